@@ -1,0 +1,7 @@
+#include "records/help.h"
+
+namespace cz {
+
+void SHOWHELP() {}
+
+}  // namespace cz

@@ -1,0 +1,31 @@
+// Numbers as decimal text: the one conversion behind storing a double into a
+// DECIMAL, showing a number through a picture and reading a typed number.
+//
+// A double is first written with 14 significant digits, and that text, not the
+// double, is rounded half up (away from zero) to the wanted decimals:
+// 58.49999999999999 is "58.500000000000" and rounds to 59.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cz {
+
+struct DecimalText {
+  bool negative = false;   // never set for zero
+  std::string integer;     // the integer digits without leading zeros; "" for 0
+  std::string fraction;    // exactly the wanted number of decimals
+  bool zero() const { return integer.empty() && fraction.find_first_not_of('0') == std::string::npos; }
+};
+
+// REQUIRES: 0 <= decimals <= 30. Infinities give 400 integer digits (too wide
+// for any field); NaN gives 0.
+DecimalText decimal_text(double v, int decimals);
+
+// Reads typed number text: optional blanks, an optional sign, digits with an
+// optional decimal point, an optional exponent (e or E), optional blanks.
+// Blank text is 0. Returns nothing for anything else.
+std::optional<double> parse_number(std::string_view text);
+
+}  // namespace cz

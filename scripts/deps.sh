@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need, when
+# any is missing. Safe to run again: with everything present it does nothing.
+set -eu
+packages=(
+  cmake g++ make pkg-config
+  libsqlite3-dev sqlite3          # data and key files; the shell is the benchmarks' yardstick
+  libncurses-dev ncurses-base     # the terminal
+  libgtest-dev libgmock-dev       # unit tests
+  tmux                            # end-to-end tests in a real terminal
+  clang libclang-rt-14-dev        # the key decoder's fuzzer (libFuzzer)
+  procps                          # ps, for the end-to-end tests
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
