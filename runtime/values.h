@@ -48,7 +48,16 @@ struct Str {
 
   Str() { std::memset(bytes, ' ', N); }
   Str(std::string_view s) { assign(s); }  // NOLINT: assignable from text
+  Str(const char* s) { assign(s); }        // NOLINT: assignable from text
   Str& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  Str& operator=(const char* s) {
+    assign(s);
+    return *this;
+  }
+  Str& operator=(const std::string& s) {
     assign(s);
     return *this;
   }

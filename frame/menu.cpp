@@ -1,0 +1,146 @@
+// MAIN, the main menu: a window of 25 rows by 61 columns at column 11 with
+// two columns of entries. Positions below are inside the window (screen
+// column = window column + 10).
+#include "frame/menu.h"
+
+#include "data/files.h"
+#include "records/help.h"
+#include "runtime/keys.h"
+#include "runtime/program.h"
+#include "runtime/screen/screen.h"
+
+namespace cz {
+namespace {
+
+enum Tag { kDate = 1 };
+
+// The procedure each entry calls, in entry order; entry 12, "End Program",
+// returns instead. An entry whose procedure is not there returns at once.
+using Procedure = void (*)();
+const Procedure kEntries[12] = {
+    nullptr,  // SHOWPER   Personal Information
+    nullptr,  // PRTLOG    Log Book Printout
+    nullptr,  // SHOWBIKE  Bicycle Information
+    nullptr,  // PRTBIKE   Component Printout
+    nullptr,  // SHOWRIDE  Ride Information
+    nullptr,  // PRTNAME   Name of Riders Printout
+    nullptr,  // SHOWGEAR  Gearing Calculator
+    nullptr,  // PRTREG    Registration Form
+    nullptr,  // SHOWHEART Target Heart Rate
+    nullptr,  // PRTEMPTY  Print Empty Logbook
+    nullptr,  // SHOWCAL   Calorie Consumption
+    nullptr,  //           End Program
+};
+constexpr int kEndProgram = 12;
+
+const Item kMainItems[] = {
+    // Light red on blue behind the title, the version, the column headings
+    // and the two lines at the bottom.
+    paint(2, 19, 1, 26, 0x1C),
+    paint(5, 25, 1, 13, 0x1C),
+    paint(7, 5, 1, 22, 0x1C),
+    paint(7, 37, 1, 10, 0x1C),
+    paint(22, 2, 1, 59, 0x1C),
+    paint(24, 4, 1, 57, 0x1C),
+    text(1, 1, "╔╦══════════════╦═══════════════════════════╦══════════════╦╗"),
+    text(2, 1, "║║"),
+    text(2, 17, "║"),
+    text(2, 45, "║"),
+    text(2, 60, "║║"),
+    text(3, 1, "║║"),
+    text(3, 17, "║"),
+    text(3, 45, "║"),
+    text(3, 60, "║║"),
+    text(4, 1, "╠╬══════════════╩═══════════════════════════╩══════════════╬╣"),
+    text(5, 1, "║║"),
+    text(5, 60, "║║"),
+    text(6, 1, "╠╬═════════════════════════════════════════════════════════╬╣"),
+    text(7, 1, "║║"),
+    text(7, 60, "║║"),
+    text(8, 1, "╠╬════════════════════════════╦╦═══════════════════════════╬╣"),
+    group(12, 1, 1, 0, 3),  // rows 9-20: the same vertical lines
+    text(9, 1, "║║"),
+    text(9, 31, "║║"),
+    text(9, 60, "║║"),
+    text(21, 1, "╠╩════════════════════════════╩╩═══════════════════════════╩╣"),
+    text(22, 1, "║"),
+    text(22, 61, "║"),
+    text(23, 1, "╠═══════════════════════════════════════════════════════════╣"),
+    text(24, 1, "║"),
+    text(24, 61, "║"),
+    text(25, 1, "╚═══════════════════════════════════════════════════════════╝"),
+    text(2, 19, "Bicycle Logbook Main Menu"),
+    display(3, 28, Picture::D1()).named(kDate),
+    text(5, 26, "Version 1.6"),
+    text(7, 5, "Enter or Update Info."),
+    text(7, 37, "Printouts"),
+    text(22, 2, "Use The Arrow Keys or First Letter To Select Then Hit ENTER"),
+    text(24, 5, "Ctrl-J works as Ctrl-Enter, Ctrl-C works as Ctrl-Esc."),
+    catcher(3, 36),  // field 1: catches Esc when the user leaves the menu backwards
+    catcher(3, 36),  // field 2: passes control on to the menu
+    menu(3, 36, 12, local(0)),  // field 3, its variable the menu text
+    menu_item(9, 5, "Personal Information").select_colour(0x70),
+    menu_item(9, 37, "Log Book Printout").select_colour(0x70),
+    menu_item(11, 5, "Bicycle Information").select_colour(0x70),
+    menu_item(11, 37, "Component Printout").select_colour(0x70),
+    menu_item(13, 5, "Ride Information").select_colour(0x70),
+    menu_item(13, 37, "Name of Riders Printout").select_colour(0x70),
+    menu_item(15, 5, "Gearing Calculator").select_colour(0x70),
+    menu_item(15, 37, "Registration Form").select_colour(0x70),
+    menu_item(17, 5, "Target Heart Rate").select_colour(0x70),
+    menu_item(17, 37, "Print Empty Logbook ").select_colour(0x70),
+    menu_item(19, 5, "Calorie Consumption").select_colour(0x70),
+    menu_item(19, 37, "End Program").select_colour(0x70),
+};
+const ScreenDesc kMainScreen{25, 61, 1, 11, 0x1E, kMainItems};
+
+}  // namespace
+
+void MAIN() {
+  Str<32> menu_text;
+  std::int32_t saved_request = 0;
+  Screen screen = open_screen(kMainScreen, {var(menu_text)});
+  cursor_off();
+  menu_text = "";
+  for (;;) {
+    set_display(kDate, today());
+    alert();
+    alert(key::CtrlEsc);
+    alert(key::CtrlEnter);
+    alert(key::F1);
+    field_loop();
+
+    if (last_key() == key::F1) {
+      take_fields(current_field());
+      saved_request = GL.REQUEST;
+      SHOWHELP();
+      GL.REQUEST = static_cast<std::int16_t>(saved_request);
+      select(current_field());
+      continue;
+    }
+    if (last_key() == key::CtrlEsc) return;
+    if (last_key() == key::CtrlEnter) {
+      // A completion pass: the menu then acts as if Enter had been pressed.
+      take_fields();
+      select(current_field());
+      select_all();
+      continue;
+    }
+    switch (current_field()) {
+      case 1:
+        if (last_key() == key::Esc) return;
+        break;
+      case 2:
+        select(last_key() == key::Esc ? current_field() - 1 : current_field() + 1);
+        break;
+      case 3: {
+        int chosen = choice();
+        if (chosen == kEndProgram) return;
+        if (chosen >= 1 && chosen < kEndProgram && kEntries[chosen - 1]) kEntries[chosen - 1]();
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace cz

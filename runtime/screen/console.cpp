@@ -1,0 +1,169 @@
+// The console: cell grid, devices, keys, and the drawing services that work
+// on the whole screen rather than on a screen description.
+#include <algorithm>
+#include <cassert>
+
+#include "runtime/console.h"
+#include "runtime/keys.h"
+#include "runtime/cp437.h"
+#include "runtime/screen/console_state.h"
+#include "runtime/screen/screen.h"
+
+namespace cz {
+namespace detail {
+
+Console& console() {
+  static Console c;
+  return c;
+}
+
+OpenScreen& top() {
+  assert(!console().stack.empty());
+  return *console().stack.back();
+}
+
+void present() {
+  Console& c = console();
+  if (c.display) c.display->present(c.cells, c.cursor);
+}
+
+int wait_key() {
+  Console& c = console();
+  present();
+  int k = c.keyboard ? c.keyboard->read_key() : key::Esc;
+  c.last_key = k;
+  return k;
+}
+
+bool alerted(int key) {
+  const auto& a = console().alerts;
+  return std::find(a.begin(), a.end(), key) != a.end();
+}
+
+void put_cell(int row, int col, unsigned char ch, int attr) {
+  if (row < 1 || row > kRows || col < 1 || col > kCols) return;
+  Cell& cell = console().cells.at(row, col);
+  cell.ch = ch;
+  if (attr >= 0) cell.attr = static_cast<std::uint8_t>(attr);
+}
+
+void put_text(int row, int col, std::string_view text, int attr, int max_col) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    int c = col + static_cast<int>(i);
+    if (c > max_col) break;
+    put_cell(row, c, static_cast<unsigned char>(text[i]), attr);
+  }
+}
+
+std::string screen_text(int row, int col, int width) {
+  std::string out;
+  for (int c = col; c < col + width; ++c)
+    out += (row >= 1 && row <= kRows && c >= 1 && c <= kCols)
+               ? static_cast<char>(console().cells.at(row, c).ch)
+               : ' ';
+  return out;
+}
+
+}  // namespace detail
+
+using detail::console;
+
+void install_devices(Display* display, Keyboard* keyboard) {
+  console().display = display;
+  console().keyboard = keyboard;
+}
+
+void reset_screen_state() {
+  detail::Console& c = console();
+  while (!c.stack.empty()) c.stack.pop_back();
+  c.cells = CellGrid{};
+  c.cursor = Cursor{};
+  c.colour = -1;
+  c.last_key = 0;
+  c.alerts.clear();
+  c.insert_mode = true;
+  c.last_area = Area{};
+}
+
+const CellGrid& screen_cells() { return console().cells; }
+const Cursor& screen_cursor() { return console().cursor; }
+
+void cursor_off() { console().cursor.visible = false; }
+
+void set_colour(int foreground, int background) { console().colour = attr(foreground, background); }
+void reset_colour() { console().colour = -1; }
+
+void show_text(int row, int col, std::string_view text) {
+  detail::put_text(row, col, text, console().colour);
+}
+
+void blank() { blank_area(1, 1, kRows, kCols); }
+
+void blank_area(int row, int col, int rows, int cols) {
+  for (int r = row; r < row + rows; ++r)
+    for (int c = col; c < col + cols; ++c) detail::put_cell(r, c, ' ', console().colour);
+  console().last_area = {row, col, cols};
+}
+
+void scroll_area(int row, int col, int rows, int cols, int count) {
+  if (count == 0 || count > kRows || count < -kRows) count = 1;
+  auto& cells = console().cells;
+  auto inside = [&](int r) { return r >= row && r < row + rows; };
+  auto copy_row = [&](int to, int from) {
+    for (int c = col; c < col + cols && c <= kCols; ++c) {
+      if (to < 1 || to > kRows || c < 1) continue;
+      if (inside(from) && from >= 1 && from <= kRows) {
+        cells.at(to, c).ch = cells.at(from, c).ch;
+        cells.at(to, c).attr = cells.at(from, c).attr;
+      } else {
+        cells.at(to, c).ch = ' ';  // uncovered: blank, keeping its colour
+      }
+    }
+  };
+  if (count > 0) {
+    for (int r = row; r < row + rows; ++r) copy_row(r, r + count);
+  } else {
+    for (int r = row + rows - 1; r >= row; --r) copy_row(r, r + count);
+  }
+  console().last_area = {row, col, cols};
+}
+
+void beep() {
+  if (console().display) console().display->beep();
+}
+
+std::string centre_text(std::string_view text, int width) {
+  std::size_t b = text.find_first_not_of(' ');
+  std::string_view t = b == std::string_view::npos
+                           ? std::string_view{}
+                           : text.substr(b, text.find_last_not_of(' ') - b + 1);
+  if (width <= 0) return "";
+  if (static_cast<int>(t.size()) >= width) return std::string(t.substr(0, static_cast<std::size_t>(width)));
+  int before = (width - static_cast<int>(t.size()) + 1) / 2;
+  std::string out(static_cast<std::size_t>(before), ' ');
+  out += t;
+  out.resize(static_cast<std::size_t>(width), ' ');
+  return out;
+}
+
+int last_key() { return console().last_key; }
+
+void alert(int key) {
+  auto& a = console().alerts;
+  if (a.size() < 16 && std::find(a.begin(), a.end(), key) == a.end()) a.push_back(key);
+}
+void alert() { console().alerts.clear(); }
+
+int read_key() { return detail::wait_key(); }
+
+int poll_key() {
+  detail::Console& c = console();
+  if (!c.keyboard) return 0;
+  detail::present();
+  auto k = c.keyboard->poll_key();
+  if (!k) return 0;
+  c.last_key = *k;
+  return *k;
+}
+
+}  // namespace cz

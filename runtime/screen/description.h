@@ -1,0 +1,233 @@
+// Screen descriptions: the static table each procedure's window is drawn from.
+//
+// A description gives the window's size, optional position and colour, and an
+// ordered list of items. Item positions are inside the window (row 1, column
+// 1 is its top-left cell). Constant texts are written in UTF-8 in the source
+// and drawn as their code page 437 bytes.
+//
+//   item         builder                       drawn when the screen opens
+//   text         text(r, c, "...")             its text, in its colour
+//   painted area paint(r, c, h, w, colour)     sets the colours, keeps the characters
+//   repeat group group(rows, cols, rstep, cstep, members[, index])
+//                                              lays out the next `members` items once per cell
+//   screen string string(r, c, n)              n blanks; a procedure assigns text to it
+//   display field display(r, c, picture)       blanks; a procedure assigns values to it
+//   entry field  entry(r, c, picture, var)     blanks (show fields draws the value)
+//   key catcher  catcher(r, c)                 nothing: a zero-width entry field
+//   point field  point(r, c, h, w)             nothing until the field loop reaches it
+//   pause field  pause(r, c, prompt)           nothing until the field loop reaches it
+//   menu field   menu(r, c, count, var)        nothing; its `count` menu items follow it
+//   menu item    menu_item(r, c, text)         its text
+//
+// Field numbers: entry fields (catchers included), point, pause and menu
+// fields are numbered 1, 2, 3 ... in description order; other items have none.
+//
+// Repeat groups: a group of r rows and c columns with steps sr, sc has cells
+// 1 .. r*c numbered column by column; an item placed at (Ri, Ci) in cell 1 is
+// in cell k at row Ri + ((k-1) mod r)*sr, column Ci + ((k-1) div r)*sc. A
+// group with an index variable is a list: its point field, screen strings and
+// display fields refer to the cell the index variable names.
+//
+// Variables are named by a VarRef: a global (var(PER.NAME)) or a procedure
+// local that open_screen binds (local(0) is the first binding).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+#include "runtime/screen/picture.h"
+#include "runtime/values.h"
+
+namespace cz {
+
+// ---- variables --------------------------------------------------------------
+
+struct VarOps {
+  bool numeric;
+  std::size_t length;                                // text variables: their length
+  double (*get)(const void* p);                      // numeric
+  void (*set)(void* p, double v);                    // numeric; rounds or truncates as the type does
+  std::string_view (*text)(const void* p);           // text
+  void (*set_text)(void* p, std::string_view text);  // text
+};
+
+template <class T>
+struct VarOpsFor;
+
+template <std::size_t N>
+struct VarOpsFor<Str<N>> {
+  static constexpr VarOps ops{
+      false, N, nullptr, nullptr,
+      [](const void* p) { return static_cast<const Str<N>*>(p)->view(); },
+      [](void* p, std::string_view t) { *static_cast<Str<N>*>(p) = t; }};
+};
+
+template <class T>
+struct NumericOps {
+  static constexpr VarOps ops{
+      true, 0, [](const void* p) { return static_cast<double>(*static_cast<const T*>(p)); },
+      [](void* p, double v) { *static_cast<T*>(p) = v; }, nullptr, nullptr};
+};
+template <int N, int D>
+struct VarOpsFor<Decimal<N, D>> : NumericOps<Decimal<N, D>> {};
+template <>
+struct VarOpsFor<Long> : NumericOps<Long> {};
+template <>
+struct VarOpsFor<double> : NumericOps<double> {};
+
+template <class I>
+  requires std::is_integral_v<I>
+struct VarOpsFor<I> {
+  static constexpr VarOps ops{
+      true, 0, [](const void* p) { return static_cast<double>(*static_cast<const I*>(p)); },
+      [](void* p, double v) {
+        // Storing into an integer truncates toward zero, within the type's range.
+        double lo = static_cast<double>(std::numeric_limits<I>::min());
+        double hi = static_cast<double>(std::numeric_limits<I>::max());
+        *static_cast<I*>(p) = static_cast<I>(v != v ? 0 : v < lo ? lo : v > hi ? hi : v);
+      },
+      nullptr, nullptr};
+};
+
+struct VarRef {
+  const VarOps* ops = nullptr;  // nullptr: none, or a local when slot >= 0
+  void* ptr = nullptr;
+  int slot = -1;  // a local, bound when the screen opens
+  bool bound() const { return ops != nullptr; }
+};
+
+template <class T>
+constexpr VarRef var(T& v) {
+  return {&VarOpsFor<T>::ops, &v, -1};
+}
+constexpr VarRef local(int slot) { return {nullptr, nullptr, slot}; }
+
+// ---- items --------------------------------------------------------------------
+
+inline constexpr int kInherit = -1;  // take the attribute found at the item's first cell
+inline constexpr int kReverse = -2;  // selected colour: the reverse of the colour on screen
+
+// Entry field options.
+enum EntryOption : std::uint8_t {
+  kRequired = 1,      // a blank value is refused
+  kUpperCase = 2,     // letters typed as capitals
+  kLeftJustify = 4,   // leading blanks removed on completion
+  kNumericLock = 8,   // numeric keypad types digits (a terminal's keypad always does)
+  kInsertMode = 16,   // the field starts in insert mode
+  kOverwriteMode = 32,  // the field starts in overwrite mode
+  kAutoAdvance = 64,  // typing the last position completes the field
+};
+
+enum class ItemKind : std::uint8_t {
+  kText, kPaint, kGroup, kString, kDisplay, kEntry, kPoint, kPause, kMenu, kMenuItem
+};
+
+struct Item {
+  ItemKind kind{};
+  std::uint8_t row = 1, col = 1;
+  int attr = kInherit;           // own colour, or kInherit
+  int selected = kInherit;       // entry, point, menu item: selected colour, kReverse, or kInherit
+  std::string_view text{};       // text, pause prompt, menu item text (UTF-8)
+  Picture picture{};             // string (S n), display field, entry field
+  std::uint8_t height = 0, width = 0;  // painted area, point field
+  VarRef variable{};             // entry field, menu field, group index
+  std::uint8_t options = 0;      // entry field
+  int escape = 0;                // point field: escape target relative to the field (-1: the one before)
+  std::uint8_t rows = 0, cols = 0, row_step = 0, col_step = 0, members = 0;  // group
+  std::uint8_t count = 0;        // menu field: number of menu items that follow
+  std::uint8_t tag = 0;          // screen string, display field: how a procedure names it
+
+  constexpr Item colour(int a) const { Item i = *this; i.attr = a; return i; }
+  constexpr Item select_colour(int a) const { Item i = *this; i.selected = a; return i; }
+  constexpr Item named(int t) const { Item i = *this; i.tag = static_cast<std::uint8_t>(t); return i; }
+  constexpr Item with(std::uint8_t o) const { Item i = *this; i.options = o; return i; }
+  constexpr Item escape_to(int relative) const { Item i = *this; i.escape = relative; return i; }
+};
+
+constexpr Item at(ItemKind k, int r, int c) {
+  Item i;
+  i.kind = k;
+  i.row = static_cast<std::uint8_t>(r);
+  i.col = static_cast<std::uint8_t>(c);
+  return i;
+}
+constexpr Item text(int r, int c, std::string_view t) {
+  Item i = at(ItemKind::kText, r, c);
+  i.text = t;
+  return i;
+}
+constexpr Item paint(int r, int c, int h, int w, int colour) {
+  Item i = at(ItemKind::kPaint, r, c);
+  i.height = static_cast<std::uint8_t>(h);
+  i.width = static_cast<std::uint8_t>(w);
+  i.attr = colour;
+  return i;
+}
+constexpr Item group(int rows, int cols, int row_step, int col_step, int members,
+                     VarRef index = {}) {
+  Item i = at(ItemKind::kGroup, 1, 1);
+  i.rows = static_cast<std::uint8_t>(rows);
+  i.cols = static_cast<std::uint8_t>(cols);
+  i.row_step = static_cast<std::uint8_t>(row_step);
+  i.col_step = static_cast<std::uint8_t>(col_step);
+  i.members = static_cast<std::uint8_t>(members);
+  i.variable = index;
+  return i;
+}
+constexpr Item string(int r, int c, int n) {
+  Item i = at(ItemKind::kString, r, c);
+  i.picture = Picture::S(n);
+  return i;
+}
+constexpr Item display(int r, int c, Picture p) {
+  Item i = at(ItemKind::kDisplay, r, c);
+  i.picture = p;
+  return i;
+}
+constexpr Item entry(int r, int c, Picture p, VarRef v, std::uint8_t options = 0) {
+  Item i = at(ItemKind::kEntry, r, c);
+  i.picture = p;
+  i.variable = v;
+  i.options = options;
+  i.selected = 0x70;  // black on light grey while edited, unless the screen says otherwise
+  return i;
+}
+constexpr Item catcher(int r, int c) { return at(ItemKind::kEntry, r, c); }
+constexpr Item point(int r, int c, int h, int w) {
+  Item i = at(ItemKind::kPoint, r, c);
+  i.height = static_cast<std::uint8_t>(h);
+  i.width = static_cast<std::uint8_t>(w);
+  i.escape = -1;
+  return i;
+}
+constexpr Item pause(int r, int c, std::string_view prompt) {
+  Item i = at(ItemKind::kPause, r, c);
+  i.text = prompt;
+  return i;
+}
+constexpr Item menu(int r, int c, int count, VarRef v) {
+  Item i = at(ItemKind::kMenu, r, c);
+  i.count = static_cast<std::uint8_t>(count);
+  i.variable = v;
+  return i;
+}
+constexpr Item menu_item(int r, int c, std::string_view t) {
+  Item i = at(ItemKind::kMenuItem, r, c);
+  i.text = t;
+  return i;
+}
+
+struct ScreenDesc {
+  int height = 0;  // 0: the whole screen
+  int width = 0;
+  int row = 0;     // stated position of the top-left corner; 0: placed (runtime/screen/placement.h)
+  int col = 0;
+  int colour = 0x07;
+  std::span<const Item> items;
+};
+
+}  // namespace cz

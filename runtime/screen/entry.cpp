@@ -1,0 +1,269 @@
+// The field loop in an entry field: the line editor.
+//
+// The field shows its variable through its picture in its selected colour,
+// the cursor on its first position. Editing keys change the text on screen;
+// Enter or Down store it (checked, left-justified, read through the picture)
+// and complete the field; Up goes back without storing; Esc puts back a
+// changed text and ends the run here, or goes back from an unchanged field;
+// an alerted key ends the run with the typed text left on screen, unstored.
+//
+// The cursor lives in 0 .. width: `width` is just past the last position,
+// where nothing more can be typed.
+#include <algorithm>
+
+#include "runtime/cp437.h"
+#include "runtime/keys.h"
+#include "runtime/screen/console_state.h"
+#include "runtime/screen/screen.h"
+
+namespace cz::detail {
+namespace {
+
+constexpr unsigned char kBlock = 0xDB;  // the fill of a required field left blank
+
+bool blank_text(std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; }
+
+// Characters a number or date field takes.
+bool numeric_char(int k) {
+  return (k >= '0' && k <= '9') || k == '.' || k == '-' || k == 'e' || k == 'E';
+}
+
+class LineEditor {
+ public:
+  LineEditor(OpenScreen& s, int field)
+      : s_(s),
+        it_(s.field_item(field)),
+        var_(resolve(s, it_.variable)),
+        at_(item_pos(s, s.slot(field).item)),
+        width_(it_.picture.width) {
+    for (int c = 0; c < width_; ++c) normal_.push_back(attr_at(c));
+  }
+
+  Outcome run(bool completing) {
+    Console& con = console();
+    con.last_area = {at_.row, at_.col, width_};
+    if (it_.options & kInsertMode) con.insert_mode = true;
+    if (it_.options & kOverwriteMode) con.insert_mode = false;
+    text_ = value_text(var_, it_.picture);
+    original_ = text_;
+    cursor_ = 0;
+    int pending = 0;
+    if (completing) {
+      std::string t = screen_text(at_.row, at_.col, width_);
+      if (store(t)) {
+        draw(-1);
+        return Outcome::kComplete;
+      }
+      // A required field left blank, or a text that does not read: the pass
+      // stops and the user mends it here.
+      s_.completion = false;
+      text_ = t;
+      pending = refuse();
+    }
+    for (;;) {
+      draw(selected_attr());
+      show_cursor(true);
+      int k = pending ? pending : wait_key();
+      pending = 0;
+      if (alerted(k)) return leave(Outcome::kEnd);
+      switch (k) {
+        case key::Enter:
+        case key::Down:
+          if (store(text_)) return leave(Outcome::kComplete);
+          pending = refuse();
+          break;
+        case key::Up:
+          text_ = value_text(var_, it_.picture);
+          return leave(Outcome::kBack);
+        case key::Esc:
+          if (text_ != original_) {
+            text_ = original_;
+            return leave(Outcome::kEnd);
+          }
+          return leave(Outcome::kBack);
+        default:
+          edit(k);
+          if (auto_advance_) {
+            auto_advance_ = false;
+            if (store(text_)) return leave(Outcome::kComplete);
+            pending = refuse();
+          }
+          break;
+      }
+    }
+  }
+
+ private:
+  int attr_at(int c) const {
+    int col = at_.col + c;
+    if (col < 1 || col > kCols || at_.row < 1 || at_.row > kRows) return 0x07;
+    return console().cells.at(at_.row, col).attr;
+  }
+  int selected_attr() const { return it_.selected >= 0 ? it_.selected : -1; }
+
+  void draw(int attr) {
+    for (int c = 0; c < width_; ++c)
+      put_cell(at_.row, at_.col + c, static_cast<unsigned char>(text_[static_cast<std::size_t>(c)]),
+               attr >= 0 ? attr : normal_[static_cast<std::size_t>(c)]);
+  }
+  void show_cursor(bool on) {
+    Cursor& cur = console().cursor;
+    cur.visible = on;
+    cur.row = at_.row;
+    cur.col = at_.col + std::min(cursor_, std::max(0, width_ - 1));
+  }
+
+  // Stores the text in the variable; false when it may not be stored.
+  bool store(std::string t) {
+    if (it_.options & kLeftJustify) t = left_justified(t);
+    if (empty_value(t)) return false;
+    if (!store_text(var_, it_.picture, t)) return false;
+    text_ = value_text(var_, it_.picture);
+    return true;
+  }
+
+  // A required field refuses an empty value: blank text, and for a number or
+  // date field a value of 0 (no date shows as "  /  /  ").
+  bool empty_value(const std::string& t) const {
+    if (!(it_.options & kRequired)) return false;
+    if (blank_text(t)) return true;
+    if (it_.picture.kind == Picture::kDate) return t.find_first_not_of(" /") == std::string::npos;
+    if (it_.picture.kind == Picture::kNumber) {
+      auto n = read_number(t);
+      return n && *n == 0;
+    }
+    return false;
+  }
+
+  // A value that may not be stored: a blank required field shows solid blocks
+  // until the next key; any other refusal just beeps. Returns the key read
+  // while the blocks showed (0 when none), to be handled as typed.
+  int refuse() {
+    beep();
+    std::string t = text_;
+    if (it_.options & kLeftJustify) t = left_justified(t);
+    if (!empty_value(t)) return 0;
+    for (int c = 0; c < width_; ++c)
+      put_cell(at_.row, at_.col + c, kBlock, selected_attr() >= 0 ? selected_attr() : normal_[static_cast<std::size_t>(c)]);
+    show_cursor(false);
+    return wait_key();
+  }
+
+  Outcome leave(Outcome o) {
+    draw(-1);  // the field's own colours again; the text stays as it is now
+    show_cursor(false);
+    return o;
+  }
+
+  void edit(int k) {
+    Console& con = console();
+    const bool numeric = it_.picture.numeric() || (var_.bound() && var_.ops->numeric);
+    switch (k) {
+      case key::Left: cursor_ > 0 ? void(--cursor_) : beep(); return;
+      case key::Right: cursor_ < width_ ? void(++cursor_) : beep(); return;
+      case key::Home: cursor_ = 0; return;
+      case key::End: cursor_ = std::min(width_, last_nonblank() + 1); return;
+      case key::Ins: con.insert_mode = !con.insert_mode; return;
+      case key::Tab: {
+        int next = (cursor_ / 8 + 1) * 8;
+        next < width_ ? void(cursor_ = next) : beep();
+        return;
+      }
+      case key::Backspace:
+        if (cursor_ == 0) return beep();
+        --cursor_;
+        if (con.insert_mode) {
+          erase_at(cursor_);
+        } else {
+          text_[static_cast<std::size_t>(cursor_)] = ' ';
+        }
+        return;
+      case key::Del:
+        if (cursor_ >= width_) return beep();
+        erase_at(cursor_);
+        return;
+      case key::CtrlHome:
+        text_.assign(static_cast<std::size_t>(width_), ' ');
+        cursor_ = 0;
+        return;
+      case key::CtrlEnd:
+        for (int c = cursor_; c < width_; ++c) text_[static_cast<std::size_t>(c)] = ' ';
+        return;
+      case key::CtrlLeft: return word_left();
+      case key::CtrlRight: return word_right();
+      case key::KeypadMinus: return type('-', numeric);
+      case key::KeypadPlus: return type('+', numeric);
+      case key::KeypadStar: return type(' ', false);
+      default:
+        if (key::is_character(k)) return type(k, numeric);
+        beep();
+    }
+  }
+
+  void type(int k, bool numeric) {
+    auto ch = static_cast<unsigned char>(k);
+    if (it_.options & kUpperCase) ch = cp437_upper(ch);
+    if (numeric && !numeric_char(ch)) return beep();
+    if (cursor_ >= width_) return beep();
+    if (console().insert_mode) {
+      // Typing may not push a character out of the field.
+      if (text_.back() != ' ') return beep();
+      text_.insert(text_.begin() + cursor_, static_cast<char>(ch));
+      text_.pop_back();
+    } else {
+      text_[static_cast<std::size_t>(cursor_)] = static_cast<char>(ch);
+    }
+    ++cursor_;
+    if ((it_.options & kAutoAdvance) && cursor_ == width_) auto_advance_ = true;
+  }
+
+  void erase_at(int c) {
+    text_.erase(text_.begin() + c);
+    text_.push_back(' ');
+  }
+  int last_nonblank() const {
+    std::size_t p = text_.find_last_not_of(' ');
+    return p == std::string::npos ? -1 : static_cast<int>(p);
+  }
+  bool blank_at(int c) const { return text_[static_cast<std::size_t>(c)] == ' '; }
+
+  // Words are runs of non-blanks: Ctrl-Left goes to the start of the word
+  // before the cursor, Ctrl-Right to the start of the next word (or past the
+  // last one).
+  void word_left() {
+    if (cursor_ == 0) return beep();
+    int c = cursor_ - 1;
+    while (c > 0 && blank_at(c)) --c;
+    while (c > 0 && !blank_at(c - 1)) --c;
+    cursor_ = c;
+  }
+  void word_right() {
+    int end = last_nonblank() + 1;
+    if (cursor_ >= end) return beep();
+    int c = cursor_;
+    while (c < width_ && !blank_at(c)) ++c;
+    while (c < width_ && blank_at(c) && c < end) ++c;
+    cursor_ = std::min(c, end);
+  }
+
+  OpenScreen& s_;
+  const Item& it_;
+  VarRef var_;
+  Pos at_;
+  int width_;
+  std::vector<int> normal_;  // the field's colours when not selected
+  std::string text_;
+  std::string original_;
+  int cursor_ = 0;
+  bool auto_advance_ = false;
+};
+
+}  // namespace
+
+Outcome work_entry(OpenScreen& s, int field) {
+  s.slot(field).worked_in = true;
+  LineEditor editor(s, field);
+  return editor.run(s.completion);
+}
+
+}  // namespace cz::detail

@@ -1,0 +1,134 @@
+#include "runtime/screen/picture.h"
+
+#include <vector>
+
+#include "runtime/dates.h"
+#include "runtime/numbers.h"
+
+namespace cz {
+namespace {
+
+// The integer positions of a number picture, counted from the point leftwards
+// (index 0 is the position next to the point): every fourth is a comma slot,
+// the others hold digits. A comma slot shows its comma only when a digit
+// stands to its left.
+bool comma_slot(int k) { return (k + 1) % 4 == 0; }
+
+int digit_slots(int positions) {
+  int n = 0;
+  for (int k = 0; k < positions; ++k)
+    if (!comma_slot(k)) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::string format_number(double value, Picture p) {
+  const int width = p.width;
+  const int decimals = p.decimals;
+  const int positions = decimals > 0 ? width - decimals - 1 : width;  // integer positions
+  const std::string overflow(static_cast<std::size_t>(width), '*');
+  if (positions < 0) return overflow;
+
+  DecimalText t = decimal_text(value, decimals);
+  std::string digits = t.integer;
+  if (digits.empty() && positions > 0) digits.assign(1, '0');  // not = "0": gcc 12 warns falsely
+  if (static_cast<int>(digits.size()) > digit_slots(positions)) return overflow;
+
+  // Integer positions, filled from the point leftwards.
+  std::string integer(static_cast<std::size_t>(positions), ' ');
+  int next = static_cast<int>(digits.size()) - 1;  // the next digit to place
+  int k = 0;
+  for (; k < positions && next >= 0; ++k) {
+    if (comma_slot(k)) {
+      integer[positions - 1 - k] = ',';
+      continue;
+    }
+    integer[positions - 1 - k] = digits[static_cast<std::size_t>(next--)];
+  }
+  if (t.negative) {
+    if (k >= positions) return overflow;
+    integer[positions - 1 - k] = '-';
+  }
+  if (decimals == 0) return integer;
+  return integer + "." + t.fraction;
+}
+
+std::string format_date(std::int32_t day) {
+  std::string out = "  /  /  ";
+  if (!valid_day_number(day)) return out;
+  CivilDate d = civil_from_day_number(day);
+  int n = d.month * 10000 + d.day * 100 + d.year % 100;
+  static constexpr int kDigitPositions[] = {7, 6, 4, 3, 1, 0};
+  for (int pos : kDigitPositions) {
+    if (n == 0) break;
+    out[static_cast<std::size_t>(pos)] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return out;
+}
+
+std::optional<double> read_number(std::string_view text) {
+  std::string s;
+  for (char c : text)
+    if (c != ',' && c != ' ') s += c;
+  return parse_number(s);
+}
+
+int expand_two_digit_year(int yy, int this_year) {
+  const int limit = this_year + 1;
+  return limit - ((limit - yy) % 100 + 100) % 100;
+}
+
+std::optional<std::int32_t> read_date(std::string_view text, int this_year) {
+  if (text.find_first_not_of(" /") == std::string_view::npos) return 0;
+
+  std::vector<std::string> groups;
+  if (text.size() == 8 && text[2] == '/' && text[5] == '/') {
+    // The picture's own layout: month, day and year in their places.
+    for (std::size_t at : {0u, 3u, 6u}) {
+      std::string g;
+      for (char c : text.substr(at, 2))
+        if (c != ' ') g += c;
+      groups.push_back(g);
+    }
+  } else {
+    std::string g;
+    for (char c : text) {
+      if (c >= '0' && c <= '9') {
+        g += c;
+      } else if (!g.empty()) {
+        groups.push_back(g);
+        g.clear();
+      }
+    }
+    if (!g.empty()) groups.push_back(g);
+    if (groups.size() == 1) {
+      // Digits alone: mmddyy, mddyy, mmddyyyy or mdyy.
+      const std::string d = groups[0];
+      switch (d.size()) {
+        case 4: groups = {d.substr(0, 1), d.substr(1, 1), d.substr(2)}; break;
+        case 5: groups = {d.substr(0, 1), d.substr(1, 2), d.substr(3)}; break;
+        case 6: groups = {d.substr(0, 2), d.substr(2, 2), d.substr(4)}; break;
+        case 8: groups = {d.substr(0, 2), d.substr(2, 2), d.substr(4)}; break;
+        default: return std::nullopt;
+      }
+    }
+  }
+  if (groups.size() != 3) return std::nullopt;
+  for (const std::string& g : groups) {
+    if (g.empty() || g.size() > 4) return std::nullopt;
+    for (char c : g)
+      if (c < '0' || c > '9') return std::nullopt;
+  }
+  if (groups[0].size() > 2 || groups[1].size() > 2 || groups[2].size() == 3) return std::nullopt;
+  int month = std::stoi(groups[0]);
+  int day = std::stoi(groups[1]);
+  int year = std::stoi(groups[2]);
+  if (groups[2].size() <= 2) year = expand_two_digit_year(year, this_year);
+  std::int32_t n = day_number(year, month, day);
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+}  // namespace cz

@@ -1,0 +1,61 @@
+// Pictures: how a value is shown in a field and read back from what was typed.
+//
+//   picture  width  shows
+//   S n      n      a string, left-aligned, blank-padded
+//   D1       8      a date (day number) as mm/dd/yy, the month's leading zero
+//                   shown as a blank: " 1/05/92", "12/10/05"; no date "  /  /  "
+//   N w      w      a whole number, right-aligned
+//   N w.d    w      a number with d decimals; a comma between each group of
+//                   three shown integer digits when the picture has room for
+//                   more than three integer digits (N9.2 masks 99,999.99)
+//
+// Numbers show their 14-significant-digit text rounded half up to d decimals;
+// zero shows a single 0 before the point (N3.2 shows ".00", it has no integer
+// position); a value whose integer part does not fit fills the field with "*".
+// A negative number shows a "-" just before its first digit, taking one
+// position; when that position is not there it overflows like a wide number.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cz {
+
+struct Picture {
+  enum Kind : std::uint8_t { kNone, kString, kDate, kNumber };
+  Kind kind = kNone;
+  std::uint8_t width = 0;     // characters on screen
+  std::uint8_t decimals = 0;  // N w.d
+
+  static constexpr Picture S(int n) { return {kString, static_cast<std::uint8_t>(n), 0}; }
+  static constexpr Picture D1() { return {kDate, 8, 0}; }
+  static constexpr Picture N(int w, int d = 0) {
+    return {kNumber, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(d)};
+  }
+  bool numeric() const { return kind == kDate || kind == kNumber; }
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+// The picture's text for a number (kNumber) or day number (kDate).
+std::string format_number(double value, Picture picture);
+std::string format_date(std::int32_t day_number);
+
+// Reads typed text back through a number picture: blanks and the grouping
+// commas are ignored. Nothing when the text is not a number.
+std::optional<double> read_number(std::string_view text);
+
+// Reads typed text back through the date picture as month, day and year.
+// Accepted: the picture's own form (" 1/05/92"), digit groups separated by
+// any non-digits ("1.5.92", "1-5-1992"), or the digits alone ("010592",
+// "10592", "01051992"). A two-digit year is the latest year ending in those
+// digits that is not after next year (in 2026, 27 is 2027 and 28 is 1928).
+// Blank text is no date (0). Nothing when the text is no valid date.
+// `this_year` is the current year.
+std::optional<std::int32_t> read_date(std::string_view text, int this_year);
+
+// The year a two-digit year stands for, in the year `this_year`.
+int expand_two_digit_year(int yy, int this_year);
+
+}  // namespace cz

@@ -1,0 +1,131 @@
+// The screen and field services the procedures call.
+//
+// Every procedure with a screen opens it with open_screen() and keeps the
+// returned Screen for its whole run; when the Screen goes (the procedure
+// returns) the window closes and the cells it covered come back. Windows
+// stack: the services below always act on the most recently opened screen.
+//
+// The field loop (field_loop()) is one run of the user working in the fields
+// of that screen: it starts at the field to come, waits for keys in entry,
+// point, pause and menu fields, and ends when a field completes or an alerted
+// key is pressed. The procedure then looks at current_field() and last_key()
+// and decides what comes next (select(), select_all(), take_fields() ...).
+//
+//   where a run starts              which field
+//   after open_screen               field 1
+//   after select(n)                 field n
+//   during a completion pass        the field after the one the last run ended in
+//   otherwise                       the field after the one the last run ended in,
+//                                   the last field again after the last field
+//
+// Fields are numbered 1, 2, 3 ... (runtime/screen/description.h). Rows and
+// columns are 1-based screen positions unless a name says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "runtime/screen/description.h"
+
+namespace cz {
+
+// An open screen; closing it (destruction) restores the cells under its window.
+class Screen {
+ public:
+  Screen() = default;
+  Screen(Screen&& other) noexcept : open_(other.open_) { other.open_ = false; }
+  Screen& operator=(Screen&&) = delete;
+  ~Screen();
+
+ private:
+  friend Screen open_screen(const ScreenDesc&, std::initializer_list<VarRef>);
+  explicit Screen(bool open) : open_(open) {}
+  bool open_ = false;
+};
+
+// Saves the cells under the window, places it (runtime/screen/placement.h),
+// draws it and registers its fields; `locals` bind the description's local(i)
+// variables in order. The last key becomes 0.
+[[nodiscard]] Screen open_screen(const ScreenDesc& desc, std::initializer_list<VarRef> locals = {});
+
+// ---- drawing ---------------------------------------------------------------
+
+void cursor_off();
+// Sets the colour every later show_text() and blank uses, until reset_colour().
+void set_colour(int foreground, int background);
+void reset_colour();
+// Writes text (code page 437 bytes) at a screen position, in the set colour or,
+// without one, keeping the colours already there. Text beyond column 80 is cut.
+void show_text(int row, int col, std::string_view text);
+// Writes blanks over the whole screen or a rectangle, keeping its colours
+// (or in the set colour).
+void blank();
+void blank_area(int row, int col, int rows, int cols);
+// Moves the rectangle's contents up by `count` rows (down when negative) and
+// blanks the rows uncovered, keeping their colours. A count of 0 or beyond the
+// screen's 25 rows either way counts as 1.
+void scroll_area(int row, int col, int rows, int cols, int count);
+void beep();
+// The text without its leading and trailing blanks, centred in `width`
+// characters: (width - length + 1) / 2 blanks before it (rounded down), the
+// rest after; a text longer than `width` is cut.
+std::string centre_text(std::string_view text, int width);
+
+// ---- screen strings and display fields, named by their tag ------------------
+
+// Assigns text to a screen string (in a list: the cell of the group's index
+// variable), writing it on the screen at once.
+void set_string(int tag, std::string_view text);
+std::string get_string(int tag);
+// Assigns a value to a display field, shown through its picture.
+void set_display(int tag, double value);
+
+// ---- fields ----------------------------------------------------------------
+
+int field_row(int field);
+int field_col(int field);
+int field_height(int field);
+int field_width(int field);
+
+// Shows each entry field's variable through its picture (all, or first..last).
+void show_fields();
+void show_fields(int first, int last);
+// Stores what is on screen in the fields into their variables (all, one, or
+// first..last); for the menu, the highlighted entry's text.
+void take_fields();
+void take_fields(int field);
+void take_fields(int first, int last);
+
+// The next run of the field loop starts at `field`. Ends a completion pass.
+void select(int field);
+// Starts a completion pass: the next runs complete one field each, from the
+// selected field on, without reading keys, with last key 0.
+void select_all();
+
+// One run of the field loop.
+void field_loop();
+// The field the last run ended in (0 before the first run).
+int current_field();
+// The field the next run will start at.
+int field_to_come();
+// The menu entry the last run chose (1 ..), 0 when none.
+int choice();
+
+// ---- keys --------------------------------------------------------------------
+
+// The code of the last key read, on any screen; 0 after a screen opened or a
+// completion pass started and no key has been read since.
+int last_key();
+// Adds a key to the alerted keys (at most 16); alert() clears them. An alerted
+// key ends the field loop at once in any field, with that key as last key.
+void alert(int key);
+void alert();
+
+// Reads one key, waiting for it (the stop box, the printouts' prompt).
+int read_key();
+// A key that is already waiting, or 0; never waits.
+int poll_key();
+
+}  // namespace cz

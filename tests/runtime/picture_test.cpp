@@ -1,0 +1,113 @@
+#include "runtime/screen/picture.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/dates.h"
+
+namespace cz {
+namespace {
+
+struct NumberCase {
+  double value;
+  Picture picture;
+  const char* shown;
+};
+
+TEST(Picture, NumbersShowThroughTheirPicture) {
+  const NumberCase cases[] = {
+      {12345.678, Picture::N(9, 2), "12,345.68"},
+      {123456, Picture::N(9, 2), "*********"},
+      {99999.99, Picture::N(9, 2), "99,999.99"},
+      {999.5, Picture::N(9, 2), "   999.50"},
+      {1000, Picture::N(9, 2), " 1,000.00"},
+      {0, Picture::N(3), "  0"},
+      {0, Picture::N(5, 2), " 0.00"},
+      {0, Picture::N(3, 2), ".00"},
+      {0.43, Picture::N(5, 2), " 0.43"},
+      {0.43, Picture::N(3, 2), ".43"},
+      {1.5, Picture::N(3, 2), "***"},
+      {9999999.99, Picture::N(12, 2), "9,999,999.99"},
+      {10000000, Picture::N(12, 2), "************"},
+      {58.49999999999999, Picture::N(3), " 59"},  // the 14-digit text rounds, not the double
+      {2.675, Picture::N(5, 2), " 2.68"},        // 2.67499999... as a double
+      {16.2720, Picture::N(5, 1), " 16.3"},
+      {999.95, Picture::N(5, 1), "*****"},
+      {999.94, Picture::N(5, 1), "999.9"},
+      {20, Picture::N(5, 1), " 20.0"},
+      {0.004, Picture::N(5, 2), " 0.00"},
+      {-12.5, Picture::N(9, 2), "   -12.50"},
+      {-1234.5, Picture::N(9, 2), "-1,234.50"},
+      {-12345, Picture::N(9, 2), "*********"},  // no room left for the sign
+      {-0.001, Picture::N(5, 2), " 0.00"},      // rounds to zero, which has no sign
+      {7, Picture::N(2), " 7"},
+      {100, Picture::N(2), "**"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_number(c.value, c.picture), c.shown)
+        << "value " << c.value << " in N" << int(c.picture.width) << "." << int(c.picture.decimals);
+  }
+}
+
+TEST(Picture, DatesShowAsMonthDayYear) {
+  struct Case {
+    int y, m, d;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {1992, 1, 5, " 1/05/92"},
+      {2005, 12, 10, "12/10/05"},
+      {2000, 1, 1, " 1/01/00"},
+      {1801, 1, 1, " 1/01/01"},
+      {9999, 12, 31, "12/31/99"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_date(day_number(c.y, c.m, c.d)), c.shown) << c.shown;
+  for (std::int32_t bad : {0, 3, -5, kLastDay + 1}) EXPECT_EQ(format_date(bad), "  /  /  ") << bad;
+}
+
+TEST(Picture, TypedDatesReadBackAsMonthDayYear) {
+  struct Case {
+    const char* typed;
+    int y, m, d;  // 0 0 0: no date; -1: refused
+  };
+  const Case cases[] = {
+      {" 1/05/92", 1992, 1, 5},   {"12/10/05", 2005, 12, 10}, {"12/20/26", 2026, 12, 20},
+      {" 1/01/27", 2027, 1, 1},   {" 1/01/28", 1928, 1, 1},   {" 1/01/00", 2000, 1, 1},
+      {"010592", 1992, 1, 5},     {"10592", 1992, 1, 5},      {"01051992", 1992, 1, 5},
+      {"1.5.92", 1992, 1, 5},     {"1-5-1992", 1992, 1, 5},   {"1592", 1992, 1, 5},
+      {"  /  /  ", 0, 0, 0},      {"        ", 0, 0, 0},      {"", 0, 0, 0},
+      {" 2/30/92", -1, 0, 0},     {"13/01/92", -1, 0, 0},     {"12/  /92", -1, 0, 0},
+      {"123", -1, 0, 0},          {"1.2", -1, 0, 0},          {" 2/29/00", 2000, 2, 29},
+      {" 2/29/1900", -1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto got = read_date(c.typed, 2026);
+    if (c.y < 0) {
+      EXPECT_FALSE(got.has_value()) << '"' << c.typed << '"';
+    } else {
+      ASSERT_TRUE(got.has_value()) << '"' << c.typed << '"';
+      EXPECT_EQ(*got, c.y == 0 ? 0 : day_number(c.y, c.m, c.d)) << '"' << c.typed << '"';
+    }
+  }
+}
+
+TEST(Picture, TwoDigitYearsAreTheLatestNotAfterNextYear) {
+  EXPECT_EQ(expand_two_digit_year(27, 2026), 2027);
+  EXPECT_EQ(expand_two_digit_year(28, 2026), 1928);
+  EXPECT_EQ(expand_two_digit_year(0, 2026), 2000);
+  EXPECT_EQ(expand_two_digit_year(99, 2026), 1999);
+  EXPECT_EQ(expand_two_digit_year(0, 2099), 2100);
+}
+
+TEST(Picture, TypedNumbersIgnoreBlanksAndGrouping) {
+  EXPECT_EQ(read_number(" 1,234.50"), 1234.5);
+  EXPECT_EQ(read_number("   "), 0.0);
+  EXPECT_EQ(read_number("-5"), -5.0);
+  EXPECT_EQ(read_number("1e3"), 1000.0);
+  EXPECT_EQ(read_number(".5"), 0.5);
+  EXPECT_FALSE(read_number("1-2").has_value());
+  EXPECT_FALSE(read_number("e").has_value());
+  EXPECT_FALSE(read_number("1.2.3").has_value());
+}
+
+}  // namespace
+}  // namespace cz

@@ -1,0 +1,97 @@
+#include "runtime/values.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/cp437.h"
+#include "runtime/dates.h"
+
+namespace cz {
+namespace {
+
+TEST(Values, DecimalIsExactPackedBcd) {
+  Decimal<9, 2> d;
+  d = 12.345;  // rounds half up to 12.35
+  EXPECT_EQ(d.scaled(), 1235);
+  const unsigned char packed[] = {0x00, 0x00, 0x01, 0x23, 0x5C};
+  EXPECT_EQ(0, std::memcmp(d.bytes, packed, sizeof packed));
+  d = -0.5;
+  EXPECT_EQ(d.scaled(), -50);
+  EXPECT_EQ(d.bytes[4] & 0x0F, 0x0D);
+  d = 1e12;  // beyond nine digits: the largest value the field holds
+  EXPECT_EQ(d.scaled(), 999999999);
+  d = 58.49999999999999;
+  EXPECT_EQ(d.scaled(), 5850);
+  Decimal<3, 0> h;
+  h = 2.5;
+  EXPECT_EQ(h.scaled(), 3);
+  static_assert(sizeof(Decimal<9, 2>) == 5 && sizeof(Decimal<3, 0>) == 2 &&
+                sizeof(Decimal<5, 2>) == 3 && sizeof(Decimal<3, 2>) == 2 && sizeof(Decimal<5, 0>) == 3);
+}
+
+TEST(Values, ClearModes) {
+  Decimal<5, 2> d;
+  d.clear(kLowest);
+  EXPECT_EQ(d.scaled(), -99999);
+  d.clear(kHighest);
+  EXPECT_EQ(static_cast<double>(d), 999.99);
+  Str<3> s;
+  s.clear(kLowest);
+  EXPECT_EQ(s.view(), std::string_view("\0\0\0", 3));
+  s.clear(kHighest);
+  EXPECT_EQ(s.view(), "\xFF\xFF\xFF");
+  Long l;
+  l.clear(kLowest);
+  EXPECT_EQ(l.value(), INT32_MIN);
+}
+
+TEST(Values, LongTruncatesTowardZeroAndSaturates) {
+  Long l;
+  l = 2.9;
+  EXPECT_EQ(l.value(), 2);
+  l = -2.9;
+  EXPECT_EQ(l.value(), -2);
+  l = 1e20;
+  EXPECT_EQ(l.value(), INT32_MAX);
+  l = 123456789;
+  EXPECT_EQ(l.bytes[0], 0x15);  // little-endian
+}
+
+TEST(Values, StringsArePaddedAndCompareBlankPadded) {
+  Str<5> s = "AB";
+  EXPECT_EQ(s.view(), "AB   ");
+  EXPECT_TRUE(s == "AB");
+  EXPECT_TRUE(s == "AB  ");
+  EXPECT_FALSE(s == "ABC");
+  s = "ABCDEFG";
+  EXPECT_EQ(s.view(), "ABCDE");
+  EXPECT_EQ(s.trimmed(), "ABCDE");
+}
+
+TEST(Values, DayNumbersRoundTrip) {
+  EXPECT_EQ(day_number(1801, 1, 1), 4);
+  EXPECT_EQ(day_number(1800, 12, 31), 0);  // before the first valid date
+  EXPECT_EQ(day_number(2026, 2, 29), 0);
+  for (std::int32_t n : {4, 5, 59, 60, 365, 36524, 72686, 2994626}) {
+    CivilDate c = civil_from_day_number(n);
+    EXPECT_EQ(day_number(c.year, c.month, c.day), n) << n;
+  }
+  EXPECT_EQ(civil_from_day_number(day_number(2000, 2, 29)), (CivilDate{2000, 2, 29}));
+}
+
+TEST(Cp437, EveryByteRoundTripsThroughUtf8) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  auto back = utf8_to_cp437(cp437_to_utf8(all));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, all);
+  EXPECT_EQ(cp437_to_unicode(0xC9), U'\u2554');  // double top-left corner
+  EXPECT_EQ(cp437_to_unicode(0x18), U'\u2191');
+  EXPECT_EQ(cp437_to_unicode(0xDB), U'\u2588');
+  EXPECT_EQ(unicode_to_cp437(U'\u00E9'), 0x82);
+  EXPECT_FALSE(unicode_to_cp437(U'\u20AC').has_value());  // no euro sign in the code page
+  EXPECT_FALSE(utf8_to_cp437("\xC3").has_value());        // cut short
+  EXPECT_EQ(cp437_upper("abc\x84z"), "ABC\x8EZ");
+}
+
+}  // namespace
+}  // namespace cz
