@@ -1,0 +1,85 @@
+// Fuzz target for decode_key: the input is read as the terminal's reading
+// loop reads it, and every answer is checked against the contract in
+// runtime/keydecode.h. A broken rule aborts, which libFuzzer (or the replay
+// driver, fuzz_replay.cpp) reports with the input.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "runtime/keydecode.h"
+#include "runtime/keys.h"
+
+namespace cz {
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool is_key_code(int code) {
+  if (key::is_character(code)) return true;
+  if (code >= key::Esc && code <= key::Del) return true;
+  switch (code) {
+    case key::ShiftEsc:
+    case key::ShiftTab:
+    case key::CtrlEsc:
+    case key::CtrlEnter:
+      return true;
+    default:
+      break;
+  }
+  return (code >= key::CtrlHome && code <= key::CtrlPgDn) ||
+         (code >= key::Ctrl('A') && code <= key::Ctrl('Z')) ||
+         (code >= key::Alt('A') && code <= key::Alt('Z')) || (code >= key::F1 && code <= key::F10);
+}
+
+bool same(const Decoded& a, const Decoded& b) {
+  return a.kind == b.kind && a.key == b.key && a.used == b.used;
+}
+
+void check_answer(const Decoded& d, std::size_t size, bool timed_out) {
+  if (d.kind == Decoded::kNeedMore) {
+    check(!timed_out && d.used == 0 && d.key == 0);
+    check(size < kMaxStringBytes);
+    return;
+  }
+  check(d.used >= 1 && d.used <= size && d.used <= kMaxStringBytes);
+  check(d.kind == Decoded::kKey ? is_key_code(d.key) : d.key == 0);
+}
+
+// More bytes never change an answer: the shortest prefix that gets one gets
+// the answer the whole input gets. Prefixes past the bounds cannot wait.
+void check_prefixes(std::string_view input, const Decoded& whole) {
+  const std::size_t last = input.size() < kMaxStringBytes ? input.size() : kMaxStringBytes;
+  for (std::size_t n = 1; n <= last; ++n) {
+    const Decoded d = decode_key(input.substr(0, n), false);
+    if (d.kind == Decoded::kNeedMore) continue;
+    check(same(d, whole));
+    return;
+  }
+  check(whole.kind == Decoded::kNeedMore);
+}
+
+}  // namespace
+}  // namespace cz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using cz::Decoded;
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::size_t steps = 0;
+  while (!input.empty()) {
+    // Every answer uses a byte at least: the loop ends within `size` steps.
+    cz::check(++steps <= size);
+    Decoded d = cz::decode_key(input, false);
+    cz::check_answer(d, input.size(), false);
+    // Any buffer is some input's start: checking the whole input suffices.
+    if (steps == 1) cz::check_prefixes(input, d);
+    const Decoded late = cz::decode_key(input, true);
+    cz::check_answer(late, input.size(), true);
+    // The timeout only settles what would wait.
+    if (d.kind != Decoded::kNeedMore) cz::check(cz::same(d, late));
+    if (d.kind == Decoded::kNeedMore) d = late;
+    input.remove_prefix(d.used);
+  }
+  return 0;
+}
