@@ -76,8 +76,8 @@ const Item kMainItems[] = {
     text(7, 37, "Printouts"),
     text(22, 2, "Use The Arrow Keys or First Letter To Select Then Hit ENTER"),
     text(24, 5, "Ctrl-J works as Ctrl-Enter, Ctrl-C works as Ctrl-Esc."),
-    catcher(3, 36),  // field 1: catches Esc when the user leaves the menu backwards
-    catcher(3, 36),  // field 2: passes control on to the menu
+    catcher(3, 36),             // field 1: catches Esc when the user leaves the menu backwards
+    catcher(3, 36),             // field 2: passes control on to the menu
     menu(3, 36, 12, local(0)),  // field 3, its variable the menu text
     menu_item(9, 5, "Personal Information").select_colour(0x70),
     menu_item(9, 37, "Log Book Printout").select_colour(0x70),

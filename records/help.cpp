@@ -44,9 +44,9 @@ const Item kHelpItems[] = {
     text(18, 10, "Cadenzo Log Book Version 1.6 by"),
     text(19, 18, "the Cadenzo team"),
 
-    catcher(21, 31),    // field 1: Esc from the pause leaves through here
+    catcher(21, 31),     // field 1: Esc from the pause leaves through here
     pause(14, 36, " "),  // field 2: waits for Enter
-    catcher(14, 37),    // field 3: Enter leaves through here
+    catcher(14, 37),     // field 3: Enter leaves through here
 };
 const ScreenDesc kHelpScreen{22, 49, 0, 0, 0x5E, kHelpItems};
 

@@ -16,7 +16,9 @@ constexpr long days_from_civil(long y, unsigned m, unsigned d) {
 
 constexpr long kDay0 = days_from_civil(1800, 12, 28);  // day number 0
 
-constexpr bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+constexpr bool leap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 static_assert(days_from_civil(1801, 1, 1) - kDay0 == kFirstDay);
 static_assert(days_from_civil(9999, 12, 31) - kDay0 == kLastDay);
@@ -41,8 +43,8 @@ std::int32_t day_number(int year, int month, int day) {
   if (year < 1801 || year > 9999 || month < 1 || month > 12 || day < 1) return 0;
   int last = kDays[month - 1] + (month == 2 && leap(year) ? 1 : 0);
   if (day > last) return 0;
-  return static_cast<std::int32_t>(days_from_civil(year, static_cast<unsigned>(month),
-                                                   static_cast<unsigned>(day)) - kDay0);
+  return static_cast<std::int32_t>(
+      days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDay0);
 }
 
 }  // namespace cz

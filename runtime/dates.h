@@ -7,7 +7,7 @@
 
 namespace cz {
 
-inline constexpr std::int32_t kFirstDay = 4;        // 1 January 1801
+inline constexpr std::int32_t kFirstDay = 4;       // 1 January 1801
 inline constexpr std::int32_t kLastDay = 2994626;  // 31 December 9999
 
 struct CivilDate {
@@ -15,7 +15,9 @@ struct CivilDate {
   friend bool operator==(const CivilDate&, const CivilDate&) = default;
 };
 
-constexpr bool valid_day_number(std::int32_t n) { return n >= kFirstDay && n <= kLastDay; }
+constexpr bool valid_day_number(std::int32_t n) {
+  return n >= kFirstDay && n <= kLastDay;
+}
 
 // REQUIRES: valid_day_number(n).
 CivilDate civil_from_day_number(std::int32_t n);

@@ -36,12 +36,20 @@ inline constexpr int CtrlPgDn = 288;
 inline constexpr int F1 = 2049;  // F1 .. F10 are 2049 .. 2058
 inline constexpr int F10 = 2058;
 
-constexpr int F(int n) { return F1 + n - 1; }
+constexpr int F(int n) {
+  return F1 + n - 1;
+}
 // Ctrl or Alt with a letter: 512 or 1024 plus the capital letter's code.
-constexpr int Ctrl(char letter) { return 512 + (letter >= 'a' && letter <= 'z' ? letter - 32 : letter); }
-constexpr int Alt(char letter) { return 1024 + (letter >= 'a' && letter <= 'z' ? letter - 32 : letter); }
+constexpr int Ctrl(char letter) {
+  return 512 + (letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+}
+constexpr int Alt(char letter) {
+  return 1024 + (letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+}
 
 // A typed character (code page 437 byte) as opposed to a function key.
-constexpr bool is_character(int code) { return code >= 32 && code <= 255; }
+constexpr bool is_character(int code) {
+  return code >= 32 && code <= 255;
+}
 
 }  // namespace cz::key

@@ -13,10 +13,12 @@
 namespace cz {
 
 struct DecimalText {
-  bool negative = false;   // never set for zero
-  std::string integer;     // the integer digits without leading zeros; "" for 0
-  std::string fraction;    // exactly the wanted number of decimals
-  bool zero() const { return integer.empty() && fraction.find_first_not_of('0') == std::string::npos; }
+  bool negative = false;  // never set for zero
+  std::string integer;    // the integer digits without leading zeros; "" for 0
+  std::string fraction;   // exactly the wanted number of decimals
+  bool zero() const {
+    return integer.empty() && fraction.find_first_not_of('0') == std::string::npos;
+  }
 };
 
 // REQUIRES: 0 <= decimals <= 30. Infinities give 400 integer digits (too wide

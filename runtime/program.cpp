@@ -6,7 +6,9 @@
 
 namespace cz {
 
-void end_program(int code) { throw ProgramEnd{code, ""}; }
+void end_program(int code) {
+  throw ProgramEnd{code, ""};
+}
 
 void fatal_error(std::string_view operation, int code, std::string_view text) {
   std::string report = "cadenzo: ";

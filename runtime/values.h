@@ -39,7 +39,9 @@ enum ClearMode : int { kLowest = -1, kBlank = 0, kHighest = 1 };
 std::int64_t round_scaled(double v, int decimals, std::int64_t limit);
 
 // Divides as the procedures' arithmetic does: a division by zero gives 0.
-inline double divide(double a, double b) { return b == 0 ? 0.0 : a / b; }
+inline double divide(double a, double b) {
+  return b == 0 ? 0.0 : a / b;
+}
 
 template <std::size_t N>
 struct Str {
@@ -48,7 +50,7 @@ struct Str {
 
   Str() { std::memset(bytes, ' ', N); }
   Str(std::string_view s) { assign(s); }  // NOLINT: assignable from text
-  Str(const char* s) { assign(s); }        // NOLINT: assignable from text
+  Str(const char* s) { assign(s); }       // NOLINT: assignable from text
   Str& operator=(std::string_view s) {
     assign(s);
     return *this;
@@ -208,12 +210,14 @@ struct Decimal {
 // clear() for a field or a local variable of a plain integer type.
 template <std::integral I>
 void clear(I& v, int mode = kBlank) {
-  v = mode == kLowest ? std::numeric_limits<I>::min()
+  v = mode == kLowest    ? std::numeric_limits<I>::min()
       : mode == kHighest ? std::numeric_limits<I>::max()
                          : I{0};
 }
 template <class T>
-  requires requires(T& t) { t.clear(0); }
+requires requires(T& t) {
+  t.clear(0);
+}
 void clear(T& v, int mode = kBlank) {
   v.clear(mode);
 }

@@ -1,11 +1,12 @@
 // The console: cell grid, devices, keys, and the drawing services that work
 // on the whole screen rather than on a screen description.
+#include "runtime/console.h"
+
 #include <algorithm>
 #include <cassert>
 
-#include "runtime/console.h"
-#include "runtime/keys.h"
 #include "runtime/cp437.h"
+#include "runtime/keys.h"
 #include "runtime/screen/console_state.h"
 #include "runtime/screen/screen.h"
 
@@ -85,19 +86,31 @@ void reset_screen_state() {
   c.last_area = Area{};
 }
 
-const CellGrid& screen_cells() { return console().cells; }
-const Cursor& screen_cursor() { return console().cursor; }
+const CellGrid& screen_cells() {
+  return console().cells;
+}
+const Cursor& screen_cursor() {
+  return console().cursor;
+}
 
-void cursor_off() { console().cursor.visible = false; }
+void cursor_off() {
+  console().cursor.visible = false;
+}
 
-void set_colour(int foreground, int background) { console().colour = attr(foreground, background); }
-void reset_colour() { console().colour = -1; }
+void set_colour(int foreground, int background) {
+  console().colour = attr(foreground, background);
+}
+void reset_colour() {
+  console().colour = -1;
+}
 
 void show_text(int row, int col, std::string_view text) {
   detail::put_text(row, col, text, console().colour);
 }
 
-void blank() { blank_area(1, 1, kRows, kCols); }
+void blank() {
+  blank_area(1, 1, kRows, kCols);
+}
 
 void blank_area(int row, int col, int rows, int cols) {
   for (int r = row; r < row + rows; ++r)
@@ -138,7 +151,8 @@ std::string centre_text(std::string_view text, int width) {
                            ? std::string_view{}
                            : text.substr(b, text.find_last_not_of(' ') - b + 1);
   if (width <= 0) return "";
-  if (static_cast<int>(t.size()) >= width) return std::string(t.substr(0, static_cast<std::size_t>(width)));
+  if (static_cast<int>(t.size()) >= width)
+    return std::string(t.substr(0, static_cast<std::size_t>(width)));
   int before = (width - static_cast<int>(t.size()) + 1) / 2;
   std::string out(static_cast<std::size_t>(before), ' ');
   out += t;
@@ -146,15 +160,21 @@ std::string centre_text(std::string_view text, int width) {
   return out;
 }
 
-int last_key() { return console().last_key; }
+int last_key() {
+  return console().last_key;
+}
 
 void alert(int key) {
   auto& a = console().alerts;
   if (a.size() < 16 && std::find(a.begin(), a.end(), key) == a.end()) a.push_back(key);
 }
-void alert() { console().alerts.clear(); }
+void alert() {
+  console().alerts.clear();
+}
 
-int read_key() { return detail::wait_key(); }
+int read_key() {
+  return detail::wait_key();
+}
 
 int poll_key() {
   detail::Console& c = console();

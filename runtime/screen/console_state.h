@@ -16,32 +16,34 @@ namespace cz::detail {
 
 // One field of an open screen.
 struct FieldSlot {
-  int item = 0;           // index into the description's items
-  int group = -1;         // index of the repeat group item it belongs to, or -1
+  int item = 0;    // index into the description's items
+  int group = -1;  // index of the repeat group item it belongs to, or -1
   bool zero_width = false;
-  bool worked_in = false;     // the loop waited in it since the screen opened
-  bool passed_over = false;   // a point field with nothing to point at
+  bool worked_in = false;    // the loop waited in it since the screen opened
+  bool passed_over = false;  // a point field with nothing to point at
 };
 
 struct OpenScreen {
   const ScreenDesc* desc = nullptr;
   Placement place{};
-  std::vector<Cell> saved;      // the cells under the window, row by row
-  std::vector<VarRef> locals;   // bindings of local(i)
-  std::vector<int> item_group;  // per item: its repeat group item, or -1
+  std::vector<Cell> saved;        // the cells under the window, row by row
+  std::vector<VarRef> locals;     // bindings of local(i)
+  std::vector<int> item_group;    // per item: its repeat group item, or -1
   std::vector<FieldSlot> fields;  // field n is fields[n - 1]
 
   // Field loop state (the table in runtime/screen/screen.h).
-  bool fresh = true;    // no run since the screen opened
-  int selected = 0;     // chosen by select(); 0 none
-  int current = 0;      // the field the last run ended in
+  bool fresh = true;  // no run since the screen opened
+  int selected = 0;   // chosen by select(); 0 none
+  int current = 0;    // the field the last run ended in
   bool completion = false;
   int choice = 0;
-  int menu_entry = 0;   // the highlighted menu entry (1 ..), 0 before the menu was drawn
+  int menu_entry = 0;  // the highlighted menu entry (1 ..), 0 before the menu was drawn
 
   int field_count() const { return static_cast<int>(fields.size()); }
   const Item& item(int index) const { return desc->items[static_cast<std::size_t>(index)]; }
-  const Item& field_item(int field) const { return item(fields[static_cast<std::size_t>(field - 1)].item); }
+  const Item& field_item(int field) const {
+    return item(fields[static_cast<std::size_t>(field - 1)].item);
+  }
   FieldSlot& slot(int field) { return fields[static_cast<std::size_t>(field - 1)]; }
 };
 

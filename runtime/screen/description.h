@@ -48,10 +48,10 @@ namespace cz {
 
 struct VarOps {
   bool numeric;
-  std::size_t length;                                // text variables: their length
-  double (*get)(const void* p);                      // numeric
-  void (*set)(void* p, double v);                    // numeric; rounds or truncates as the type does
-  std::string_view (*text)(const void* p);           // text
+  std::size_t length;                       // text variables: their length
+  double (*get)(const void* p);             // numeric
+  void (*set)(void* p, double v);           // numeric; rounds or truncates as the type does
+  std::string_view (*text)(const void* p);  // text
   void (*set_text)(void* p, std::string_view text);  // text
 };
 
@@ -60,17 +60,23 @@ struct VarOpsFor;
 
 template <std::size_t N>
 struct VarOpsFor<Str<N>> {
-  static constexpr VarOps ops{
-      false, N, nullptr, nullptr,
-      [](const void* p) { return static_cast<const Str<N>*>(p)->view(); },
-      [](void* p, std::string_view t) { *static_cast<Str<N>*>(p) = t; }};
+  static constexpr VarOps ops{false,
+                              N,
+                              nullptr,
+                              nullptr,
+                              [](const void* p) { return static_cast<const Str<N>*>(p)->view(); },
+                              [](void* p, std::string_view t) { *static_cast<Str<N>*>(p) = t; }};
 };
 
 template <class T>
 struct NumericOps {
   static constexpr VarOps ops{
-      true, 0, [](const void* p) { return static_cast<double>(*static_cast<const T*>(p)); },
-      [](void* p, double v) { *static_cast<T*>(p) = v; }, nullptr, nullptr};
+      true,
+      0,
+      [](const void* p) { return static_cast<double>(*static_cast<const T*>(p)); },
+      [](void* p, double v) { *static_cast<T*>(p) = v; },
+      nullptr,
+      nullptr};
 };
 template <int N, int D>
 struct VarOpsFor<Decimal<N, D>> : NumericOps<Decimal<N, D>> {};
@@ -80,17 +86,20 @@ template <>
 struct VarOpsFor<double> : NumericOps<double> {};
 
 template <class I>
-  requires std::is_integral_v<I>
+requires std::is_integral_v<I>
 struct VarOpsFor<I> {
   static constexpr VarOps ops{
-      true, 0, [](const void* p) { return static_cast<double>(*static_cast<const I*>(p)); },
+      true,
+      0,
+      [](const void* p) { return static_cast<double>(*static_cast<const I*>(p)); },
       [](void* p, double v) {
         // Storing into an integer truncates toward zero, within the type's range.
         double lo = static_cast<double>(std::numeric_limits<I>::min());
         double hi = static_cast<double>(std::numeric_limits<I>::max());
         *static_cast<I*>(p) = static_cast<I>(v != v ? 0 : v < lo ? lo : v > hi ? hi : v);
       },
-      nullptr, nullptr};
+      nullptr,
+      nullptr};
 };
 
 struct VarRef {
@@ -104,7 +113,9 @@ template <class T>
 constexpr VarRef var(T& v) {
   return {&VarOpsFor<T>::ops, &v, -1};
 }
-constexpr VarRef local(int slot) { return {nullptr, nullptr, slot}; }
+constexpr VarRef local(int slot) {
+  return {nullptr, nullptr, slot};
+}
 
 // ---- items --------------------------------------------------------------------
 
@@ -113,39 +124,68 @@ inline constexpr int kReverse = -2;  // selected colour: the reverse of the colo
 
 // Entry field options.
 enum EntryOption : std::uint8_t {
-  kRequired = 1,      // a blank value is refused
-  kUpperCase = 2,     // letters typed as capitals
-  kLeftJustify = 4,   // leading blanks removed on completion
-  kNumericLock = 8,   // numeric keypad types digits (a terminal's keypad always does)
-  kInsertMode = 16,   // the field starts in insert mode
+  kRequired = 1,        // a blank value is refused
+  kUpperCase = 2,       // letters typed as capitals
+  kLeftJustify = 4,     // leading blanks removed on completion
+  kNumericLock = 8,     // numeric keypad types digits (a terminal's keypad always does)
+  kInsertMode = 16,     // the field starts in insert mode
   kOverwriteMode = 32,  // the field starts in overwrite mode
-  kAutoAdvance = 64,  // typing the last position completes the field
+  kAutoAdvance = 64,    // typing the last position completes the field
 };
 
 enum class ItemKind : std::uint8_t {
-  kText, kPaint, kGroup, kString, kDisplay, kEntry, kPoint, kPause, kMenu, kMenuItem
+  kText,
+  kPaint,
+  kGroup,
+  kString,
+  kDisplay,
+  kEntry,
+  kPoint,
+  kPause,
+  kMenu,
+  kMenuItem
 };
 
 struct Item {
   ItemKind kind{};
   std::uint8_t row = 1, col = 1;
-  int attr = kInherit;           // own colour, or kInherit
-  int selected = kInherit;       // entry, point, menu item: selected colour, kReverse, or kInherit
-  std::string_view text{};       // text, pause prompt, menu item text (UTF-8)
-  Picture picture{};             // string (S n), display field, entry field
+  int attr = kInherit;      // own colour, or kInherit
+  int selected = kInherit;  // entry, point, menu item: selected colour, kReverse, or kInherit
+  std::string_view text{};  // text, pause prompt, menu item text (UTF-8)
+  Picture picture{};        // string (S n), display field, entry field
   std::uint8_t height = 0, width = 0;  // painted area, point field
-  VarRef variable{};             // entry field, menu field, group index
-  std::uint8_t options = 0;      // entry field
-  int escape = 0;                // point field: escape target relative to the field (-1: the one before)
+  VarRef variable{};                   // entry field, menu field, group index
+  std::uint8_t options = 0;            // entry field
+  int escape = 0;  // point field: escape target relative to the field (-1: the one before)
   std::uint8_t rows = 0, cols = 0, row_step = 0, col_step = 0, members = 0;  // group
-  std::uint8_t count = 0;        // menu field: number of menu items that follow
-  std::uint8_t tag = 0;          // screen string, display field: how a procedure names it
+  std::uint8_t count = 0;  // menu field: number of menu items that follow
+  std::uint8_t tag = 0;    // screen string, display field: how a procedure names it
 
-  constexpr Item colour(int a) const { Item i = *this; i.attr = a; return i; }
-  constexpr Item select_colour(int a) const { Item i = *this; i.selected = a; return i; }
-  constexpr Item named(int t) const { Item i = *this; i.tag = static_cast<std::uint8_t>(t); return i; }
-  constexpr Item with(std::uint8_t o) const { Item i = *this; i.options = o; return i; }
-  constexpr Item escape_to(int relative) const { Item i = *this; i.escape = relative; return i; }
+  constexpr Item colour(int a) const {
+    Item i = *this;
+    i.attr = a;
+    return i;
+  }
+  constexpr Item select_colour(int a) const {
+    Item i = *this;
+    i.selected = a;
+    return i;
+  }
+  constexpr Item named(int t) const {
+    Item i = *this;
+    i.tag = static_cast<std::uint8_t>(t);
+    return i;
+  }
+  constexpr Item with(std::uint8_t o) const {
+    Item i = *this;
+    i.options = o;
+    return i;
+  }
+  constexpr Item escape_to(int relative) const {
+    Item i = *this;
+    i.escape = relative;
+    return i;
+  }
 };
 
 constexpr Item at(ItemKind k, int r, int c) {
@@ -196,7 +236,9 @@ constexpr Item entry(int r, int c, Picture p, VarRef v, std::uint8_t options = 0
   i.selected = 0x70;  // black on light grey while edited, unless the screen says otherwise
   return i;
 }
-constexpr Item catcher(int r, int c) { return at(ItemKind::kEntry, r, c); }
+constexpr Item catcher(int r, int c) {
+  return at(ItemKind::kEntry, r, c);
+}
 constexpr Item point(int r, int c, int h, int w) {
   Item i = at(ItemKind::kPoint, r, c);
   i.height = static_cast<std::uint8_t>(h);
@@ -224,7 +266,7 @@ constexpr Item menu_item(int r, int c, std::string_view t) {
 struct ScreenDesc {
   int height = 0;  // 0: the whole screen
   int width = 0;
-  int row = 0;     // stated position of the top-left corner; 0: placed (runtime/screen/placement.h)
+  int row = 0;  // stated position of the top-left corner; 0: placed (runtime/screen/placement.h)
   int col = 0;
   int colour = 0x07;
   std::span<const Item> items;

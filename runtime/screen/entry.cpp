@@ -21,7 +21,9 @@ namespace {
 
 constexpr unsigned char kBlock = 0xDB;  // the fill of a required field left blank
 
-bool blank_text(std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; }
+bool blank_text(std::string_view t) {
+  return t.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // Characters a number or date field takes.
 bool numeric_char(int k) {
@@ -144,7 +146,8 @@ class LineEditor {
     if (it_.options & kLeftJustify) t = left_justified(t);
     if (!empty_value(t)) return 0;
     for (int c = 0; c < width_; ++c)
-      put_cell(at_.row, at_.col + c, kBlock, selected_attr() >= 0 ? selected_attr() : normal_[static_cast<std::size_t>(c)]);
+      put_cell(at_.row, at_.col + c, kBlock,
+               selected_attr() >= 0 ? selected_attr() : normal_[static_cast<std::size_t>(c)]);
     show_cursor(false);
     return wait_key();
   }
@@ -159,11 +162,21 @@ class LineEditor {
     Console& con = console();
     const bool numeric = it_.picture.numeric() || (var_.bound() && var_.ops->numeric);
     switch (k) {
-      case key::Left: cursor_ > 0 ? void(--cursor_) : beep(); return;
-      case key::Right: cursor_ < width_ ? void(++cursor_) : beep(); return;
-      case key::Home: cursor_ = 0; return;
-      case key::End: cursor_ = std::min(width_, last_nonblank() + 1); return;
-      case key::Ins: con.insert_mode = !con.insert_mode; return;
+      case key::Left:
+        cursor_ > 0 ? void(--cursor_) : beep();
+        return;
+      case key::Right:
+        cursor_ < width_ ? void(++cursor_) : beep();
+        return;
+      case key::Home:
+        cursor_ = 0;
+        return;
+      case key::End:
+        cursor_ = std::min(width_, last_nonblank() + 1);
+        return;
+      case key::Ins:
+        con.insert_mode = !con.insert_mode;
+        return;
       case key::Tab: {
         int next = (cursor_ / 8 + 1) * 8;
         next < width_ ? void(cursor_ = next) : beep();
@@ -189,11 +202,16 @@ class LineEditor {
       case key::CtrlEnd:
         for (int c = cursor_; c < width_; ++c) text_[static_cast<std::size_t>(c)] = ' ';
         return;
-      case key::CtrlLeft: return word_left();
-      case key::CtrlRight: return word_right();
-      case key::KeypadMinus: return type('-', numeric);
-      case key::KeypadPlus: return type('+', numeric);
-      case key::KeypadStar: return type(' ', false);
+      case key::CtrlLeft:
+        return word_left();
+      case key::CtrlRight:
+        return word_right();
+      case key::KeypadMinus:
+        return type('-', numeric);
+      case key::KeypadPlus:
+        return type('+', numeric);
+      case key::KeypadStar:
+        return type(' ', false);
       default:
         if (key::is_character(k)) return type(k, numeric);
         beep();

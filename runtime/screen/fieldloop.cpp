@@ -29,7 +29,9 @@ namespace {
 
 // The reverse of a colour swaps the low three bits of foreground and
 // background, keeping intensity and blink.
-int reverse(int a) { return (a & 0x88) | (a & 0x07) << 4 | (a & 0x70) >> 4; }
+int reverse(int a) {
+  return (a & 0x88) | (a & 0x07) << 4 | (a & 0x70) >> 4;
+}
 
 int selected_attr(const Item& it, int on_screen) {
   if (it.selected == kReverse) return reverse(on_screen);
@@ -56,7 +58,8 @@ class PointField {
       return Outcome::kComplete;
     }
     slot.passed_over = false;
-    int bar = std::clamp(index_.bound() ? static_cast<int>(index_.ops->get(index_.ptr)) : 1, 1, rows_);
+    int bar =
+        std::clamp(index_.bound() ? static_cast<int>(index_.ops->get(index_.ptr)) : 1, 1, rows_);
     if (blank_row(bar)) bar = first_nonblank();
     if (s_.completion) return finish(bar);
     slot.worked_in = true;
@@ -90,9 +93,14 @@ class PointField {
           }
           return finish(rows_, key::Down);
         }
-        case key::Home: bar = blank_row(1) ? first_nonblank() : 1; break;
-        case key::End: bar = last_nonblank(); break;
-        case key::Esc: return Outcome::kBack;
+        case key::Home:
+          bar = blank_row(1) ? first_nonblank() : 1;
+          break;
+        case key::End:
+          bar = last_nonblank();
+          break;
+        case key::Esc:
+          return Outcome::kBack;
         case key::Enter:
         case key::PgUp:
         case key::PgDn:
@@ -100,7 +108,8 @@ class PointField {
         case key::Del:
         case key::CtrlPgUp:
         case key::CtrlPgDn:
-        case key::Backspace: return finish(bar);
+        case key::Backspace:
+          return finish(bar);
         default:
           if (key::is_character(k)) return finish(bar);
           beep();
@@ -198,7 +207,10 @@ Outcome work_pause(OpenScreen& s, int field) {
 class MenuField {
  public:
   MenuField(OpenScreen& s, int field)
-      : s_(s), field_(field), menu_item_(s.slot(field).item), count_(s.field_item(field).count),
+      : s_(s),
+        field_(field),
+        menu_item_(s.slot(field).item),
+        count_(s.field_item(field).count),
         var_(resolve(s, s.field_item(field).variable)) {}
 
   Outcome run() {
@@ -213,16 +225,34 @@ class MenuField {
       if (alerted(k)) return Outcome::kEnd;
       int e = s_.menu_entry;
       switch (k) {
-        case key::Up: highlight(in_column(e, -1)); break;
-        case key::Down: highlight(in_column(e, +1)); break;
-        case key::Left: move_across(e, -1); break;
-        case key::Right: move_across(e, +1); break;
-        case key::Tab: highlight(e % count_ + 1); break;
-        case key::ShiftTab: highlight((e + count_ - 2) % count_ + 1); break;
-        case key::Home: highlight(1); break;
-        case key::End: highlight(count_); break;
-        case key::Enter: return choose();
-        case key::Esc: return Outcome::kBack;
+        case key::Up:
+          highlight(in_column(e, -1));
+          break;
+        case key::Down:
+          highlight(in_column(e, +1));
+          break;
+        case key::Left:
+          move_across(e, -1);
+          break;
+        case key::Right:
+          move_across(e, +1);
+          break;
+        case key::Tab:
+          highlight(e % count_ + 1);
+          break;
+        case key::ShiftTab:
+          highlight((e + count_ - 2) % count_ + 1);
+          break;
+        case key::Home:
+          highlight(1);
+          break;
+        case key::End:
+          highlight(count_);
+          break;
+        case key::Enter:
+          return choose();
+        case key::Esc:
+          return Outcome::kBack;
         default:
           if (key::is_character(k)) {
             search(static_cast<unsigned char>(k));
@@ -263,7 +293,8 @@ class MenuField {
         console().cells.at(at.row, at.col + c).attr = static_cast<std::uint8_t>(on ? sel : normal);
   }
   void highlight(int e) {
-    if (s_.menu_entry >= 1 && s_.menu_entry <= count_ && s_.menu_entry != e) paint_entry(s_.menu_entry, false);
+    if (s_.menu_entry >= 1 && s_.menu_entry <= count_ && s_.menu_entry != e)
+      paint_entry(s_.menu_entry, false);
     s_.menu_entry = e;
     paint_entry(e, true);
   }
@@ -285,7 +316,8 @@ class MenuField {
     for (int i = 1; i <= count_; ++i)
       if (entry_item(i).row == entry_item(e).row) row.push_back(i);
     if (row.size() < 2) return beep();
-    std::sort(row.begin(), row.end(), [&](int a, int b) { return entry_item(a).col < entry_item(b).col; });
+    std::sort(row.begin(), row.end(),
+              [&](int a, int b) { return entry_item(a).col < entry_item(b).col; });
     auto at = std::find(row.begin(), row.end(), e) - row.begin();
     auto n = static_cast<long>(row.size());
     highlight(row[static_cast<std::size_t>(((at + step) % n + n) % n)]);
@@ -327,7 +359,8 @@ int start_field(const OpenScreen& s) {
 // point fields do not count), or field 1.
 int back_target(OpenScreen& s, int from) {
   const Item& it = s.field_item(from);
-  if (it.kind == ItemKind::kPoint && it.escape != 0) return std::clamp(from + it.escape, 1, s.field_count());
+  if (it.kind == ItemKind::kPoint && it.escape != 0)
+    return std::clamp(from + it.escape, 1, s.field_count());
   for (int f = from - 1; f >= 1; --f) {
     const FieldSlot& slot = s.slot(f);
     if (slot.zero_width || slot.passed_over) continue;
@@ -340,11 +373,16 @@ Outcome work(OpenScreen& s, int f) {
   FieldSlot& slot = s.slot(f);
   if (slot.zero_width) return Outcome::kComplete;
   switch (s.field_item(f).kind) {
-    case ItemKind::kEntry: return work_entry(s, f);
-    case ItemKind::kPoint: return PointField(s, f).run();
-    case ItemKind::kPause: return work_pause(s, f);
-    case ItemKind::kMenu: return MenuField(s, f).run();
-    default: return Outcome::kComplete;
+    case ItemKind::kEntry:
+      return work_entry(s, f);
+    case ItemKind::kPoint:
+      return PointField(s, f).run();
+    case ItemKind::kPause:
+      return work_pause(s, f);
+    case ItemKind::kMenu:
+      return MenuField(s, f).run();
+    default:
+      return Outcome::kComplete;
   }
 }
 
@@ -383,7 +421,9 @@ void select_all() {
   detail::console().last_key = 0;
 }
 
-int current_field() { return detail::top().current; }
+int current_field() {
+  return detail::top().current;
+}
 
 int field_to_come() {
   const OpenScreen& s = detail::top();
@@ -391,6 +431,8 @@ int field_to_come() {
   return std::clamp(detail::start_field(s), 1, s.field_count());
 }
 
-int choice() { return detail::top().choice; }
+int choice() {
+  return detail::top().choice;
+}
 
 }  // namespace cz

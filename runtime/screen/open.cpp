@@ -21,7 +21,8 @@ std::string item_text(const Item& it) {
 
 VarRef resolve(const OpenScreen& s, VarRef v) {
   if (v.bound() || v.slot < 0) return v;
-  if (static_cast<std::size_t>(v.slot) < s.locals.size()) return s.locals[static_cast<std::size_t>(v.slot)];
+  if (static_cast<std::size_t>(v.slot) < s.locals.size())
+    return s.locals[static_cast<std::size_t>(v.slot)];
   return {};
 }
 
@@ -104,7 +105,8 @@ bool store_text(VarRef v, Picture p, std::string_view text) {
 namespace {
 
 bool is_field(ItemKind k) {
-  return k == ItemKind::kEntry || k == ItemKind::kPoint || k == ItemKind::kPause || k == ItemKind::kMenu;
+  return k == ItemKind::kEntry || k == ItemKind::kPoint || k == ItemKind::kPause ||
+         k == ItemKind::kMenu;
 }
 
 // Which repeat group each item belongs to, and the screen's fields.
@@ -147,7 +149,8 @@ void draw(OpenScreen& s) {
       Pos at = item_pos(s, static_cast<int>(i), k);
       for (int r = at.row; r < at.row + it.height; ++r)
         for (int c = at.col; c < at.col + it.width && c <= right; ++c)
-          if (r >= 1 && r <= kRows && c >= 1) console().cells.at(r, c).attr = static_cast<std::uint8_t>(it.attr);
+          if (r >= 1 && r <= kRows && c >= 1)
+            console().cells.at(r, c).attr = static_cast<std::uint8_t>(it.attr);
     }
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -255,7 +258,7 @@ void set_display(int tag, double value) {
   const Item& it = s.item(i);
   detail::Pos at = detail::item_pos(s, i);
   std::string t = it.picture.kind == Picture::kDate ? format_date(static_cast<std::int32_t>(value))
-                                                     : format_number(value, it.picture);
+                                                    : format_number(value, it.picture);
   detail::put_text(at.row, at.col, t, detail::item_attr(s, it, at));
 }
 
@@ -283,14 +286,20 @@ int field_width(int field) {
   if (!field_index_ok(s, field)) return 0;
   const Item& it = s.field_item(field);
   switch (it.kind) {
-    case ItemKind::kPoint: return it.width;
-    case ItemKind::kEntry: return it.picture.width;
-    case ItemKind::kPause: return static_cast<int>(detail::item_text(it).size());
-    default: return 0;
+    case ItemKind::kPoint:
+      return it.width;
+    case ItemKind::kEntry:
+      return it.picture.width;
+    case ItemKind::kPause:
+      return static_cast<int>(detail::item_text(it).size());
+    default:
+      return 0;
   }
 }
 
-void show_fields() { show_fields(1, detail::top().field_count()); }
+void show_fields() {
+  show_fields(1, detail::top().field_count());
+}
 
 void show_fields(int first, int last) {
   OpenScreen& s = detail::top();
@@ -299,12 +308,17 @@ void show_fields(int first, int last) {
     if (it.kind != ItemKind::kEntry || it.picture.width == 0) continue;
     VarRef v = detail::resolve(s, it.variable);
     detail::Pos at = detail::item_pos(s, s.slot(f).item);
-    detail::put_text(at.row, at.col, detail::value_text(v, it.picture), detail::item_attr(s, it, at));
+    detail::put_text(at.row, at.col, detail::value_text(v, it.picture),
+                     detail::item_attr(s, it, at));
   }
 }
 
-void take_fields() { take_fields(1, detail::top().field_count()); }
-void take_fields(int field) { take_fields(field, field); }
+void take_fields() {
+  take_fields(1, detail::top().field_count());
+}
+void take_fields(int field) {
+  take_fields(field, field);
+}
 
 void take_fields(int first, int last) {
   OpenScreen& s = detail::top();

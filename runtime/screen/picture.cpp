@@ -12,7 +12,9 @@ namespace {
 // (index 0 is the position next to the point): every fourth is a comma slot,
 // the others hold digits. A comma slot shows its comma only when a digit
 // stands to its left.
-bool comma_slot(int k) { return (k + 1) % 4 == 0; }
+bool comma_slot(int k) {
+  return (k + 1) % 4 == 0;
+}
 
 int digit_slots(int positions) {
   int n = 0;
@@ -107,11 +109,20 @@ std::optional<std::int32_t> read_date(std::string_view text, int this_year) {
       // Digits alone: mmddyy, mddyy, mmddyyyy or mdyy.
       const std::string d = groups[0];
       switch (d.size()) {
-        case 4: groups = {d.substr(0, 1), d.substr(1, 1), d.substr(2)}; break;
-        case 5: groups = {d.substr(0, 1), d.substr(1, 2), d.substr(3)}; break;
-        case 6: groups = {d.substr(0, 2), d.substr(2, 2), d.substr(4)}; break;
-        case 8: groups = {d.substr(0, 2), d.substr(2, 2), d.substr(4)}; break;
-        default: return std::nullopt;
+        case 4:
+          groups = {d.substr(0, 1), d.substr(1, 1), d.substr(2)};
+          break;
+        case 5:
+          groups = {d.substr(0, 1), d.substr(1, 2), d.substr(3)};
+          break;
+        case 6:
+          groups = {d.substr(0, 2), d.substr(2, 2), d.substr(4)};
+          break;
+        case 8:
+          groups = {d.substr(0, 2), d.substr(2, 2), d.substr(4)};
+          break;
+        default:
+          return std::nullopt;
       }
     }
   }

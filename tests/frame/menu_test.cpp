@@ -22,10 +22,12 @@ struct Entry {
   const char* text;
 };
 const Entry kEntries[] = {
-    {9, 15, "Personal Information"}, {9, 47, "Log Book Printout"},     {11, 15, "Bicycle Information"},
-    {11, 47, "Component Printout"},  {13, 15, "Ride Information"},     {13, 47, "Name of Riders Printout"},
-    {15, 15, "Gearing Calculator"},  {15, 47, "Registration Form"},    {17, 15, "Target Heart Rate"},
-    {17, 47, "Print Empty Logbook "}, {19, 15, "Calorie Consumption"}, {19, 47, "End Program"},
+    {9, 15, "Personal Information"}, {9, 47, "Log Book Printout"},
+    {11, 15, "Bicycle Information"}, {11, 47, "Component Printout"},
+    {13, 15, "Ride Information"},    {13, 47, "Name of Riders Printout"},
+    {15, 15, "Gearing Calculator"},  {15, 47, "Registration Form"},
+    {17, 15, "Target Heart Rate"},   {17, 47, "Print Empty Logbook "},
+    {19, 15, "Calorie Consumption"}, {19, 47, "End Program"},
 };
 
 // The highlighted entries on the shown screen (1-based entry numbers).
@@ -76,10 +78,11 @@ TEST_F(MenuTest, TheMenuIsDrawnAsTheFrameTableSays) {
   // the columns outside the window as start-up left them.
   const struct {
     int row, col, attr;
-  } colours[] = {{2, 29, 0x1C}, {2, 54, 0x1C}, {2, 28, 0x1E}, {2, 55, 0x1E}, {5, 35, 0x1C}, {5, 47, 0x1C},
-                 {5, 48, 0x1E}, {7, 15, 0x1C}, {7, 36, 0x1C}, {7, 37, 0x1E}, {7, 47, 0x1C}, {7, 56, 0x1C},
-                 {22, 12, 0x1C}, {22, 70, 0x1C}, {22, 11, 0x1E}, {24, 14, 0x1C}, {24, 13, 0x1E},
-                 {1, 11, 0x1E}, {9, 16, 0x70}, {11, 15, 0x1E}, {1, 10, 0x07}, {1, 72, 0x07}};
+  } colours[] = {{2, 29, 0x1C},  {2, 54, 0x1C},  {2, 28, 0x1E},  {2, 55, 0x1E},  {5, 35, 0x1C},
+                 {5, 47, 0x1C},  {5, 48, 0x1E},  {7, 15, 0x1C},  {7, 36, 0x1C},  {7, 37, 0x1E},
+                 {7, 47, 0x1C},  {7, 56, 0x1C},  {22, 12, 0x1C}, {22, 70, 0x1C}, {22, 11, 0x1E},
+                 {24, 14, 0x1C}, {24, 13, 0x1E}, {1, 11, 0x1E},  {9, 16, 0x70},  {11, 15, 0x1E},
+                 {1, 10, 0x07},  {1, 72, 0x07}};
   for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
   // The highlight covers exactly the entry's text.
   EXPECT_EQ(h.attr(9, 34), 0x70);
@@ -128,7 +131,9 @@ TEST_F(MenuTest, KeysMoveTheHighlight) {
 }
 
 TEST_F(MenuTest, EndProgramEscAndCtrlEscReturn) {
-  for (std::vector<int> keys : {std::vector<int>{'e', key::Enter}, {key::Esc}, {key::Down, key::CtrlEsc},
+  for (std::vector<int> keys : {std::vector<int>{'e', key::Enter},
+                                {key::Esc},
+                                {key::Down, key::CtrlEsc},
                                 {key::End, key::CtrlEnter}}) {
     ScreenHarness fresh;
     for (int k : keys) fresh.keys.type(k);
@@ -162,10 +167,11 @@ TEST_F(MenuTest, HelpOpensOverTheMenuAndEscRestoresItCellForCell) {
   // centred, rows 2 to 23, columns 16 to 64.
   EXPECT_EQ(help.text(2, 16, 49), "╔════════════════╦═════════════╦════════════════╗");
   EXPECT_EQ(help.text(3, 16, 49), "╠════════════════╣ HELP SCREEN ╠════════════════╣");
-  EXPECT_EQ(help.text(5, 16, 49), "║   Use the ↑↓ arrow keys to select" + std::string(13, ' ') + "║");
+  EXPECT_EQ(help.text(5, 16, 49),
+            "║   Use the ↑↓ arrow keys to select" + std::string(13, ' ') + "║");
   EXPECT_EQ(help.text(23, 16, 49), "╚══════╩═════════════════════════════════╩══════╝");
   EXPECT_EQ(help.text(1, 16, 49), h.text(1, 16, 49));  // the menu above it
-  EXPECT_EQ(help.attr(3, 35), 0xDE);                    // the blinking title
+  EXPECT_EQ(help.attr(3, 35), 0xDE);                   // the blinking title
   EXPECT_EQ(help.attr(5, 20), 0x5E);
 
   ScreenHarness back;

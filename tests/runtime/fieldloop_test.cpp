@@ -46,7 +46,9 @@ struct Ended {
   int field, key;
   friend bool operator==(const Ended&, const Ended&) = default;
 };
-std::ostream& operator<<(std::ostream& o, const Ended& r) { return o << "{" << r.field << ", " << r.key << "}"; }
+std::ostream& operator<<(std::ostream& o, const Ended& r) {
+  return o << "{" << r.field << ", " << r.key << "}";
+}
 
 class FieldLoopTest : public ::testing::Test {
  protected:
@@ -86,8 +88,8 @@ TEST_F(FieldLoopTest, EnterCompletesEachFieldAndStoresIt) {
   h.keys.type_text("abc");
   h.keys.type({key::Enter});
   auto runs = drive();
-  const std::vector<Ended> want = {{1, 0}, {2, key::Enter}, {3, key::Enter}, {4, key::Down},
-                                 {5, key::Enter}, {6, key::Enter}};
+  const std::vector<Ended> want = {{1, 0},         {2, key::Enter}, {3, key::Enter},
+                                   {4, key::Down}, {5, key::Enter}, {6, key::Enter}};
   EXPECT_EQ(std::vector<Ended>(runs.begin(), runs.begin() + 6), want);
   EXPECT_EQ(g_name, "Ann");  // left-justified
   EXPECT_EQ(g_mile.scaled(), 1235);
@@ -111,25 +113,44 @@ TEST_F(FieldLoopTest, EditingKeysChangeTheTextOnScreen) {
       {"typing", {'a', 'b', 'c'}, "abc       ", 0},
       {"insert mode shifts right", {'a', 'c', key::Left, 'b'}, "abc       ", 0},
       {"overwrite mode replaces", {'a', 'c', key::Left, key::Ins, 'b', key::Ins}, "ab        ", 0},
-      {"backspace in insert mode closes up", {'a', 'b', 'c', key::Left, key::Backspace}, "ac        ", 0},
-      {"backspace in overwrite mode leaves a blank", {'a', 'b', 'c', key::Ins, key::Left, key::Backspace, key::Ins},
-       "a c       ", 0},
+      {"backspace in insert mode closes up",
+       {'a', 'b', 'c', key::Left, key::Backspace},
+       "ac        ",
+       0},
+      {"backspace in overwrite mode leaves a blank",
+       {'a', 'b', 'c', key::Ins, key::Left, key::Backspace, key::Ins},
+       "a c       ",
+       0},
       {"del deletes at the cursor", {'a', 'b', 'c', key::Home, key::Del}, "bc        ", 0},
-      {"ctrl-end blanks to the end", {'a', 'b', 'c', key::Home, key::Right, key::CtrlEnd}, "a         ", 0},
+      {"ctrl-end blanks to the end",
+       {'a', 'b', 'c', key::Home, key::Right, key::CtrlEnd},
+       "a         ",
+       0},
       {"ctrl-home blanks the field", {'a', 'b', key::CtrlHome, 'z'}, "z         ", 0},
       {"tab goes to the next multiple of 8", {'a', key::Tab, 'b'}, "a       b ", 0},
-      {"end goes after the last character", {'a', ' ', 'b', key::Home, key::End, 'c'}, "a bc      ", 0},
+      {"end goes after the last character",
+       {'a', ' ', 'b', key::Home, key::End, 'c'},
+       "a bc      ",
+       0},
       {"ctrl-left and ctrl-right move by words",
-       {'a', 'b', ' ', 'c', 'd', key::CtrlLeft, 'X', key::CtrlLeft, key::CtrlLeft, 'Y', key::CtrlRight, 'Z'},
-       "Yab ZXcd  ", 0},
+       {'a', 'b', ' ', 'c', 'd', key::CtrlLeft, 'X', key::CtrlLeft, key::CtrlLeft, 'Y',
+        key::CtrlRight, 'Z'},
+       "Yab ZXcd  ",
+       0},
       {"left at the first position beeps", {key::Left}, "          ", 1},
       {"backspace at the first position beeps", {key::Backspace}, "          ", 1},
-      {"insert refuses to push a character out", {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', key::Home, 'x'},
-       "1234567890", 1},
+      {"insert refuses to push a character out",
+       {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', key::Home, 'x'},
+       "1234567890",
+       1},
       {"typing past the end beeps",
-       {key::Ins, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 'x', key::Ins}, "1234567890", 1},
+       {key::Ins, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 'x', key::Ins},
+       "1234567890",
+       1},
       {"keypad star inserts a blank, keypad minus types a minus",
-       {'a', key::Home, key::KeypadStar, key::KeypadMinus}, " -a       ", 0},
+       {'a', key::Home, key::KeypadStar, key::KeypadMinus},
+       " -a       ",
+       0},
   };
   for (const auto& c : cases) {
     ScreenHarness fresh;
@@ -148,7 +169,8 @@ TEST_F(FieldLoopTest, EditingKeysChangeTheTextOnScreen) {
 
 TEST_F(FieldLoopTest, NumberFieldsTakeOnlyNumberCharacters) {
   ScreenHarness numbers;
-  numbers.keys.type({key::Enter, key::CtrlHome, 'a', '1', ',', '.', '5', 'x', '-', 'e', key::KeypadPlus});
+  numbers.keys.type(
+      {key::Enter, key::CtrlHome, 'a', '1', ',', '.', '5', 'x', '-', 'e', key::KeypadPlus});
   numbers.run([&] {
     Screen s = open_screen(kForm);
     show_fields();
@@ -283,7 +305,8 @@ TEST_F(FieldLoopTest, ACompletionPassStoresEveryFieldWithLastKeyZero) {
       }
     }
   });
-  const std::vector<Ended> want = {{1, 0}, {2, key::CtrlEnter}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}};
+  const std::vector<Ended> want = {
+      {1, 0}, {2, key::CtrlEnter}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}};
   ASSERT_GE(runs.size(), want.size());
   EXPECT_EQ(std::vector<Ended>(runs.begin(), runs.begin() + 8), want);
   EXPECT_EQ(g_name, "Al");
@@ -332,6 +355,59 @@ TEST_F(FieldLoopTest, APauseCompletesWithAnyKeyButEscAndUp) {
   // ends the run there.
   const std::vector<Ended> want = {{7, 'y'}, {1, key::Up}};
   EXPECT_EQ(runs, want);
+}
+
+TEST_F(FieldLoopTest, FieldToComeTellsWhereTheNextRunStarts) {
+  h.keys.type({key::Enter, key::F1});
+  std::vector<int> to_come;
+  h.run([&] {
+    Screen s = open_screen(kForm);
+    to_come.push_back(field_to_come());  // 1 after the screen opened
+    alert();
+    alert(key::F1);
+    for (;;) {
+      field_loop();
+      to_come.push_back(field_to_come());
+      if (last_key() == key::F1) {
+        select(6);
+        to_come.push_back(field_to_come());
+        select_all();
+        to_come.push_back(field_to_come());
+        field_loop();  // completes field 6 with no key
+        to_come.push_back(field_to_come());
+        return;
+      }
+    }
+  });
+  const std::vector<int> want = {1, 2, 3, 4, 6, 6, 7};
+  EXPECT_EQ(to_come, want);
+}
+
+const Item kAdvanceItems[] = {
+    catcher(1, 1),
+    entry(2, 2, Picture::S(3), var(g_code), kAutoAdvance | kOverwriteMode),
+    entry(3, 2, Picture::S(10), var(g_name)),
+};
+const ScreenDesc kAdvance{5, 20, 1, 1, 0x1E, kAdvanceItems};
+
+TEST(EntryOptions, AutoAdvanceCompletesOnTheLastPositionInOverwriteMode) {
+  ScreenHarness h;
+  g_code = "xyz";
+  h.keys.type({'a', 'b', 'c', 'd'});
+  std::vector<Ended> runs;
+  h.run([&] {
+    Screen s = open_screen(kAdvance);
+    show_fields();
+    for (;;) {
+      field_loop();
+      runs.push_back({current_field(), last_key()});
+    }
+  });
+  const std::vector<Ended> want = {{1, 0}, {2, 'c'}};
+  EXPECT_EQ(runs, want);
+  EXPECT_EQ(g_code, "abc");                   // typed over, the field started in overwrite mode
+  EXPECT_EQ(h.text(3, 2, 10), "d         ");  // the mode carries on into the next field
+  EXPECT_EQ(h.display.beeps, 0);
 }
 
 // ---- point fields --------------------------------------------------------
@@ -389,7 +465,9 @@ TEST(PointField, TheBarMovesOverFilledRowsAndCompletesAtTheEdges) {
   const Case cases[] = {
       {"down moves, enter completes", 3, {key::Down, key::Enter}, {3, key::Enter, 2}},
       {"up on the top row completes with up", 3, {key::Up}, {3, key::Up, 1}},
-      {"down on the last filled row completes at the bottom row", 3, {key::Down, key::Down, key::Down},
+      {"down on the last filled row completes at the bottom row",
+       3,
+       {key::Down, key::Down, key::Down},
        {3, key::Down, 5}},
       {"tab acts as down", 3, {key::Tab, key::Tab, key::Tab}, {3, key::Down, 5}},
       {"end goes to the last filled row", 3, {key::End, key::Ins}, {3, key::Ins, 3}},
@@ -398,7 +476,10 @@ TEST(PointField, TheBarMovesOverFilledRowsAndCompletesAtTheEdges) {
       {"page keys complete", 3, {key::PgDn}, {3, key::PgDn, 1}},
       {"esc goes to the escape target", 3, {key::Esc}, {2, key::Esc, 1}},
       {"left on the first row goes to the escape target", 3, {key::Left}, {2, key::Left, 1}},
-      {"shift-tab on a lower row acts as up", 3, {key::Down, key::ShiftTab, key::Enter}, {3, key::Enter, 1}},
+      {"shift-tab on a lower row acts as up",
+       3,
+       {key::Down, key::ShiftTab, key::Enter},
+       {3, key::Enter, 1}},
   };
   for (const auto& c : cases) {
     ScreenHarness h;

@@ -25,7 +25,8 @@ TEST(Values, DecimalIsExactPackedBcd) {
   h = 2.5;
   EXPECT_EQ(h.scaled(), 3);
   static_assert(sizeof(Decimal<9, 2>) == 5 && sizeof(Decimal<3, 0>) == 2 &&
-                sizeof(Decimal<5, 2>) == 3 && sizeof(Decimal<3, 2>) == 2 && sizeof(Decimal<5, 0>) == 3);
+                sizeof(Decimal<5, 2>) == 3 && sizeof(Decimal<3, 2>) == 2 &&
+                sizeof(Decimal<5, 0>) == 3);
 }
 
 TEST(Values, ClearModes) {

@@ -54,6 +54,8 @@ std::string ScreenHarness::text(int r, int c, int n) const {
   return out;
 }
 
-std::string ScreenHarness::row(int r) const { return text(r, 1, kCols); }
+std::string ScreenHarness::row(int r) const {
+  return text(r, 1, kCols);
+}
 
 }  // namespace cz::testkit
