@@ -8,18 +8,18 @@ namespace cz {
 
 enum ErrorCode : int {
   kNoError = 0,
-  kFileNotFound = 2,          // "FILE NOT FOUND"
-  kAccessDenied = 5,          // "ACCESS DENIED"
-  kInsufficientMemory = 8,    // "INSUFFICIENT MEMORY"
-  kFileLocked = 32,           // "FILE IS LOCKED": another program holds the file
-  kRecordNotAvailable = 33,   // "RECORD NOT AVAILABLE"
-  kRecordNotFound = 35,       // "RECORD NOT FOUND"
-  kInvalidDataFile = 36,      // "INVALID DATA FILE": not a data file, or damaged
-  kDiskFull = 39,             // "DISK IS FULL"
-  kDuplicateKey = 40,         // "CREATES DUPLICATE KEY"
-  kKeyFileMustBeRebuilt = 46, // "KEY FILE MUST BE REBUILT"
-  kInvalidRecordLayout = 47,  // "INVALID RECORD DECLARATION": a data file of another layout
-  kFileSystemError = 90,      // "FILE SYSTEM ERROR": any other failure of the disk
+  kFileNotFound = 2,           // "FILE NOT FOUND"
+  kAccessDenied = 5,           // "ACCESS DENIED"
+  kInsufficientMemory = 8,     // "INSUFFICIENT MEMORY"
+  kFileLocked = 32,            // "FILE IS LOCKED": another program holds the file
+  kRecordNotAvailable = 33,    // "RECORD NOT AVAILABLE"
+  kRecordNotFound = 35,        // "RECORD NOT FOUND"
+  kInvalidDataFile = 36,       // "INVALID DATA FILE": not a data file, or damaged
+  kDiskFull = 39,              // "DISK IS FULL"
+  kDuplicateKey = 40,          // "CREATES DUPLICATE KEY"
+  kKeyFileMustBeRebuilt = 46,  // "KEY FILE MUST BE REBUILT"
+  kInvalidRecordLayout = 47,   // "INVALID RECORD DECLARATION": a data file of another layout
+  kFileSystemError = 90,       // "FILE SYSTEM ERROR": any other failure of the disk
 };
 
 // The upper-case text of a code; "" for kNoError, "UNKNOWN ERROR" for a code

@@ -1,0 +1,85 @@
+// One cadenzo per data directory: a second process is told, the first keeps
+// the directory, and nothing is written into it.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/files.h"
+#include "tests/testkit/testkit.h"
+
+namespace cz::testing {
+namespace {
+
+int entries(const std::string& dir) {
+  int n = 0;
+  DIR* d = opendir(dir.c_str());
+  while (readdir(d)) ++n;
+  closedir(d);
+  return n;
+}
+
+TEST(DataDirectoryLock, SecondProcessIsRefusedUntilTheFirstEnds) {
+  testkit::TempDir dir;
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t first = fork();
+  if (first == 0) {
+    ::close(release[1]);
+    std::string why;
+    char ok = lock_data_directory(dir.path(), &why) ? 'y' : 'n';
+    (void)!write(ready[1], &ok, 1);
+    char c;
+    (void)!read(release[0], &c, 1);  // holds the lock until released or orphaned
+    _exit(0);
+  }
+  ::close(release[0]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+
+  // Tried in a child, so that this test process never holds the lock itself.
+  auto try_lock = [&] {
+    pid_t p = fork();
+    if (p == 0) {
+      std::string why;
+      bool got = lock_data_directory(dir.path(), &why);
+      _exit(got ? 0 : why.find("in use by another cadenzo") != std::string::npos ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(p, &status, 0);
+    return WEXITSTATUS(status);
+  };
+  EXPECT_EQ(try_lock(), 1);
+  EXPECT_EQ(entries(dir.path()), 2);  // . and .. only
+  ::close(release[1]);
+  waitpid(first, nullptr, 0);
+  EXPECT_EQ(try_lock(), 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST(DataDirectoryLock, TheHolderMayAskAgain) {
+  testkit::TempDir dir;
+  pid_t p = fork();
+  if (p == 0) {
+    std::string why;
+    bool twice = lock_data_directory(dir.path(), &why) && lock_data_directory(dir.path(), &why);
+    _exit(twice ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(p, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(DataDirectoryLock, MissingDirectoryIsExplained) {
+  std::string why;
+  EXPECT_FALSE(lock_data_directory("/nonexistent/cadenzo", &why));
+  EXPECT_NE(why.find("/nonexistent/cadenzo"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cz::testing

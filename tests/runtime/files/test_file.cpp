@@ -1,0 +1,122 @@
+#include "tests/runtime/files/test_file.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/errors.h"
+#include "runtime/files_testing.h"
+
+namespace cz::testing {
+namespace {
+
+const FieldDecl kSampleFields[] = {
+    CZ_FIELD(SampleRecord, NAME), CZ_FIELD(SampleRecord, WEIGHT), CZ_FIELD(SampleRecord, DATE),
+    CZ_FIELD(SampleRecord, AGE),  CZ_FIELD(SampleRecord, MILES),  CZ_FIELD(SampleRecord, CODE),
+};
+const KeyDecl kSampleKeys[] = {{"BYNAME", 0}, {"BYWEIGHT", 1}};
+const FileDecl kSample{"SAMPLE.DAT", "SMP", sizeof(SampleRecord), kSampleFields, kSampleKeys};
+static_assert(sizeof(SampleRecord) == 25);
+
+const FieldDecl kOtherFields[] = {CZ_FIELD(OtherRecord, NAME), CZ_FIELD(OtherRecord, DATE)};
+const KeyDecl kOtherKeys[] = {{"BYNAME", 0}, {"BYDATE", 1}};
+const FileDecl kOther{"SAMPLE.DAT", "OTH", sizeof(OtherRecord), kOtherFields, kOtherKeys};
+
+}  // namespace
+
+SampleRecord SAM;
+File SAMPLE(kSample, &SAM);
+const Key SAMPLE_BYNAME{SAMPLE, 0};
+const Key SAMPLE_BYWEIGHT{SAMPLE, 1};
+OtherRecord OTHER_REC;
+File OTHER(kOther, &OTHER_REC);
+
+DataDir::DataDir() : cwd_(dir_.path()) {
+  create(SAMPLE);
+  EXPECT_EQ(errorcode(), 0) << error();
+}
+
+DataDir::~DataDir() {
+  close(SAMPLE);
+  close(OTHER);
+  files_testing::use_vfs("");
+}
+
+std::int32_t add_sample(const std::string& name, double weight, std::int32_t date) {
+  clear(SAMPLE);
+  SAM.NAME = name;
+  SAM.WEIGHT = weight;
+  SAM.DATE = date;
+  add(SAMPLE);
+  EXPECT_EQ(errorcode(), 0) << "adding " << name << ": " << error();
+  return pointer(SAMPLE);
+}
+
+std::vector<std::int32_t> positions(Key key) {
+  std::vector<std::int32_t> out;
+  set(key);
+  for (next(key.file); errorcode() == 0; next(key.file)) out.push_back(pointer(key.file));
+  EXPECT_EQ(errorcode(), kRecordNotAvailable);
+  return out;
+}
+
+std::vector<std::int32_t> physical_positions(File& file) {
+  std::vector<std::int32_t> out;
+  set(file);
+  for (next(file); errorcode() == 0; next(file)) out.push_back(pointer(file));
+  return out;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void sql(const std::string& path, const std::string& statements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &err);
+  EXPECT_EQ(rc, SQLITE_OK) << statements << ": " << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+void populate(int n) {
+  close(SAMPLE);
+  sql("SAMPLE.DAT",
+      "WITH RECURSIVE i(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM i WHERE x + 1 < " +
+          std::to_string(n) +
+          ") INSERT INTO RECORD(POS, NAME, WEIGHT, DATE, AGE, MILES, CODE) "
+          "SELECT x + 1, 'name' || (x % 97), (x % 13) * 100, x, 0, 0, '' FROM i");
+  build(SAMPLE);
+  ASSERT_EQ(errorcode(), 0) << error();
+}
+
+int in_child(int (*child)()) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(child());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace cz::testing

@@ -1,0 +1,79 @@
+// A small data file declared for the tests of the file services, with one key
+// on a string and one on a decimal, as BIKE and CALORIE have, and the helpers
+// the tests share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/files.h"
+#include "runtime/values.h"
+#include "tests/testkit/testkit.h"
+
+namespace cz::testing {
+
+struct SampleRecord {    // offset
+  Str<8> NAME;           //  0  key SMP:BYNAME (K01)
+  Decimal<5, 2> WEIGHT;  //  8  key SMP:BYWEIGHT (K02)
+  Long DATE;             // 11
+  Decimal<3, 0> AGE;     // 15
+  Decimal<9, 2> MILES;   // 17
+  Str<3> CODE;           // 22
+};                       // 25
+
+extern SampleRecord SAM;
+extern File SAMPLE;  // "SAMPLE.DAT"
+extern const Key SAMPLE_BYNAME;
+extern const Key SAMPLE_BYWEIGHT;
+
+// The same file name declared with another record layout.
+struct OtherRecord {
+  Str<8> NAME;
+  Long DATE;
+};
+extern OtherRecord OTHER_REC;
+extern File OTHER;  // "SAMPLE.DAT" too
+
+// A fresh data directory made current, with SAMPLE created (closed) in it;
+// SAMPLE is closed again and the fault VFS taken away at the end.
+class DataDir {
+ public:
+  DataDir();
+  ~DataDir();
+  std::string path(const std::string& name) const { return dir_.file(name); }
+
+ private:
+  testkit::TempDir dir_;
+  testkit::ScopedCwd cwd_;
+};
+
+// Adds a record with these values (the other fields blank or zero); returns
+// its position. The test fails when the add posts an error.
+std::int32_t add_sample(const std::string& name, double weight = 0, std::int32_t date = 0);
+
+// The positions next() delivers from the start of `key`'s order (or physical
+// order) until it posts 33.
+std::vector<std::int32_t> positions(Key key);
+std::vector<std::int32_t> physical_positions(File& file);
+
+// The whole content of a file ("" when missing), and whether it exists.
+std::string file_bytes(const std::string& path);
+bool exists(const std::string& path);
+void write_bytes(const std::string& path, const std::string& bytes);
+
+// Runs SQL on a file with a connection of its own, as another SQLite tool
+// would; fails the test on an error.
+void sql(const std::string& path, const std::string& statements);
+
+// Puts n records straight into SAMPLE.DAT, as another SQLite tool would, and
+// rebuilds the key files: a quick way to a file of many pages. Record i
+// (position i + 1) has NAME "name<i % 97>", WEIGHT i % 13, DATE i. SAMPLE is
+// left open.
+void populate(int n);
+
+// Runs `child` in a forked process and returns its exit status (the value it
+// returns, or 128 + signal).
+int in_child(int (*child)());
+
+}  // namespace cz::testing
