@@ -1,9 +1,68 @@
+// CADENZO, G_OPENFILES and G_OPENFILES2: the screen cleared, every data file
+// opened, created or given new key files, then the main menu.
 #include "frame/startup.h"
 
-namespace cz {
+#include <string>
 
-void CADENZO() {}
-void G_OPENFILES() {}
-void G_OPENFILES2(File&) {}
+#include "data/files.h"
+#include "frame/menu.h"
+#include "runtime/errors.h"
+#include "runtime/screen/screen.h"
+#include "runtime/stop.h"
+
+namespace cz {
+namespace {
+
+// A failed open, create or rebuild: the program does not go on past it. Enter
+// in the stop box brings the same box back; Esc ends the program.
+[[noreturn]] void stop_for_good(const std::string& message) {
+  for (;;) stop(message);
+}
+
+}  // namespace
+
+void CADENZO() {
+  set_colour(7, 0);  // light grey on black for everything start-up shows
+  blank();
+  G_OPENFILES();
+  reset_colour();
+  MAIN();
+}
+
+void G_OPENFILES() {
+  G_OPENFILES2(PERSON);
+  G_OPENFILES2(BIKE);
+  G_OPENFILES2(LOG_FILE);
+  G_OPENFILES2(GEAR);
+  G_OPENFILES2(CALORIE);
+  blank();
+}
+
+void G_OPENFILES2(File& file) {
+  Str<64> file_name;
+  file_name = name(file);
+  const std::string n(file_name.trimmed());
+
+  show_text(25, 1, centre_text("OPENING FILE: " + n, 80));
+  open(file);
+  if (errorcode() == kNoError) return;
+
+  switch (errorcode()) {
+    case kKeyFileMustBeRebuilt:
+      set_colour(0, 7);
+      show_text(25, 1, centre_text("REBUILDING KEY FILES FOR " + n, 80));
+      build(file);
+      if (errorcode() != kNoError) stop_for_good("Cannot Build " + n + " - Error: " + error());
+      set_colour(7, 0);
+      blank_area(25, 1, 1, 80);
+      return;
+    case kFileNotFound:
+      create(file);
+      if (errorcode() != kNoError) stop_for_good("Cannot Create " + n + " - Error: " + error());
+      return;
+    default:
+      stop_for_good("Cannot Open " + n + " - Error: " + error());
+  }
+}
 
 }  // namespace cz

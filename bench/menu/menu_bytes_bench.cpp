@@ -1,0 +1,144 @@
+// Terminal bytes per keystroke on the real terminal path: the main menu runs
+// on the ncurses terminal over a pseudo-terminal, and everything the program
+// writes is counted. The yardstick is a full repaint of the 80 x 25 menu
+// screen in the same run. Targets: moving the highlight costs at most 5 % of
+// a full repaint; opening and closing the help screen at most one each.
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "frame/menu.h"
+#include "runtime/console.h"
+#include "runtime/keys.h"
+#include "runtime/terminal.h"
+
+namespace {
+
+// Reads the terminal side of the pseudo-terminal, counting bytes.
+class Counter {
+ public:
+  explicit Counter(int master) : master_(master), thread_([this] { drain(); }) {}
+  ~Counter() {
+    stop_ = true;
+    thread_.join();
+  }
+  // Waits until everything written so far has been read, then reports the total.
+  long settle(int slave) {
+    tcdrain(slave);
+    long last = -1;
+    while (last != total_.load()) {
+      last = total_.load();
+      usleep(2000);
+    }
+    return last;
+  }
+
+ private:
+  void drain() {
+    char buf[4096];
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) total_ += n;
+    }
+  }
+  int master_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> total_{0};
+  std::thread thread_;
+};
+
+// Types the script and notes the bytes the terminal received for each key:
+// bytes_before[i] is the total when the program asked for key i.
+class Script : public cz::Keyboard {
+ public:
+  Script(std::vector<int> keys, Counter& counter, int slave, cz::Terminal*& term)
+      : keys_(keys.begin(), keys.end()), counter_(counter), slave_(slave), term_(term) {}
+  int read_key() override {
+    bytes_before.push_back(counter_.settle(slave_));
+    if (bytes_before.size() == 1) {  // the menu is up: measure a full repaint of it
+      term_->redraw();
+      long after = counter_.settle(slave_);
+      full_repaint = after - bytes_before[0];
+      bytes_before[0] = after;
+    }
+    if (keys_.empty()) return cz::key::Esc;
+    int k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  std::optional<int> poll_key() override { return std::nullopt; }
+
+  std::vector<long> bytes_before;
+  long full_repaint = 0;
+
+ private:
+  std::deque<int> keys_;
+  Counter& counter_;
+  int slave_;
+  cz::Terminal*& term_;
+};
+
+int measure(const char* term_type) {
+  int master = -1, slave = -1;
+  winsize size{25, 80, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    std::perror("openpty");
+    return 2;
+  }
+  constexpr int kMoves = 100;
+  std::vector<int> keys(kMoves, cz::key::Down);
+  keys.push_back(cz::key::F1);   // open the help
+  keys.push_back(cz::key::Esc);  // close it
+  int failed = 0;
+  {
+    Counter counter(master);
+    cz::Terminal* term = nullptr;
+    Script script(keys, counter, slave, term);
+    cz::Terminal terminal(cz::TerminalOptions{slave, slave, term_type, false});
+    term = &terminal;
+    cz::install_devices(&terminal, &script);
+    cz::MAIN();
+    cz::install_devices(nullptr, nullptr);
+    terminal.restore();
+
+    const auto& b = script.bytes_before;  // b[0]: menu up; b[i]: after key i
+    double full = static_cast<double>(script.full_repaint);
+    double move = static_cast<double>(b[kMoves] - b[0]) / kMoves;
+    double open_help = static_cast<double>(b[kMoves + 1] - b[kMoves]);
+    double close_help = static_cast<double>(b[kMoves + 2] - b[kMoves + 1]);
+    auto verdict = [&](bool ok) {
+      failed += ok ? 0 : 1;
+      return ok ? "met" : "NOT MET";
+    };
+    std::printf("menu bytes (%s): full repaint of the menu screen %.0f bytes\n", term_type, full);
+    std::printf(
+        "menu bytes (%s): highlight move %.1f bytes = %.2f %% of a full repaint (target <= 5 %%): "
+        "%s\n",
+        term_type, move, 100 * move / full, verdict(move <= 0.05 * full));
+    std::printf("menu bytes (%s): opening help %.0f bytes = %.2f full repaints (target <= 1): %s\n",
+                term_type, open_help, open_help / full, verdict(open_help <= full));
+    std::printf("menu bytes (%s): closing help %.0f bytes = %.2f full repaints (target <= 1): %s\n",
+                term_type, close_help, close_help / full, verdict(close_help <= full));
+  }
+  close(slave);
+  close(master);
+  return failed;
+}
+
+}  // namespace
+
+int main() {
+  int failed = measure("xterm-256color");
+  failed += measure("screen");
+  return failed == 0 ? 0 : 1;
+}

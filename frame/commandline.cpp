@@ -1,0 +1,121 @@
+#include "frame/commandline.h"
+
+#include <filesystem>
+
+#include "runtime/settings.h"
+
+namespace cz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A word that is an option, not the value an option asks for: "--data
+// --printer x" lacks its directory rather than naming one "--printer".
+bool looks_like_option(const std::string& word) {
+  return word.size() > 1 && word[0] == '-';
+}
+
+struct ValueOption {
+  const char* name;
+  const char* value;  // what the value is, for the message when it is missing
+};
+constexpr ValueOption kValueOptions[] = {{"--data", "directory"}, {"--printer", "destination"}};
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine result;
+  auto fail = [&result](std::string why) {
+    result.action = CommandLine::Action::kError;
+    result.error = std::move(why);
+    return result;
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    std::string name = word;
+    std::optional<std::string> value;
+    if (const auto eq = word.find('='); word.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = word.substr(0, eq);
+      value = word.substr(eq + 1);
+    }
+
+    if (name == "--help" || name == "--version") {
+      if (value) return fail("option '" + name + "' takes no value");
+      result.action = name == "--help" ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
+      return result;
+    }
+
+    const ValueOption* option = nullptr;
+    for (const ValueOption& o : kValueOptions) {
+      if (name == o.name) option = &o;
+    }
+    if (option == nullptr) {
+      if (looks_like_option(word)) return fail("unknown option '" + word + "'");
+      return fail("unexpected argument '" + word + "'");
+    }
+    if (!value) {
+      if (i + 1 < args.size() && !looks_like_option(args[i + 1])) value = args[++i];
+    }
+    const std::string missing = "option '" + name + "' needs a " + option->value;
+    if (!value || value->empty()) return fail(missing);
+
+    if (name == "--data") {
+      result.data_dir = *value;
+    } else {
+      if (value->find_first_not_of(' ', 1) == std::string::npos && (*value)[0] == '|') {
+        return fail("option '--printer' needs a command after '|'");
+      }
+      result.printer = *value;
+    }
+  }
+  return result;
+}
+
+std::string usage_text() {
+  return "Usage: cadenzo [--data DIR] [--printer DEST]\n"
+         "A training logbook for cyclists, in the terminal (80 x 25 or larger).\n"
+         "\n"
+         "  --data DIR      keep the data files in DIR (default: the current directory)\n"
+         "  --printer DEST  send printouts to DEST: a file, which they are appended to,\n"
+         "                  or |COMMAND, which each printout is piped to (e.g. '|lp -o raw');\n"
+         "                  default: $CADENZO_PRINTER, else PRINTER.TXT in the data directory\n"
+         "  --help          show this help and exit\n"
+         "  --version       show the version and exit\n"
+         "\n"
+         "Keys a terminal may not pass on: Ctrl-J works as Ctrl-Enter, Ctrl-C as Ctrl-Esc.\n"
+         "\n"
+         "Exit status: 0 normal end, 1 ended at a stop box, 2 bad command line or no\n"
+         "usable terminal, 3 data files in use by another cadenzo, 255 fatal error.\n";
+}
+
+std::string version_text() {
+  return std::string("cadenzo ") + kVersion + "\n";
+}
+
+std::string printer_destination_for(const std::optional<std::string>& given,
+                                    const char* from_environment, const std::string& start_dir,
+                                    const std::string& data_dir) {
+  std::string destination;
+  if (given) {
+    destination = *given;
+  } else if (from_environment != nullptr && *from_environment != '\0') {
+    destination = from_environment;
+  } else {
+    return (fs::path(data_dir) / kDefaultPrinterFile).string();
+  }
+  if (destination[0] == '|') return destination;
+  fs::path path(destination);
+  if (path.is_relative()) path = fs::path(start_dir) / path;
+  return path.lexically_normal().string();
+}
+
+std::string data_directory_problem(const std::string& dir) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(dir, ec);
+  if (!fs::exists(status)) return "the data directory '" + dir + "' does not exist";
+  if (!fs::is_directory(status)) return "'" + dir + "' is not a directory";
+  return {};
+}
+
+}  // namespace cz

@@ -1,0 +1,46 @@
+// The command line: cadenzo [--data DIR] [--printer DEST] | --help | --version
+//
+// Options may be written "--data DIR" or "--data=DIR". The procedures read
+// none of this; main() acts on it before start-up: --data becomes the
+// current directory, the printer destination goes to runtime/settings.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cz {
+
+inline constexpr const char* kVersion = "1.6";
+inline constexpr const char* kPrinterVariable = "CADENZO_PRINTER";
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kError };
+  Action action = Action::kRun;
+  std::string data_dir;                // empty: the current directory
+  std::optional<std::string> printer;  // as given on the command line
+  std::string error;                   // kError: one line, without "cadenzo: "
+};
+
+// Reads the arguments after the program name. The first --help or --version
+// wins over what follows it; anything wrong gives kError with the reason.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// The --help text and the --version line, each ending in a newline.
+std::string usage_text();
+std::string version_text();
+
+// The printer destination: `given`, else `from_environment` when it is set
+// and not empty, else kDefaultPrinterFile in the data directory. A file path
+// that is relative is taken from `start_dir`, the directory cadenzo was
+// started in, as the user typed it there; "|COMMAND" stays as it is.
+// REQUIRES: start_dir and data_dir are absolute.
+std::string printer_destination_for(const std::optional<std::string>& given,
+                                    const char* from_environment, const std::string& start_dir,
+                                    const std::string& data_dir);
+
+// Why `dir` cannot be the data directory ("... does not exist", "... is not a
+// directory"), or empty when it can.
+std::string data_directory_problem(const std::string& dir);
+
+}  // namespace cz

@@ -1,0 +1,218 @@
+// The real cadenzo in a real terminal: start-up over the data files, the stop
+// box, the main menu and the help screen, under two terminal types.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/e2e/tmux.h"
+#include "tests/testkit/testkit.h"
+
+namespace cz::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDataFiles[] = {"PERSON.DAT", "BIKE.DAT", "LOG.DAT", "GEAR.DAT", "CALORIE.DAT"};
+const char* const kKeyFiles[] = {"PERSON.K01", "BIKE.K01", "BIKE.K02",
+                                 "LOG.K01",    "GEAR.K01", "CALORIE.K01"};
+
+std::vector<std::string> cadenzo_in(const std::string& dir) {
+  return {build_path("frame/cadenzo"), "--data", dir};
+}
+
+// The menu entries' first cells, in entry order.
+const int kEntryAt[12][2] = {{9, 15},  {9, 47},  {11, 15}, {11, 47}, {13, 15}, {13, 47},
+                             {15, 15}, {15, 47}, {17, 15}, {17, 47}, {19, 15}, {19, 47}};
+
+// The highlighted entry, 0 when none or more than one.
+int highlighted(const TmuxPane& pane) {
+  const Screen s = pane.screen();
+  int found = 0;
+  for (int e = 1; e <= 12; ++e) {
+    if (s.at(kEntryAt[e - 1][0], kEntryAt[e - 1][1]).pc_attr() != 0x70) continue;
+    if (found) return 0;
+    found = e;
+  }
+  return found;
+}
+
+// n cells of a row from a column, as UTF-8.
+std::string text_at(const Screen& s, int row, int col, int n) {
+  std::string out;
+  for (int c = col; c < col + n; ++c) out += s.at(row, c).text;
+  return out;
+}
+
+bool highlight_becomes(const TmuxPane& pane, int entry) {
+  return pane.wait_until([&] { return highlighted(pane) == entry; });
+}
+
+class TerminalTypes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalTypes, FirstStartCreatesTheFilesShowsTheMenuAndEndsWith0) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  TmuxPane pane(cadenzo_in(data.path()), PaneOptions().with_term(GetParam()));
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  ASSERT_TRUE(highlight_becomes(pane, 1)) << pane.dump();
+  const Screen s = pane.screen();
+  EXPECT_EQ(text_at(s, 1, 1, 13), "          ╔╦═");
+  EXPECT_EQ(text_at(s, 9, 11, 34), "║║  Personal Information      ║║  ");
+  EXPECT_EQ(s.at(1, 11).pc_attr(), 0x1E);
+  EXPECT_EQ(s.at(2, 29).pc_attr(), 0x1C);  // the title's painted area
+  EXPECT_EQ(s.at(22, 12).pc_attr(), 0x1C);
+  EXPECT_EQ(s.at(9, 15).pc_attr(), 0x70);  // the highlight
+  EXPECT_EQ(s.at(11, 15).pc_attr(), 0x1E);
+  EXPECT_EQ(s.at(5, 5).pc_attr(), 0x07);  // left of the window, as start-up left it
+  for (const char* f : kDataFiles) EXPECT_TRUE(fs::exists(data.file(f))) << f;
+  for (const char* f : kKeyFiles) EXPECT_TRUE(fs::exists(data.file(f))) << f;
+
+  pane.keys({"Escape"});
+  const auto end = pane.wait_for_exit();
+  ASSERT_TRUE(end) << pane.dump();
+  EXPECT_EQ(end->code, 0);
+  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+}
+
+TEST_P(TerminalTypes, AFileThatCannotBeOpenedStopsUntilEsc) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  std::ofstream(data.file("PERSON.DAT"), std::ios::binary) << std::string(8192, '\x7F');
+  TmuxPane pane(cadenzo_in(data.path()), PaneOptions().with_term(GetParam()));
+  const std::string message = "Cannot Open PERSON.DAT - Error: INVALID DATA FILE";
+  ASSERT_TRUE(pane.wait_for(message)) << pane.dump();
+  ASSERT_TRUE(pane.wait_for("Press Esc to quit program, Enter to continue")) << pane.dump();
+  pane.keys({"Enter"});
+  ASSERT_TRUE(pane.wait_for(message)) << pane.dump();  // the same box again
+  EXPECT_GT(pane.program_pid(), 0);
+  pane.keys({"Escape"});
+  const auto end = pane.wait_for_exit();
+  ASSERT_TRUE(end) << pane.dump();
+  EXPECT_EQ(end->code, 1);
+  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  EXPECT_FALSE(fs::exists(data.file("BIKE.DAT")));  // nothing after the failed file was touched
+}
+
+INSTANTIATE_TEST_SUITE_P(E2eCadenzo, TerminalTypes, ::testing::Values("xterm-256color", "screen"));
+
+// Starts cadenzo on `dir`, waits for the menu, ends it with Esc.
+void start_and_leave(const std::string& dir) {
+  TmuxPane pane(cadenzo_in(dir));
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  pane.keys({"Escape"});
+  const auto end = pane.wait_for_exit();
+  ASSERT_TRUE(end) << pane.dump();
+  ASSERT_EQ(end->code, 0);
+}
+
+TEST(E2eCadenzo, ADeletedKeyFileIsRebuiltOnTheNextStart) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  start_and_leave(data.path());
+  ASSERT_TRUE(fs::remove(data.file("BIKE.K02")));
+  start_and_leave(data.path());
+  EXPECT_TRUE(fs::exists(data.file("BIKE.K02")));
+}
+
+TEST(E2eCadenzo, MenuKeysMoveTheHighlight) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  TmuxPane pane(cadenzo_in(data.path()), PaneOptions().with_term("screen"));
+  ASSERT_TRUE(highlight_becomes(pane, 1)) << pane.dump();
+  const struct {
+    std::initializer_list<std::string_view> keys;
+    int entry;
+  } steps[] = {
+      {{"Down", "Down", "Down", "Down", "Down"}, 11},
+      {{"Down"}, 1},  // round from the bottom of the column
+      {{"Up"}, 11},   // and back
+      {{"Right"}, 12},
+      {{"Left"}, 11},
+      {{"Right", "Up"}, 10},
+      {{"Down"}, 12},
+      {{"Down"}, 2},  // the right column goes round too
+      {{"p"}, 10},
+      {{"P"}, 1},
+      {{"c"}, 4},
+      {{"C"}, 11},
+      {{"r"}, 5},
+      {{"R"}, 8},
+      {{"Tab"}, 9},
+      {{"BTab"}, 8},
+  };
+  for (const auto& step : steps) {
+    pane.keys(step.keys);
+    ASSERT_TRUE(highlight_becomes(pane, step.entry)) << *step.keys.begin() << "\n" << pane.dump();
+  }
+  // X is no entry's first letter: a beep, and the highlight stays.
+  pane.record_output();
+  pane.keys({"X"});
+  EXPECT_TRUE(pane.wait_until([&] { return pane.output().find('\a') != std::string::npos; }));
+  EXPECT_EQ(highlighted(pane), 8);
+  pane.keys({"e"});
+  ASSERT_TRUE(highlight_becomes(pane, 12));
+  pane.keys({"Enter"});
+  const auto end = pane.wait_for_exit();
+  ASSERT_TRUE(end) << pane.dump();
+  EXPECT_EQ(end->code, 0);
+}
+
+TEST(E2eCadenzo, HelpOpensOverTheMenuAndEscRestoresItCellForCell) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  TmuxPane pane(cadenzo_in(data.path()));
+  ASSERT_TRUE(highlight_becomes(pane, 1)) << pane.dump();
+  pane.keys({"Down"});
+  ASSERT_TRUE(highlight_becomes(pane, 3)) << pane.dump();
+  const Screen before = pane.screen();
+  pane.keys({"F1"});
+  ASSERT_TRUE(pane.wait_for("HELP SCREEN")) << pane.dump();
+  const Screen help = pane.screen();
+  EXPECT_EQ(help.at(3, 35).text, "H");
+  EXPECT_TRUE(help.at(3, 35).blink);
+  EXPECT_EQ(help.at(5, 28).text, "↑");
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_until([&] {
+    return pane.screen().row_text(3).find("HELP") == std::string::npos;
+  })) << pane.dump();
+  const Screen after = pane.screen();
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      EXPECT_EQ(after.at(r, c).text, before.at(r, c).text) << r << "," << c;
+      // A blank shows only its background: the terminal may have cleared it
+      // without naming a foreground.
+      const int mask = after.at(r, c).text == " " ? 0x70 : 0xFF;
+      EXPECT_EQ(after.at(r, c).pc_attr() & mask, before.at(r, c).pc_attr() & mask) << r << "," << c;
+    }
+  pane.keys({"Escape"});
+  const auto end = pane.wait_for_exit();
+  ASSERT_TRUE(end) << pane.dump();
+  EXPECT_EQ(end->code, 0);
+}
+
+TEST(E2eCadenzo, EscAndEveryFormOfCtrlEscEndTheProgramWith0) {
+  CZ_REQUIRE_TMUX();
+  const struct {
+    const char* what;
+    std::string bytes;
+  } forms[] = {
+      {"Esc", "\x1b"},
+      {"Ctrl-Esc, kitty form", "\x1b[27;5u"},
+      {"Ctrl-Esc, modifyOtherKeys form", "\x1b[27;5;27~"},
+      {"Ctrl-C, the second binding", "\x03"},
+  };
+  for (const auto& f : forms) {
+    testkit::TempDir data;
+    TmuxPane pane(cadenzo_in(data.path()));
+    ASSERT_TRUE(highlight_becomes(pane, 1)) << f.what << "\n" << pane.dump();
+    pane.bytes(f.bytes);
+    const auto end = pane.wait_for_exit();
+    ASSERT_TRUE(end) << f.what << "\n" << pane.dump();
+    EXPECT_EQ(end->code, 0) << f.what;
+    EXPECT_TRUE(end->terminal_normal()) << f.what << ": " << end->describe();
+  }
+}
+
+}  // namespace
+}  // namespace cz::e2e
