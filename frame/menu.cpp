@@ -120,10 +120,7 @@ void MAIN() {
     }
     if (last_key() == key::CtrlEsc) return;
     if (last_key() == key::CtrlEnter) {
-      // A completion pass: the menu then acts as if Enter had been pressed.
-      take_fields();
-      select(current_field());
-      select_all();
+      complete_from_here();  // the menu then acts as if Enter had been pressed
       continue;
     }
     switch (current_field()) {

@@ -63,9 +63,7 @@ void SHOWHELP() {
     field_loop();
     if (last_key() == key::CtrlEsc) return;
     if (last_key() == key::CtrlEnter) {
-      take_fields();
-      select(current_field());
-      select_all();
+      complete_from_here();
       continue;
     }
     switch (current_field()) {

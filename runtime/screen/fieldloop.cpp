@@ -421,6 +421,12 @@ void select_all() {
   detail::console().last_key = 0;
 }
 
+void complete_from_here() {
+  take_fields();
+  select(current_field());
+  select_all();
+}
+
 int current_field() {
   return detail::top().current;
 }

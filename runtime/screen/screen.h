@@ -104,6 +104,10 @@ void select(int field);
 // selected field on, without reading keys, with last key 0.
 void select_all();
 
+// What Ctrl-Enter does in the forms, the menu and the help: take fields
+// (all), select the current field and start a completion pass from it.
+void complete_from_here();
+
 // One run of the field loop.
 void field_loop();
 // The field the last run ended in (0 before the first run).

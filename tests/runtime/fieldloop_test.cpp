@@ -61,12 +61,15 @@ class FieldLoopTest : public ::testing::Test {
 
   // Opens the form and runs the field loop until the keys run out, recording
   // where each run ended and with which key. `between` runs after each run.
-  std::vector<Ended> drive(const std::function<void()>& between = {}) {
+  std::vector<Ended> drive(const std::function<void()>& between = {},
+                           std::initializer_list<int> alerted = {}) {
     std::vector<Ended> runs;
     h.run([&] {
       Screen s = open_screen(kForm);
       show_fields();
       for (;;) {
+        alert();
+        for (int k : alerted) alert(k);
         field_loop();
         runs.push_back({current_field(), last_key()});
         if (between) between();
@@ -286,52 +289,25 @@ TEST_F(FieldLoopTest, AlertedKeysEndTheRunLeavingTheTypedTextUnstored) {
   EXPECT_EQ(name_after_take, "Jo        ");
 }
 
+// Ctrl-Enter as the forms handle it: a completion pass from the current field.
+void complete_on_ctrl_enter() {
+  if (last_key() == key::CtrlEnter) complete_from_here();
+}
+
 TEST_F(FieldLoopTest, ACompletionPassStoresEveryFieldWithLastKeyZero) {
   g_date = day_number(1992, 1, 5);
   h.keys.type({'A', 'l', key::CtrlEnter});
-  std::vector<Ended> runs;
-  h.run([&] {
-    Screen s = open_screen(kForm);
-    show_fields();
-    for (;;) {
-      alert();
-      alert(key::CtrlEnter);
-      field_loop();
-      runs.push_back({current_field(), last_key()});
-      if (last_key() == key::CtrlEnter) {
-        take_fields();
-        select(current_field());
-        select_all();
-      }
-    }
-  });
+  auto runs = drive(complete_on_ctrl_enter, {key::CtrlEnter});
+  // The pass ended at the last field, where the pause waits for a key again.
   const std::vector<Ended> want = {
       {1, 0}, {2, key::CtrlEnter}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}};
-  ASSERT_GE(runs.size(), want.size());
-  EXPECT_EQ(std::vector<Ended>(runs.begin(), runs.begin() + 8), want);
+  EXPECT_EQ(runs, want);
   EXPECT_EQ(g_name, "Al");
-  // The pass ended at the last field: the pause waits for a key again.
-  EXPECT_EQ(runs.size(), 8u);
 }
 
 TEST_F(FieldLoopTest, ACompletionPassStopsAtARequiredBlankField) {
   h.keys.type({key::CtrlEnter});
-  std::vector<Ended> runs;
-  h.run([&] {
-    Screen s = open_screen(kForm);
-    show_fields();
-    for (;;) {
-      alert();
-      alert(key::CtrlEnter);
-      field_loop();
-      runs.push_back({current_field(), last_key()});
-      if (last_key() == key::CtrlEnter) {
-        take_fields();
-        select(current_field());
-        select_all();
-      }
-    }
-  });
+  auto runs = drive(complete_on_ctrl_enter, {key::CtrlEnter});
   const std::vector<Ended> want = {{1, 0}, {2, key::CtrlEnter}, {2, 0}, {3, 0}};
   EXPECT_EQ(runs, want);
   EXPECT_EQ(h.text(8, 17, 8), "████████");  // waiting in the date field
