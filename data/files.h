@@ -26,6 +26,8 @@
 
 namespace cz {
 
+// The layouts are tables: keep their columns.
+// clang-format off
 struct PersonRecord {         // offset
   Str<25> NAME;               //   0  rider's name; key
   Str<25> ADDR;               //  25  street address
@@ -110,12 +112,13 @@ struct CalorieRecord {        // offset
   Decimal<5, 2> WEIGHT;       //   0  rider's body weight; key
   Decimal<3, 0> SPEED;        //   3  reserved
 };                            //   5
+// clang-format on
 
 struct GlobalVariables {
-  std::int16_t REQUEST = 0;   // browse to form: 1 add, 2 change, 3 delete; 0 once done
-  Str<30> MSG;                // the update forms' message line
-  Decimal<3, 0> PAGENO;       // page number of the report being printed
-  Decimal<3, 0> LINENO;       // line number within the page
+  std::int16_t REQUEST = 0;  // browse to form: 1 add, 2 change, 3 delete; 0 once done
+  Str<30> MSG;               // the update forms' message line
+  Decimal<3, 0> PAGENO;      // page number of the report being printed
+  Decimal<3, 0> LINENO;      // line number within the page
 };
 
 // The record buffers.

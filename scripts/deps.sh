@@ -3,7 +3,8 @@
 # any is missing. Safe to run again: with everything present it does nothing.
 set -eu
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config git
+  clang-format                    # the formatting check
   libsqlite3-dev sqlite3          # data and key files; the shell is the benchmarks' yardstick
   libncurses-dev ncurses-base     # the terminal
   libgtest-dev libgmock-dev       # unit tests

@@ -104,6 +104,7 @@ void start_and_leave(const std::string& dir) {
   const auto end = pane.wait_for_exit();
   ASSERT_TRUE(end) << pane.dump();
   ASSERT_EQ(end->code, 0);
+  EXPECT_TRUE(end->terminal_normal()) << end->describe();
 }
 
 TEST(E2eCadenzo, ADeletedKeyFileIsRebuiltOnTheNextStart) {

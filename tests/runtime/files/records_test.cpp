@@ -217,12 +217,9 @@ TEST(Records, EveryServiceThatSucceedsClearsTheError) {
     const char* what;
     Service service;
   } kServices[] = {
-      {"get", [] { get(SAMPLE, 1); }},
-      {"pointer", [] { (void)pointer(SAMPLE); }},
-      {"eof", [] { (void)eof(SAMPLE); }},
-      {"bof", [] { (void)bof(SAMPLE); }},
-      {"name", [] { (void)name(SAMPLE); }},
-      {"clear", [] { clear(SAMPLE); }},
+      {"get", [] { get(SAMPLE, 1); }},      {"pointer", [] { (void)pointer(SAMPLE); }},
+      {"eof", [] { (void)eof(SAMPLE); }},   {"bof", [] { (void)bof(SAMPLE); }},
+      {"name", [] { (void)name(SAMPLE); }}, {"clear", [] { clear(SAMPLE); }},
       {"set", [] { set(SAMPLE_BYNAME); }},
   };
   for (const auto& s : kServices) {
