@@ -43,6 +43,11 @@ struct FileCase {
   void (*change_key)();    // changes the first key's field in the buffer
 };
 
+// Test names say the file, not the bytes of the case.
+void PrintTo(const FileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 template <class T>
 std::string bytes_of(const T& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
