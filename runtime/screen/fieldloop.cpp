@@ -16,7 +16,6 @@
 // field completes without a key (last key 0); the pass ends at the last
 // field, at a required field left blank, or when the procedure selects one.
 #include <algorithm>
-#include <cassert>
 
 #include "runtime/cp437.h"
 #include "runtime/keys.h"

@@ -1,7 +1,6 @@
 // Opening, drawing and closing screens; item positions, field geometry,
 // screen strings, display fields, show fields and take fields.
 #include <algorithm>
-#include <cassert>
 
 #include "runtime/cp437.h"
 #include "runtime/dates.h"
@@ -226,7 +225,7 @@ int tagged(const OpenScreen& s, int tag, ItemKind kind) {
   return -1;
 }
 
-int field_index_ok(const OpenScreen& s, int field) {
+bool field_index_ok(const OpenScreen& s, int field) {
   return field >= 1 && field <= s.field_count();
 }
 
