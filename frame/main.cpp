@@ -2,7 +2,7 @@
 // terminal and runs CADENZO. Every way out restores the terminal before
 // anything is printed: a normal return, ProgramEnd (a stop box's Esc, a
 // fatal error, the terminal going away) and an unexpected exception here;
-// signals are caught inside the terminal (runtime/terminal_signals.h).
+// signals are caught inside the terminal (runtime/terminal/signals.h).
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,10 +17,10 @@
 #include "frame/commandline.h"
 #include "frame/startup.h"
 #include "runtime/console.h"
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "runtime/program.h"
 #include "runtime/settings.h"
-#include "runtime/terminal.h"
+#include "runtime/terminal/terminal.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // column = window column + 10).
 #include "frame/menu.h"
 
-#include "data/files.h"
+#include "data/declarations.h"
 #include "records/help.h"
-#include "runtime/keys.h"
+#include "runtime/keys/keys.h"
 #include "runtime/program.h"
 #include "runtime/screen/screen.h"
 

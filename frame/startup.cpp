@@ -4,11 +4,10 @@
 
 #include <string>
 
-#include "data/files.h"
+#include "data/declarations.h"
 #include "frame/menu.h"
 #include "runtime/errors.h"
 #include "runtime/screen/screen.h"
-#include "runtime/stop.h"
 
 namespace cz {
 namespace {

@@ -2,7 +2,7 @@
 // usable (G_OPENFILES, G_OPENFILES2) and runs the main menu until it returns.
 #pragma once
 
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 
 namespace cz {
 

@@ -3,8 +3,8 @@
 // Positions below are inside the window.
 #include "records/help.h"
 
-#include "data/files.h"
-#include "runtime/keys.h"
+#include "data/declarations.h"
+#include "runtime/keys/keys.h"
 #include "runtime/screen/screen.h"
 
 namespace cz {

@@ -2,7 +2,7 @@
 // cells (a code page 437 byte and an attribute byte each), a cursor, a beep,
 // and a source of key codes. The runtime owns the authoritative cell grid; a
 // Display only mirrors it onto a device. Two implementations stand behind
-// these interfaces: the terminal (runtime/terminal.h) and the memory display
+// these interfaces: the terminal (runtime/terminal/terminal.h) and the memory display
 // with a scripted keyboard that tests use (tests/testkit).
 #pragma once
 
@@ -54,7 +54,7 @@ class Display {
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // Waits for the next key and returns its code (runtime/keys.h); never 0.
+  // Waits for the next key and returns its code (runtime/keys/keys.h); never 0.
   virtual int read_key() = 0;
   // Returns a key that is already waiting, without waiting for one.
   virtual std::optional<int> poll_key() = 0;

@@ -1,5 +1,5 @@
 // The error codes and texts the file services post. errorcode() and error()
-// (runtime/files.h) report the last one; every service that succeeds clears it.
+// (runtime/files/files.h) report the last one; every service that succeeds clears it.
 #pragma once
 
 #include <string_view>

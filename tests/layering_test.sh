@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # The layers may only include downwards: runtime includes runtime; data includes
 # runtime and data; the procedure folders include runtime, data and each other
-# as their libraries link. A violation prints the offending line.
+# as their libraries link. Each family of the runtime (runtime/files,
+# runtime/terminal, runtime/keys, runtime/screen, runtime/report) shows one
+# public header to the rest of the program; its other headers are for the
+# family alone. Tests and benchmarks may look inside a family. A violation
+# prints the offending line.
 set -u
 root=${1:-.}
 cd "$root" || exit 2
 status=0
+includes() {  # folder: every quoted include line, as file:line:text
+  grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$1" --include='*.h' --include='*.cpp'
+}
 check() {
   local folder=$1 allowed=$2
   local bad
-  bad=$(grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" --include='*.h' --include='*.cpp' \
-        | grep -v -E "#[[:space:]]*include[[:space:]]*\"($allowed)/" || true)
+  bad=$(includes "$folder" | grep -v -E "#[[:space:]]*include[[:space:]]*\"($allowed)/" || true)
   if [ -n "$bad" ]; then
     echo "$folder may include only $allowed:"
     echo "$bad"
@@ -24,4 +30,23 @@ check records 'runtime|data|records'
 [ -d printouts ] && check printouts 'runtime|data|records|rides|printouts'
 [ -d calculators ] && check calculators 'runtime|data|records|calculators'
 check frame 'runtime|data|records|rides|printouts|calculators|frame'
+
+# Outside its family, a family is reached through its public header only.
+families=("files files.h" "terminal terminal.h" "keys keys.h" "screen screen.h" "report report.h")
+production=(runtime data records rides printouts calculators frame)
+for entry in "${families[@]}"; do
+  read -r family public <<<"$entry"
+  for folder in "${production[@]}"; do
+    [ -d "$folder" ] || continue
+    bad=$(includes "$folder" \
+          | grep -E "#[[:space:]]*include[[:space:]]*\"runtime/$family/" \
+          | grep -v -E "^runtime/$family/" \
+          | grep -v -E "\"runtime/$family/$public\"" || true)
+    if [ -n "$bad" ]; then
+      echo "outside runtime/$family only runtime/$family/$public may be included:"
+      echo "$bad"
+      status=1
+    fi
+  done
+done
 exit $status

@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-#include "data/files.h"
+#include "data/declarations.h"
 #include "runtime/dates.h"
-#include "runtime/files.h"
-#include "runtime/files_record.h"
+#include "runtime/files/files.h"
+#include "runtime/files/record.h"
 
 namespace cz {
 namespace {

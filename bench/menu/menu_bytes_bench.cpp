@@ -17,8 +17,8 @@
 
 #include "frame/menu.h"
 #include "runtime/console.h"
-#include "runtime/keys.h"
-#include "runtime/terminal.h"
+#include "runtime/keys/keys.h"
+#include "runtime/terminal/terminal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "frame/menu.h"
 #include "runtime/console.h"
-#include "runtime/keys.h"
+#include "runtime/keys/keys.h"
 
 namespace {
 

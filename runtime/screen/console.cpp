@@ -6,7 +6,7 @@
 #include <cassert>
 
 #include "runtime/cp437.h"
-#include "runtime/keys.h"
+#include "runtime/keys/keys.h"
 #include "runtime/screen/console_state.h"
 #include "runtime/screen/screen.h"
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "runtime/cp437.h"
-#include "runtime/keys.h"
+#include "runtime/keys/keys.h"
 #include "runtime/screen/console_state.h"
 #include "runtime/screen/screen.h"
 

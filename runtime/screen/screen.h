@@ -132,4 +132,11 @@ int read_key();
 // A key that is already waiting, or 0; never waits.
 int poll_key();
 
+// ---- the stop box -------------------------------------------------------------
+
+// Shows the message and "Press Esc to quit program, Enter to continue" in a
+// box over the screen and waits: Esc ends the program (exit code 1), Enter
+// puts back what the box covered and returns. Other keys beep.
+void stop(std::string_view message);
+
 }  // namespace cz

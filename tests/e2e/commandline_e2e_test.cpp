@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "tests/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 

@@ -9,9 +9,9 @@
 
 #include "runtime/cp437.h"
 #include "runtime/display.h"
-#include "runtime/keys.h"
+#include "runtime/keys/keys.h"
 #include "runtime/program.h"
-#include "runtime/terminal_style.h"
+#include "runtime/terminal/style.h"
 #include "tests/e2e/probe_layout.h"
 #include "tests/e2e/tmux.h"
 

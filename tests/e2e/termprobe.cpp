@@ -9,9 +9,9 @@
 #include <string>
 
 #include "runtime/display.h"
-#include "runtime/keys.h"
+#include "runtime/keys/keys.h"
 #include "runtime/program.h"
-#include "runtime/terminal.h"
+#include "runtime/terminal/terminal.h"
 #include "tests/e2e/probe_layout.h"
 
 namespace {

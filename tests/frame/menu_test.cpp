@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "data/files.h"
+#include "data/declarations.h"
 #include "runtime/dates.h"
-#include "runtime/keys.h"
+#include "runtime/keys/keys.h"
 #include "runtime/program.h"
-#include "runtime/screen/picture.h"
+#include "runtime/screen/screen.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {

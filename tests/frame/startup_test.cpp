@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data/files.h"
+#include "data/declarations.h"
 #include "runtime/console.h"
-#include "runtime/keys.h"
+#include "runtime/keys/keys.h"
 #include "runtime/program.h"
 #include "runtime/screen/screen.h"
 #include "tests/testkit/screen_kit.h"

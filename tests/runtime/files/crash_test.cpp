@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "runtime/errors.h"
-#include "runtime/files.h"
-#include "runtime/files_testing.h"
+#include "runtime/files/files.h"
+#include "runtime/files/testing.h"
 #include "tests/runtime/files/test_file.h"
 
 namespace cz::testing {

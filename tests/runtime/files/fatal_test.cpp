@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "runtime/files.h"
-#include "runtime/files_testing.h"
+#include "runtime/files/files.h"
+#include "runtime/files/testing.h"
 #include "runtime/program.h"
 #include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testing {

@@ -10,7 +10,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "tests/runtime/files/test_file.h"
 
 namespace cz::testing {

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "runtime/errors.h"
-#include "runtime/files_testing.h"
+#include "runtime/files/testing.h"
 
 namespace cz::testing {
 namespace {

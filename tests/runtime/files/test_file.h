@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "runtime/values.h"
 #include "tests/testkit/testkit.h"
 

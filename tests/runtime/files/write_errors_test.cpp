@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "runtime/errors.h"
-#include "runtime/files.h"
-#include "runtime/files_testing.h"
+#include "runtime/files/files.h"
+#include "runtime/files/testing.h"
 #include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
 

@@ -1,13 +1,12 @@
 // Fuzz target for decode_key: the input is read as the terminal's reading
 // loop reads it, and every answer is checked against the contract in
-// runtime/keydecode.h. A broken rule aborts, which libFuzzer (or the replay
+// runtime/keys/keys.h. A broken rule aborts, which libFuzzer (or the replay
 // driver, fuzz_replay.cpp) reports with the input.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "runtime/keydecode.h"
-#include "runtime/keys.h"
+#include "runtime/keys/keys.h"
 
 namespace cz {
 namespace {

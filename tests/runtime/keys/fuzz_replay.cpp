@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/keydecode.h"
+#include "runtime/keys/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/keys.h"
+#include "runtime/keys/keys.h"
 #include "runtime/program.h"
-#include "runtime/terminal.h"
+#include "runtime/terminal/terminal.h"
 
 // Curses keeps the block it set up for a terminal whose type turns out to be
 // unknown; the program ends right there, so only the leak checker minds.

@@ -1,8 +1,8 @@
+#include "runtime/terminal/style.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "runtime/terminal_style.h"
 
 namespace cz {
 namespace {

@@ -1,0 +1,230 @@
+// The file services: keyed data files whose records live in a record buffer of
+// the declared byte layout (runtime/values.h). A data file is declared once by
+// the data layer (a FileDecl and a record buffer); the procedures name it, one
+// of its keys, or its fields, and these services act on its record buffer.
+//
+// Storage (docs/data-files.md): each data file is an SQLite database with one
+// table of records, one column per field, the record position as the integer
+// primary key; each key lives in a key file of its own (an SQLite database
+// holding the upper-cased key value and the record position). Every add, put
+// and delete is one durable transaction over the data file and all its key
+// files: when the call returns the change is on the disk, and a crash at any
+// moment leaves either all of it or none.
+//
+// Errors: a service that fails posts an error code and text (runtime/errors.h)
+// that errorcode() and error() report; a service that succeeds clears them.
+// The queries name, eof, bof and pointer succeed and clear it too, so
+// errorcode() always speaks of the last service called; a procedure tests
+// the error of an operation right after it. Errors that cannot
+// be posted (a failed automatic open, a read failure, a damaged record found
+// while reading) end the program through fatal_error() (runtime/program.h)
+// with the report "cadenzo: NEXT LOG.DAT: error 90 FILE SYSTEM ERROR".
+//
+// Open and closed. A file is closed until open(), build() or its first set,
+// add, cache or buffer opens it (create() leaves it closed); then it stays
+// open until close(). On a closed file next, previous and skip post 33, get
+// posts 35, put and del post 33, eof and bof are true and pointer is 0.
+//
+// Reading sequences. Each file has one sequence, in key order (set(key...)) or
+// in physical order, which is position order (set(file)). After a set, next()
+// reads the first record at or after the set point and previous() the last
+// record at or before it; after a record was read, next() reads the one after
+// it and previous() the one before it. After set(key) or set(file) without a
+// value, next() reads the first record and previous() the last. Equal key
+// values are ordered by record position. A read that finds nothing posts 33,
+// leaves the buffer as it was and leaves the sequence at that end: a read the
+// other way then delivers the record at the end (after previous() fell off the
+// start, next() reads the first record). get() does not move the sequence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runtime/values.h"
+
+namespace cz {
+
+enum class FieldType : std::uint8_t { String, Long, Decimal };
+
+struct FieldDecl {
+  const char* name;  // the field's name without its prefix: "NAME" for PER:NAME
+  FieldType type;
+  std::uint16_t offset;   // byte offset in the record
+  std::uint16_t width;    // bytes
+  std::uint8_t digits;    // Decimal: n of DECIMAL(n,d)
+  std::uint8_t decimals;  // Decimal: d
+};
+
+template <class T>
+struct FieldTraits;
+template <std::size_t N>
+struct FieldTraits<Str<N>> {
+  static constexpr FieldType type = FieldType::String;
+  static constexpr int digits = 0, decimals = 0;
+};
+template <>
+struct FieldTraits<Long> {
+  static constexpr FieldType type = FieldType::Long;
+  static constexpr int digits = 0, decimals = 0;
+};
+template <int N, int D>
+struct FieldTraits<Decimal<N, D>> {
+  static constexpr FieldType type = FieldType::Decimal;
+  static constexpr int digits = N, decimals = D;
+};
+
+template <class T>
+constexpr FieldDecl field_decl(const char* name, std::size_t offset) {
+  return {name,
+          FieldTraits<T>::type,
+          static_cast<std::uint16_t>(offset),
+          static_cast<std::uint16_t>(sizeof(T)),
+          static_cast<std::uint8_t>(FieldTraits<T>::digits),
+          static_cast<std::uint8_t>(FieldTraits<T>::decimals)};
+}
+
+// One row of a field table, taken from the record struct itself.
+#define CZ_FIELD(Record, Field) \
+  ::cz::field_decl<decltype(Record::Field)>(#Field, offsetof(Record, Field))
+
+struct KeyDecl {
+  const char* name;    // without prefix: "BYNAME" for PER:BYNAME
+  std::uint8_t field;  // index into FileDecl::fields of the key's only component
+};
+
+struct FileDecl {
+  const char* dos_name;  // "PERSON.DAT"; key i lives in "PERSON.K0<i+1>"
+  const char* prefix;    // "PER"
+  std::uint16_t record_size;
+  std::span<const FieldDecl> fields;
+  std::span<const KeyDecl> keys;
+};
+
+// A data file: its declaration, its record buffer and, once opened, its
+// connection and reading sequence. Declared once per file by the data layer.
+class File {
+ public:
+  // REQUIRES: `record` points to decl.record_size bytes that outlive the File.
+  File(const FileDecl& decl, void* record);
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  const FileDecl& decl() const { return decl_; }
+  unsigned char* record() const { return record_; }
+
+  struct State;  // the connection, statements and sequence (runtime/files/internal.h)
+  State& state() { return *state_; }
+
+ private:
+  const FileDecl& decl_;
+  unsigned char* record_;
+  std::unique_ptr<State> state_;
+};
+
+// One key of a file: key `index` of file.decl().keys.
+struct Key {
+  File& file;
+  int index;
+};
+
+// --- opening ---------------------------------------------------------------
+
+// Opens the data file and its key files. Posts 2 when the data file does not
+// exist, 5 when it may not be opened for writing, 36 when it is not a sound
+// data file (not SQLite, empty, truncated, damaged), 47 when it is a database
+// of another layout, 32 when another program holds it locked, and 46 when a
+// key file is missing, damaged, of another layout or does not match the data
+// file's records; the file is then still closed. Never writes to the files
+// (but SQLite rolls back what a crash left half done). Costs the same however
+// many records the file holds. Opening an open file does nothing.
+void open(File& file);
+// Makes an empty data file and its key files, replacing any there were. The
+// file stays closed; its first set, add, cache or buffer opens it.
+void create(File& file);
+// Rebuilds every key file of the file from its records, then opens the file.
+// Posts what open() would for the data file (2, 5, 32, 36, 47) and 5, 39 or
+// 90 when a key file cannot be written; the file is then closed. After a
+// build that succeeded, the next open() succeeds too.
+void build(File& file);
+// Closes the file (the program's end does this; tests use it to reopen).
+void close(File& file);
+// The declared DOS name, e.g. "PERSON.DAT".
+std::string name(const File& file);
+
+// --- reading ---------------------------------------------------------------
+
+// The set forms open a closed file; a failure to open ends the program.
+// REQUIRES (set(key, value...)): both keys of the same file.
+void set(Key key);             // key order, from the start
+void set(Key key, Key value);  // key order, at the buffer's value of `value`'s field
+void set(Key key, Key value, std::int32_t position);  // key order, at that value and position
+void set(File& file);                                 // physical order, from the start
+// Read the next or previous record of the sequence into the buffer and make
+// it the current record; post 33 when there is none (or no sequence was set).
+void next(File& file);
+void previous(File& file);
+bool eof(File& file);  // next() would find no record
+bool bof(File& file);  // previous() would find no record
+// Reads the record at `position` and makes it current; posts 35 when there is
+// none (position 0 or less included), and the file then has no current
+// record.
+void get(File& file, std::int32_t position);
+// The position of the record last read or added; 0 when there is none (after
+// del, after a get that found nothing) or the file is not open.
+std::int32_t pointer(File& file);
+// Moves the sequence as n next() (negative: -n previous()) would, without
+// filling the buffer or changing the current record. Posts 33 when the
+// sequence ran out first; it is then left at that end.
+void skip(File& file, std::int32_t n);
+
+// --- writing ---------------------------------------------------------------
+
+// A write that fails posts its code and changes nothing: the files, the
+// buffer, the current record and the sequence are as they were. Codes: 32 a
+// lock held by another program, 39 the disk (or the file) is full, 46 the
+// records were changed behind the key files' back (by another program), 90
+// any other failure of the disk.
+
+// Stores the buffer as a new record at the lowest position a deleted record
+// left free, else one past the highest; it becomes the current record. Opens
+// a closed file (a failure to open ends the program).
+void add(File& file);
+// Writes the buffer over the current record; posts 33 without one.
+void put(File& file);
+// Deletes the current record, which leaves the file without one; posts 33
+// without one. Its position is reused by a later add.
+void del(File& file);
+
+// --- the record buffer -----------------------------------------------------
+
+// Strings blank, numbers 0; kLowest: strings all 0x00, numbers their lowest
+// value; kHighest: strings all 0xFF, numbers their highest value.
+void clear(File& file, int mode = kBlank);
+
+// --- speed only ------------------------------------------------------------
+
+// Page cache for the data file (buffer) or a key file (cache) of up to the
+// fraction of free memory, within fixed steps of 1 to 64 MiB; 0 gives the
+// default. Both open a closed file. flush() returns the caches to the default
+// and frees what they held.
+void buffer(File& file, double fraction_of_free_memory);
+void cache(Key key, double fraction_of_free_memory);
+void flush(File& file);
+
+// --- errors ----------------------------------------------------------------
+
+int errorcode();
+std::string error();
+
+// --- the data directory ----------------------------------------------------
+
+// Takes the data directory for this process alone, without writing anything
+// in it; false (with the reason in *why) when another process has it.
+bool lock_data_directory(const std::string& dir, std::string* why);
+
+}  // namespace cz

@@ -1,0 +1,232 @@
+#include "runtime/files/record.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "runtime/cp437.h"
+#include "runtime/errors.h"
+#include "runtime/values.h"
+
+namespace cz::files_detail {
+namespace {
+
+// Bytes that are the same character in code page 437, ASCII and UTF-8; text
+// made only of them needs no conversion, which is the common case.
+bool plain(unsigned char b) {
+  return b >= 0x20 && b < 0x7F;
+}
+
+bool all_plain(std::string_view s) {
+  for (char c : s)
+    if (!plain(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::size_t packed_size(int digits) {
+  return static_cast<std::size_t>(digits + 2) / 2;
+}
+int first_nibble(int digits) {
+  return static_cast<int>(2 * packed_size(digits)) - 1 - digits;
+}
+
+std::string_view trimmed(const unsigned char* bytes, std::size_t n) {
+  while (n > 0 && bytes[n - 1] == ' ') --n;
+  return {reinterpret_cast<const char*>(bytes), n};
+}
+
+std::int32_t long_of(const unsigned char* b) {
+  std::uint32_t u = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                    std::uint32_t(b[3]) << 24;
+  return static_cast<std::int32_t>(u);
+}
+
+void set_long(unsigned char* b, std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+// Code page 437 bytes of UTF-8 column text, padded to `width`; false when the
+// text is not valid, has a character the code page lacks, or is too long.
+bool text_to_field(std::string_view text, unsigned char* out, std::size_t width) {
+  if (all_plain(text)) {
+    if (text.size() > width) return false;
+    std::memcpy(out, text.data(), text.size());
+    std::memset(out + text.size(), ' ', width - text.size());
+    return true;
+  }
+  std::optional<std::string> bytes = utf8_to_cp437(text);
+  if (!bytes || bytes->size() > width) return false;
+  std::memcpy(out, bytes->data(), bytes->size());
+  std::memset(out + bytes->size(), ' ', width - bytes->size());
+  return true;
+}
+
+void upper_padded(std::string_view field, std::size_t width, std::string* out) {
+  out->assign(width, ' ');
+  for (std::size_t i = 0; i < field.size() && i < width; ++i)
+    (*out)[i] = static_cast<char>(cp437_upper(static_cast<unsigned char>(field[i])));
+}
+
+void key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  std::string_view view(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+  auto width = static_cast<std::size_t>(sqlite3_value_int(argv[1]));
+  std::string field(width, ' ');
+  if (!text_to_field(view, reinterpret_cast<unsigned char*>(field.data()), width)) {
+    sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
+    return;
+  }
+  std::string key;
+  upper_padded(field, width, &key);
+  sqlite3_result_blob(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+std::int64_t decimal_limit(int digits) {
+  return pow10(digits) - 1;
+}
+
+std::int64_t decimal_scaled(const unsigned char* bytes, int digits) {
+  std::int64_t v = 0;
+  int first = first_nibble(digits);
+  for (int i = first; i < first + digits; ++i) {
+    int b = bytes[i / 2];
+    int d = i % 2 == 0 ? b >> 4 : b & 0x0F;
+    v = v * 10 + (d > 9 ? 9 : d);  // a damaged digit reads as 9, as Decimal<> does
+  }
+  return (bytes[packed_size(digits) - 1] & 0x0F) == 0x0D ? -v : v;
+}
+
+void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v) {
+  std::size_t size = packed_size(digits);
+  bool negative = v < 0;
+  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  std::memset(bytes, 0, size);
+  bytes[size - 1] = negative && m != 0 ? 0x0D : 0x0C;
+  int first = first_nibble(digits);
+  for (int i = first + digits - 1; i >= first; --i) {
+    auto d = static_cast<unsigned char>(m % 10);
+    m /= 10;
+    unsigned char& b = bytes[i / 2];
+    b = static_cast<unsigned char>(i % 2 == 0 ? (b & 0x0F) | d << 4 : (b & 0xF0) | d);
+  }
+}
+
+std::int64_t number_of(const FieldDecl& f, const unsigned char* record) {
+  const unsigned char* p = record + f.offset;
+  return f.type == FieldType::Long ? long_of(p) : decimal_scaled(p, f.digits);
+}
+
+void clear_record(const FileDecl& decl, unsigned char* record, int mode) {
+  for (const FieldDecl& f : decl.fields) {
+    unsigned char* p = record + f.offset;
+    switch (f.type) {
+      case FieldType::String:
+        std::memset(p, mode == kLowest ? 0x00 : mode == kHighest ? 0xFF : ' ', f.width);
+        break;
+      case FieldType::Long:
+        set_long(p, mode == kLowest ? INT32_MIN : mode == kHighest ? INT32_MAX : 0);
+        break;
+      case FieldType::Decimal: {
+        std::int64_t limit = decimal_limit(f.digits);
+        set_decimal_scaled(p, f.digits, mode == kLowest ? -limit : mode == kHighest ? limit : 0);
+        break;
+      }
+    }
+  }
+}
+
+void bind_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, const unsigned char* record,
+                 std::vector<std::string>* scratch) {
+  scratch->resize(decl.fields.size());
+  for (std::size_t i = 0; i < decl.fields.size(); ++i) {
+    const FieldDecl& f = decl.fields[i];
+    int index = first + static_cast<int>(i);
+    if (f.type != FieldType::String) {
+      sqlite3_bind_int64(stmt, index, number_of(f, record));
+      continue;
+    }
+    std::string_view text = trimmed(record + f.offset, f.width);
+    if (!all_plain(text)) {
+      (*scratch)[i] = cp437_to_utf8(text);
+      text = (*scratch)[i];
+    }
+    // The record buffer and the scratch texts stay put until the statement ran.
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
+}
+
+store::Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
+                          unsigned char* record, std::vector<unsigned char>* scratch) {
+  scratch->assign(record, record + decl.record_size);
+  unsigned char* out = scratch->data();
+  for (std::size_t i = 0; i < decl.fields.size(); ++i) {
+    const FieldDecl& f = decl.fields[i];
+    int col = first + static_cast<int>(i);
+    unsigned char* p = out + f.offset;
+    int type = sqlite3_column_type(stmt, col);
+    bool fits = false;
+    if (f.type == FieldType::String) {
+      if (type == SQLITE_TEXT) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+        fits = text_to_field({t, n}, p, f.width);
+      }
+    } else if (type == SQLITE_INTEGER) {
+      std::int64_t v = sqlite3_column_int64(stmt, col);
+      if (f.type == FieldType::Long) {
+        fits = v >= INT32_MIN && v <= INT32_MAX;
+        if (fits) set_long(p, static_cast<std::int32_t>(v));
+      } else {
+        std::int64_t limit = decimal_limit(f.digits);
+        fits = v >= -limit && v <= limit;
+        if (fits) set_decimal_scaled(p, f.digits, v);
+      }
+    }
+    if (!fits) return store::Status::error(kInvalidDataFile, std::string("bad value in ") + f.name);
+  }
+  std::memcpy(record, out, decl.record_size);
+  return {};
+}
+
+void key_value(const FieldDecl& f, const unsigned char* record, KeyValue* out) {
+  out->is_text = f.type == FieldType::String;
+  if (out->is_text) {
+    upper_padded({reinterpret_cast<const char*>(record + f.offset), f.width}, f.width, &out->bytes);
+    out->number = 0;
+  } else {
+    out->bytes.clear();
+    out->number = number_of(f, record);
+  }
+}
+
+void bind_key(sqlite3_stmt* stmt, int index, const KeyValue& v) {
+  if (v.is_text)
+    sqlite3_bind_blob(stmt, index, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                      SQLITE_TRANSIENT);
+  else
+    sqlite3_bind_int64(stmt, index, v.number);
+}
+
+void read_key(sqlite3_stmt* stmt, int col, const FieldDecl& f, KeyValue* out) {
+  out->is_text = f.type == FieldType::String;
+  if (out->is_text) {
+    const void* b = sqlite3_column_blob(stmt, col);
+    auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+    out->bytes.assign(static_cast<const char*>(b ? b : ""), n);
+    out->number = 0;
+  } else {
+    out->bytes.clear();
+    out->number = sqlite3_column_int64(stmt, col);
+  }
+}
+
+store::Status register_key_function(sqlite3* db) {
+  int rc = sqlite3_create_function_v2(db, "cadenzo_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                      nullptr, key_function, nullptr, nullptr, nullptr);
+  return store::from_sqlite(rc, db);
+}
+
+}  // namespace cz::files_detail

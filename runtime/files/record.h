@@ -1,0 +1,71 @@
+// A record buffer field by field, as the data and key files hold it: the
+// conversions between the declared byte layout (runtime/values.h) and SQLite
+// values, and the key values records are ordered by.
+//
+//   field type     column value                      key value
+//   STRING(n)      TEXT, UTF-8 through code page      BLOB, the n bytes upper-cased
+//                  437, trailing blanks removed       (cp437_upper), blanks kept
+//   LONG           INTEGER                            INTEGER
+//   DECIMAL(n,d)   INTEGER, the value times 10^d      INTEGER, the same
+//
+// Keeping the blanks in a string key makes byte order the order of the padded
+// fields: "AB" (AB + blanks) sorts after "AB\x01" as it does in the buffer.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/files/files.h"
+#include "runtime/files/store_sqlite.h"
+
+namespace cz::files_detail {
+
+// DECIMAL(digits, d) in packed decimal, as Decimal<N, D> lays it out; the
+// number of decimals does not change the bytes.
+std::int64_t decimal_scaled(const unsigned char* bytes, int digits);
+// REQUIRES: |v| <= 10^digits - 1.
+void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v);
+// The largest scaled value DECIMAL(digits, d) holds.
+std::int64_t decimal_limit(int digits);
+
+// One field's numeric value: LONG as is, DECIMAL scaled. REQUIRES: not a string.
+std::int64_t number_of(const FieldDecl& f, const unsigned char* record);
+
+// Sets every field by its type: kBlank blanks and zeros, kLowest 0x00 bytes
+// and the lowest numbers, kHighest 0xFF bytes and the highest numbers.
+void clear_record(const FileDecl& decl, unsigned char* record, int mode);
+
+// Binds the record's fields, in declaration order, to the parameters from
+// `first` on. `scratch` holds converted texts until the statement has run.
+void bind_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, const unsigned char* record,
+                 std::vector<std::string>* scratch);
+
+// Reads the fields from column `first` on into `record`. A value the field
+// cannot hold (text too long or outside code page 437, a number beyond its
+// range, a NULL) is damage: 36, and `record` is then unchanged.
+store::Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
+                          unsigned char* record, std::vector<unsigned char>* scratch);
+
+// A key value, ordered as the key file orders it.
+struct KeyValue {
+  bool is_text = false;  // the bytes of a string key, else `number`
+  std::string bytes;
+  std::int64_t number = 0;
+  friend bool operator==(const KeyValue&, const KeyValue&) = default;
+};
+
+// The key value of field `f` of `record`; reuses out's storage.
+void key_value(const FieldDecl& f, const unsigned char* record, KeyValue* out);
+// Binds a copy of it: the value may change while the statement runs.
+void bind_key(sqlite3_stmt* stmt, int index, const KeyValue& v);
+// Reads column `col` as a key value of the field's kind.
+void read_key(sqlite3_stmt* stmt, int col, const FieldDecl& f, KeyValue* out);
+
+// SQL function cadenzo_key(text, width): the key value of a string column,
+// for rebuilding key files inside SQLite. Registered on `db`.
+store::Status register_key_function(sqlite3* db);
+
+}  // namespace cz::files_detail

@@ -1,0 +1,127 @@
+#include "runtime/files/store_sqlite.h"
+
+#include <cerrno>
+
+#include "runtime/errors.h"
+
+namespace cz::store {
+
+int code_from_errno(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case ENOMEM:
+      return kInsufficientMemory;
+    default:
+      return kFileSystemError;
+  }
+}
+
+Status from_sqlite(int rc, sqlite3* db) {
+  if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return {};
+  std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  switch (rc & 0xFF) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+      return Status::error(kInvalidDataFile, detail);
+    case SQLITE_FULL:
+      return Status::error(kDiskFull, detail);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Status::error(kFileLocked, detail);
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_READONLY:
+      return Status::error(kAccessDenied, detail);
+    case SQLITE_NOMEM:
+      return Status::error(kInsufficientMemory, detail);
+    case SQLITE_CANTOPEN: {
+      int err = db ? sqlite3_system_errno(db) : 0;
+      return Status::error(err != 0 ? code_from_errno(err) : kFileSystemError, detail);
+    }
+    case SQLITE_IOERR: {
+      // The unix VFS reports a full disk on write as SQLITE_FULL but EFBIG and
+      // a full quota as I/O errors; the errno tells them apart.
+      int code = db ? code_from_errno(sqlite3_system_errno(db)) : kFileSystemError;
+      return Status::error(code == kDiskFull ? kDiskFull : kFileSystemError, detail);
+    }
+    default:
+      return Status::error(kFileSystemError, detail);
+  }
+}
+
+namespace {
+std::string& vfs() {
+  static std::string name;
+  return name;
+}
+}  // namespace
+
+const std::string& vfs_name() {
+  return vfs();
+}
+void set_vfs_name(std::string name) {
+  vfs() = std::move(name);
+}
+
+Status Db::open(const std::string& path, int flags) {
+  close();
+  const char* v = vfs().empty() ? nullptr : vfs().c_str();
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, v);
+  if (db_) sqlite3_extended_result_codes(db_, 1);
+  if (rc != SQLITE_OK) {
+    Status s = from_sqlite(rc, db_);
+    close();
+    return s;
+  }
+  return {};
+}
+
+void Db::close() {
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+Status prepare(sqlite3* db, std::string_view sql, Stmt* out) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+  *out = Stmt(s);
+  return from_sqlite(rc, db);
+}
+
+Status exec(sqlite3* db, const std::string& sql) {
+  return from_sqlite(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
+}
+
+Status run(const Stmt& stmt) {
+  int rc;
+  do {
+    rc = sqlite3_step(stmt.get());
+  } while (rc == SQLITE_ROW);
+  Status s = from_sqlite(rc, sqlite3_db_handle(stmt.get()));
+  sqlite3_reset(stmt.get());
+  return s;
+}
+
+std::string quoted(std::string_view identifier) {
+  std::string out = "\"";
+  for (char c : identifier) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace cz::store

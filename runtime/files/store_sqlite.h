@@ -1,0 +1,115 @@
+// The few SQLite handles the file services hold, owned, and the status every
+// storage step returns. Only runtime/files*.cpp use this header; the procedures
+// see nothing of SQLite.
+//
+// A Status carries the error code the file services would post for the failure
+// (runtime/errors.h), so "not there" (2, 33, 35), "damaged" (36, 46, 47), "in
+// use" (32) and "the disk failed" (39, 90) stay distinct up to the place that
+// decides whether to post the code or end the program with it.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace cz::store {
+
+class [[nodiscard]] Status {
+ public:
+  Status() = default;  // success
+  static Status error(int code, std::string detail = {}) { return Status(code, std::move(detail)); }
+
+  bool ok() const { return code_ == 0; }
+  int code() const { return code_; }
+  // What SQLite or the system said, for a developer; never shown as the error text.
+  const std::string& detail() const { return detail_; }
+
+ private:
+  Status(int code, std::string detail) : code_(code), detail_(std::move(detail)) {}
+  int code_ = 0;
+  std::string detail_;
+};
+
+// The error code of a failed system call's errno: 2 for ENOENT, 5 for
+// EACCES/EPERM/EROFS, 39 for ENOSPC/EDQUOT/EFBIG, 90 otherwise.
+int code_from_errno(int err);
+
+// The status of an SQLite result code on `db` (may be null). Success codes
+// (SQLITE_OK, SQLITE_ROW, SQLITE_DONE) give ok(); the others map as
+// docs/data-files.md tabulates (busy 32, full 39, corrupt or not a database 36,
+// I/O errors by their errno).
+Status from_sqlite(int rc, sqlite3* db);
+
+// An owned prepared statement.
+class Stmt {
+ public:
+  Stmt() = default;
+  explicit Stmt(sqlite3_stmt* s) : s_(s) {}
+  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt(Stmt&& o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
+  Stmt& operator=(Stmt&& o) noexcept {
+    if (this != &o) {
+      sqlite3_finalize(s_);
+      s_ = std::exchange(o.s_, nullptr);
+    }
+    return *this;
+  }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  sqlite3_stmt* get() const { return s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+  // Ends a run of the statement, releasing what it holds (its read lock);
+  // keeps the bindings.
+  void reset() const {
+    if (s_) sqlite3_reset(s_);
+  }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+// An owned connection.
+class Db {
+ public:
+  Db() = default;
+  ~Db() { close(); }
+  Db(Db&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
+  Db& operator=(Db&& o) noexcept {
+    if (this != &o) {
+      close();
+      db_ = std::exchange(o.db_, nullptr);
+    }
+    return *this;
+  }
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  // Opens `path` with SQLITE_OPEN_* `flags` through the VFS the file services
+  // use (runtime/files/testing.h can choose one). Extended result codes are on.
+  Status open(const std::string& path, int flags);
+  void close();
+  sqlite3* get() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Prepares one fixed statement, kept for reuse.
+Status prepare(sqlite3* db, std::string_view sql, Stmt* out);
+// Runs fixed statements that bind nothing and return no rows worth reading.
+Status exec(sqlite3* db, const std::string& sql);
+// Runs a prepared statement to its end and resets it.
+Status run(const Stmt& stmt);
+
+// An SQL identifier in double quotes: NAME -> "NAME".
+std::string quoted(std::string_view identifier);
+
+// The VFS new connections use; "" is SQLite's default.
+const std::string& vfs_name();
+void set_vfs_name(std::string name);
+
+}  // namespace cz::store

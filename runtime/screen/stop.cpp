@@ -1,0 +1,68 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/keys/keys.h"
+#include "runtime/program.h"
+#include "runtime/screen/console_state.h"
+#include "runtime/screen/screen.h"
+
+namespace cz {
+namespace {
+
+constexpr std::string_view kPrompt = "Press Esc to quit program, Enter to continue";
+constexpr int kBoxColour = 0x4F;  // white on red: nothing else on the screen looks like it
+constexpr int kMaxText = kCols - 4;
+
+// The message in lines of at most kMaxText characters, broken at blanks where
+// it can be.
+std::vector<std::string> lines_of(std::string_view message) {
+  std::vector<std::string> lines;
+  while (message.size() > static_cast<std::size_t>(kMaxText)) {
+    std::size_t cut = message.rfind(' ', kMaxText);
+    if (cut == std::string_view::npos || cut == 0) cut = kMaxText;
+    lines.emplace_back(message.substr(0, cut));
+    message.remove_prefix(cut);
+    while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
+  }
+  lines.emplace_back(message);
+  return lines;
+}
+
+}  // namespace
+
+void stop(std::string_view message) {
+  std::vector<std::string> lines = lines_of(message);
+  lines.emplace_back();
+  lines.emplace_back(kPrompt);
+  int inner = 0;
+  for (const auto& l : lines) inner = std::max(inner, static_cast<int>(l.size()));
+  const int width = inner + 4, height = static_cast<int>(lines.size()) + 2;
+  const int top = (kRows - height) / 2 + 1, left = (kCols - width) / 2 + 1;
+
+  detail::Console& con = detail::console();
+  const CellGrid under = con.cells;
+  const Cursor cursor = con.cursor;
+  const std::string bar(static_cast<std::size_t>(width - 2), '\xCD');
+  detail::put_text(top, left, "\xC9" + bar + "\xBB", kBoxColour);
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    std::string row = "\xBA " + lines[static_cast<std::size_t>(i)];
+    row.resize(static_cast<std::size_t>(width - 1), ' ');
+    detail::put_text(top + 1 + i, left, row + "\xBA", kBoxColour);
+  }
+  detail::put_text(top + height - 1, left, "\xC8" + bar + "\xBC", kBoxColour);
+  con.cursor.visible = false;
+  beep();
+  for (;;) {
+    int k = detail::wait_key();
+    if (k == key::Esc) end_program(kExitStopped);
+    if (k == key::Enter) break;
+    beep();
+  }
+  // Only the box's own cells come back: the caller's screen is as it was.
+  for (int r = top; r < top + height; ++r)
+    for (int c = left; c < left + width; ++c) con.cells.at(r, c) = under.at(r, c);
+  con.cursor = cursor;
+}
+
+}  // namespace cz

@@ -1,0 +1,83 @@
+#include "runtime/terminal/style.h"
+
+#include <array>
+#include <sstream>
+
+#include "runtime/cp437.h"
+#include "runtime/display.h"
+
+namespace cz {
+namespace {
+
+// PC colour 0-7 -> curses colour; the PC swaps blue with red and cyan with
+// brown relative to the ANSI order curses uses.
+constexpr std::array<short, 8> kCursesColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr int kBright = 8;
+
+}  // namespace
+
+short curses_colour(int pc_colour) {
+  return kCursesColour[pc_colour & 7];
+}
+
+CellStyle cell_style(std::uint8_t attr, ColourDepth depth) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  CellStyle s;
+  s.blink = (attr & 0x80) != 0;
+  switch (depth) {
+    case ColourDepth::k16:
+      s.fg = static_cast<short>(curses_colour(fg) + (fg & kBright));
+      s.bg = curses_colour(bg);
+      break;
+    case ColourDepth::k8:
+      s.fg = curses_colour(fg);
+      s.bg = curses_colour(bg);
+      s.bold = (fg & kBright) != 0;
+      break;
+    case ColourDepth::kNone:
+      s.bold = (fg & kBright) != 0;
+      s.reverse = bg != 0;
+      break;
+  }
+  return s;
+}
+
+wchar_t cell_glyph(unsigned char byte) {
+  return byte == 0 ? L' ' : static_cast<wchar_t>(cp437_to_unicode(byte));
+}
+
+std::vector<std::string> enlarge_request(int cols, int rows) {
+  std::ostringstream text;
+  text << "Please enlarge this terminal to at least " << kCols << " x " << kRows << " (now " << cols
+       << " x " << rows << ")";
+  std::vector<std::string> lines;
+  if (cols < 1) return lines;
+  std::istringstream words(text.str());
+  std::string word;
+  std::string line;
+  while (words >> word) {
+    while (static_cast<int>(word.size()) > cols) {
+      if (!line.empty()) {
+        lines.push_back(line);
+        line.clear();
+      }
+      lines.push_back(word.substr(0, cols));
+      word.erase(0, cols);
+    }
+    if (word.empty()) continue;
+    if (line.empty()) {
+      line = word;
+    } else if (static_cast<int>(line.size() + 1 + word.size()) <= cols) {
+      line += ' ' + word;
+    } else {
+      lines.push_back(line);
+      line = word;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace cz

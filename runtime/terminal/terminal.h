@@ -1,0 +1,132 @@
+// The real screen and keyboard: a terminal driven through ncursesw.
+//
+// Output mirrors the runtime's 80 x 25 cell grid at the terminal's top-left
+// corner. Each present() draws only the cells that changed since the last
+// one and lets curses send the least it can for them; the cursor is shown at
+// its place or hidden. Glyphs and colours follow runtime/terminal/style.h.
+// While the terminal is smaller than 80 x 25 it shows a request to enlarge it
+// instead, and keys typed meanwhile are thrown away; once it fits again the
+// whole screen is drawn anew.
+//
+// Input is read byte by byte from the input descriptor and decoded by
+// decode_key (runtime/keys/keys.h); curses never sees a key. A character code
+// page 437 lacks beeps. The end of input (the terminal went away) ends the
+// program with kExitHangUp through ProgramEnd (runtime/program.h).
+//
+// Life cycle: the constructor puts the terminal in raw mode on the alternate
+// screen and turns on the extended key modes (xterm modifyOtherKeys
+// CSI >4;1m, kitty disambiguation CSI >1u), so Ctrl-Enter and Ctrl-Esc
+// arrive as sequences of their own. restore() undoes all of it; it runs at
+// the latest in the destructor, and a deadly signal does the same through
+// runtime/terminal/signals.h before the process dies of it.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "runtime/display.h"
+#include "runtime/terminal/input.h"
+#include "runtime/terminal/style.h"
+
+struct screen;  // curses' SCREEN
+
+namespace cz {
+
+// The exit code after the terminal went away, as a shell reports a program
+// that SIGHUP ended.
+inline constexpr int kExitHangUp = 129;
+
+// The key modes the terminal turns on at start and off on every exit path.
+inline constexpr const char* kKeyModesOn = "\x1b[>4;1m\x1b[>1u";
+inline constexpr const char* kKeyModesOff = "\x1b[<u\x1b[>4m";
+
+struct TerminalOptions {
+  int in_fd = 0;               // keys are read from here; its termios is set to raw and back
+  int out_fd = 1;              // the screen is written here; its size is the terminal's size
+  std::string term;            // terminal type; empty: $TERM
+  bool handle_signals = true;  // install runtime/terminal/signals.h (one Terminal at a time)
+};
+
+// Why the terminal could not be set up; the message is meant for the user.
+class TerminalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TerminalSignals;
+
+class Terminal final : public Display, public Keyboard {
+ public:
+  // Takes over the terminal. Throws TerminalError when the input is not a
+  // terminal or the terminal type is unknown or cannot place the cursor.
+  explicit Terminal(TerminalOptions options = {});
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void present(const CellGrid& cells, const Cursor& cursor) override;
+  void beep() override;
+  // Waits for a key. Throws ProgramEnd{kExitHangUp} at the end of input.
+  int read_key() override;
+  // A key that has arrived, or nothing. Waits only to finish a key whose
+  // first bytes are in, at most kEscTimeoutMs (runtime/keys/keys.h).
+  std::optional<int> poll_key() override;
+
+  // Draws the whole screen again now, whatever the terminal is believed to
+  // show (after a resize, and for measuring a full repaint).
+  void redraw();
+  // Puts the terminal back the way it was found: key modes off, main screen,
+  // cursor visible, the saved termios. Idempotent; after it the Terminal
+  // draws and reads nothing more.
+  void restore();
+
+  // What the terminal is: its size and colour depth (for tests and benchmarks).
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  ColourDepth depth() const { return depth_; }
+  bool too_small() const { return rows_ < kRows || cols_ < kCols; }
+
+ private:
+  void set_up_curses();
+  void set_up_colours();
+  void close_curses();
+  std::string restore_bytes() const;
+  void on_resize();
+  // Sends what changed in wanted_ to the terminal; nothing while it is too small.
+  void draw();
+  void draw_request();
+  void draw_cell(int index, const Cell& cell);
+  void place_cursor();
+  short pair_for(short fg, short bg);
+  // Handles a resize whose signal has arrived; true when there was one.
+  bool service_resize();
+  // Consumes one reader event; the key, if it is one to hand on.
+  std::optional<int> take(const KeyReader::Event& event);
+
+  TerminalOptions options_;
+  termios saved_{};
+  std::unique_ptr<TerminalSignals> signals_;
+  std::unique_ptr<KeyReader> reader_;
+  FILE* out_file_ = nullptr;
+  FILE* in_file_ = nullptr;
+  ::screen* screen_ = nullptr;
+  bool active_ = false;
+
+  int rows_ = 0;
+  int cols_ = 0;
+  ColourDepth depth_ = ColourDepth::kNone;
+  short next_pair_ = 1;
+  short pairs_[16][8] = {};  // curses pair of (fg, bg); 0: not yet made
+
+  CellGrid wanted_;  // what the runtime last presented
+  Cursor wanted_cursor_;
+  CellGrid shown_;  // what curses has been given
+  bool shown_valid_ = false;
+};
+
+}  // namespace cz
