@@ -12,6 +12,7 @@
 namespace cz {
 namespace {
 
+enum Field { kEscCatcher = 1, kToMenu, kMenu };
 enum Tag { kDate = 1 };
 
 // The procedure each entry calls, in entry order; entry 12, "End Program",
@@ -33,7 +34,7 @@ const Procedure kEntries[12] = {
 };
 constexpr int kEndProgram = 12;
 
-const Item kMainItems[] = {
+constexpr Item kMainItems[] = {
     // Light red on blue behind the title, the version, the column headings
     // and the two lines at the bottom.
     paint(2, 19, 1, 26, 0x1C),
@@ -76,9 +77,9 @@ const Item kMainItems[] = {
     text(7, 37, "Printouts"),
     text(22, 2, "Use The Arrow Keys or First Letter To Select Then Hit ENTER"),
     text(24, 5, "Ctrl-J works as Ctrl-Enter, Ctrl-C works as Ctrl-Esc."),
-    catcher(3, 36),             // field 1: catches Esc when the user leaves the menu backwards
-    catcher(3, 36),             // field 2: passes control on to the menu
-    menu(3, 36, 12, local(0)),  // field 3, its variable the menu text
+    catcher(3, 36).field(kEscCatcher),       // catches Esc when the user leaves the menu backwards
+    catcher(3, 36).field(kToMenu),           // passes control on to the menu
+    menu(3, 36, 12, local(0)).field(kMenu),  // its variable: the menu text
     menu_item(9, 5, "Personal Information").select_colour(0x70),
     menu_item(9, 37, "Log Book Printout").select_colour(0x70),
     menu_item(11, 5, "Bicycle Information").select_colour(0x70),
@@ -92,6 +93,7 @@ const Item kMainItems[] = {
     menu_item(19, 5, "Calorie Consumption").select_colour(0x70),
     menu_item(19, 37, "End Program").select_colour(0x70),
 };
+static_assert(fields_named(kMainItems));
 const ScreenDesc kMainScreen{25, 61, 1, 11, 0x1E, kMainItems};
 
 }  // namespace
@@ -104,13 +106,8 @@ void MAIN() {
   menu_text = "";
   for (;;) {
     set_display(kDate, today());
-    alert();
-    alert(key::CtrlEsc);
-    alert(key::CtrlEnter);
-    alert(key::F1);
-    field_loop();
-
-    if (last_key() == key::F1) {
+    RunEnd run = run_fields();
+    if (run == RunEnd::kHelp) {
       take_fields(current_field());
       saved_request = GL.REQUEST;
       SHOWHELP();
@@ -118,19 +115,16 @@ void MAIN() {
       select(current_field());
       continue;
     }
-    if (last_key() == key::CtrlEsc) return;
-    if (last_key() == key::CtrlEnter) {
-      complete_from_here();  // the menu then acts as if Enter had been pressed
-      continue;
-    }
+    if (run == RunEnd::kLeave) return;
+    if (run == RunEnd::kCompleting) continue;  // the menu then acts as if Enter had been pressed
     switch (current_field()) {
-      case 1:
+      case kEscCatcher:
         if (last_key() == key::Esc) return;
         break;
-      case 2:
-        select(last_key() == key::Esc ? current_field() - 1 : current_field() + 1);
+      case kToMenu:
+        select(last_key() == key::Esc ? kEscCatcher : kMenu);
         break;
-      case 3: {
+      case kMenu: {
         int chosen = choice();
         if (chosen == kEndProgram) return;
         if (chosen >= 1 && chosen < kEndProgram && kEntries[chosen - 1]) kEntries[chosen - 1]();

@@ -10,7 +10,9 @@
 namespace cz {
 namespace {
 
-const Item kHelpItems[] = {
+enum Field { kEscCatcher = 1, kPause, kEnterCatcher };
+
+constexpr Item kHelpItems[] = {
     paint(2, 20, 1, 12, 0xDE),  // the title blinks
     text(1, 1, "╔════════════════╦═════════════╦════════════════╗"),
     text(2, 1, "╠════════════════╣"),
@@ -44,10 +46,11 @@ const Item kHelpItems[] = {
     text(18, 10, "Cadenzo Log Book Version 1.6 by"),
     text(19, 18, "the Cadenzo team"),
 
-    catcher(21, 31),     // field 1: Esc from the pause leaves through here
-    pause(14, 36, " "),  // field 2: waits for Enter
-    catcher(14, 37),     // field 3: Enter leaves through here
+    catcher(21, 31).field(kEscCatcher),    // Esc from the pause leaves through here
+    pause(14, 36, " ").field(kPause),      // waits for Enter
+    catcher(14, 37).field(kEnterCatcher),  // Enter leaves through here
 };
+static_assert(fields_named(kHelpItems));
 const ScreenDesc kHelpScreen{22, 49, 0, 0, 0x5E, kHelpItems};
 
 }  // namespace
@@ -57,26 +60,21 @@ void SHOWHELP() {
   cursor_off();
   show_fields();
   for (;;) {
-    alert();
-    alert(key::CtrlEnter);
-    alert(key::CtrlEsc);
-    field_loop();
-    if (last_key() == key::CtrlEsc) return;
-    if (last_key() == key::CtrlEnter) {
-      complete_from_here();
-      continue;
-    }
+    RunEnd run = run_fields(kNoHelpKeys);
+    if (run == RunEnd::kLeave) return;
+    if (run == RunEnd::kCompleting) continue;
     switch (current_field()) {
-      case 1:
+      case kEscCatcher:
         if (last_key() == key::Esc) return;
         break;
-      case 2:
+      case kPause:
+        // Enter, Ctrl-Enter, or 0 when a completion pass went through.
         if (last_key() != key::Enter && last_key() != key::CtrlEnter && last_key() != 0) {
           beep();
-          select(2);
+          select(kPause);
         }
         break;
-      case 3:
+      case kEnterCatcher:
         GL.REQUEST = 0;
         return;
     }

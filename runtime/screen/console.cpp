@@ -41,11 +41,15 @@ bool alerted(int key) {
   return std::find(a.begin(), a.end(), key) != a.end();
 }
 
+Cell* cell_at(int row, int col) {
+  return on_screen(row, col) ? &console().cells.at(row, col) : nullptr;
+}
+
 void put_cell(int row, int col, unsigned char ch, int attr) {
-  if (row < 1 || row > kRows || col < 1 || col > kCols) return;
-  Cell& cell = console().cells.at(row, col);
-  cell.ch = ch;
-  if (attr >= 0) cell.attr = static_cast<std::uint8_t>(attr);
+  Cell* cell = cell_at(row, col);
+  if (!cell) return;
+  cell->ch = ch;
+  if (attr >= 0) cell->attr = static_cast<std::uint8_t>(attr);
 }
 
 void put_text(int row, int col, std::string_view text, int attr, int max_col) {
@@ -58,10 +62,10 @@ void put_text(int row, int col, std::string_view text, int attr, int max_col) {
 
 std::string screen_text(int row, int col, int width) {
   std::string out;
-  for (int c = col; c < col + width; ++c)
-    out += (row >= 1 && row <= kRows && c >= 1 && c <= kCols)
-               ? static_cast<char>(console().cells.at(row, c).ch)
-               : ' ';
+  for (int c = col; c < col + width; ++c) {
+    const Cell* cell = cell_at(row, c);
+    out += cell ? static_cast<char>(cell->ch) : ' ';
+  }
   return out;
 }
 
@@ -120,16 +124,16 @@ void blank_area(int row, int col, int rows, int cols) {
 
 void scroll_area(int row, int col, int rows, int cols, int count) {
   if (count == 0 || count > kRows || count < -kRows) count = 1;
-  auto& cells = console().cells;
   auto inside = [&](int r) { return r >= row && r < row + rows; };
   auto copy_row = [&](int to, int from) {
-    for (int c = col; c < col + cols && c <= kCols; ++c) {
-      if (to < 1 || to > kRows || c < 1) continue;
-      if (inside(from) && from >= 1 && from <= kRows) {
-        cells.at(to, c).ch = cells.at(from, c).ch;
-        cells.at(to, c).attr = cells.at(from, c).attr;
+    for (int c = col; c < col + cols; ++c) {
+      Cell* target = detail::cell_at(to, c);
+      if (!target) continue;
+      const Cell* source = inside(from) ? detail::cell_at(from, c) : nullptr;
+      if (source) {
+        *target = *source;
       } else {
-        cells.at(to, c).ch = ' ';  // uncovered: blank, keeping its colour
+        target->ch = ' ';  // uncovered: blank, keeping its colour
       }
     }
   };

@@ -70,7 +70,22 @@ void present();
 int wait_key();
 bool alerted(int key);
 
-// Cell access, 1-based screen positions; positions off the screen are ignored.
+// ---- screen geometry: 1-based positions on the 80 x 25 screen ----------------
+
+constexpr bool on_screen(int row, int col) {
+  return row >= 1 && row <= kRows && col >= 1 && col <= kCols;
+}
+// The cell at a position; nullptr off the screen.
+Cell* cell_at(int row, int col);
+// Calls f(cell) for every cell of the rectangle that is on the screen.
+template <class F>
+void for_each_cell(int row, int col, int height, int width, F&& f) {
+  for (int r = row; r < row + height; ++r)
+    for (int c = col; c < col + width; ++c)
+      if (Cell* cell = cell_at(r, c)) f(*cell);
+}
+
+// Cell access; positions off the screen are ignored.
 void put_cell(int row, int col, unsigned char ch, int attr);  // attr < 0 keeps the colour
 void put_text(int row, int col, std::string_view cp437, int attr, int max_col = kCols);
 

@@ -21,6 +21,11 @@
 //
 // Field numbers: entry fields (catchers included), point, pause and menu
 // fields are numbered 1, 2, 3 ... in description order; other items have none.
+// A procedure names its fields (enum Field { kEscCatcher = 1, ... }) and marks
+// each field item with its name (catcher(3, 36).field(kEscCatcher)); then
+//   static_assert(fields_named(kItems));
+// holds only while every name is the number the table gives its field, so a
+// field added or removed cannot silently renumber the procedure's cases.
 //
 // Repeat groups: a group of r rows and c columns with steps sr, sc has cells
 // 1 .. r*c numbered column by column; an item placed at (Ri, Ci) in cell 1 is
@@ -32,6 +37,7 @@
 // local that open_screen binds (local(0) is the first binding).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -158,8 +164,9 @@ struct Item {
   std::uint8_t options = 0;            // entry field
   int escape = 0;  // point field: escape target relative to the field (-1: the one before)
   std::uint8_t rows = 0, cols = 0, row_step = 0, col_step = 0, members = 0;  // group
-  std::uint8_t count = 0;  // menu field: number of menu items that follow
-  std::uint8_t tag = 0;    // screen string, display field: how a procedure names it
+  std::uint8_t count = 0;   // menu field: number of menu items that follow
+  std::uint8_t tag = 0;     // screen string, display field: how a procedure names it
+  std::uint8_t number = 0;  // field: the number the procedure's name for it says (0 unnamed)
 
   constexpr Item colour(int a) const {
     Item i = *this;
@@ -174,6 +181,11 @@ struct Item {
   constexpr Item named(int t) const {
     Item i = *this;
     i.tag = static_cast<std::uint8_t>(t);
+    return i;
+  }
+  constexpr Item field(int n) const {
+    Item i = *this;
+    i.number = static_cast<std::uint8_t>(n);
     return i;
   }
   constexpr Item with(std::uint8_t o) const {
@@ -261,6 +273,35 @@ constexpr Item menu_item(int r, int c, std::string_view t) {
   Item i = at(ItemKind::kMenuItem, r, c);
   i.text = t;
   return i;
+}
+
+// ---- the table as a whole ------------------------------------------------------
+
+// Whether items of this kind are fields (and so have a number).
+constexpr bool is_field(ItemKind k) {
+  return k == ItemKind::kEntry || k == ItemKind::kPoint || k == ItemKind::kPause ||
+         k == ItemKind::kMenu;
+}
+
+// The number of cells a repeat group lays its members out in (1 for a group
+// of no rows).
+constexpr int cell_count(const Item& group) {
+  return std::max(1, group.rows * std::max<int>(1, group.cols));
+}
+
+constexpr int field_count(std::span<const Item> items) {
+  int n = 0;
+  for (const Item& it : items) n += is_field(it.kind) ? 1 : 0;
+  return n;
+}
+
+// True when every field of the table is named (Item::field) by the number it
+// has: the first field 1, the second 2, ...
+constexpr bool fields_named(std::span<const Item> items) {
+  int n = 0;
+  for (const Item& it : items)
+    if (is_field(it.kind) && it.number != ++n) return false;
+  return true;
 }
 
 struct ScreenDesc {

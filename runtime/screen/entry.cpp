@@ -97,9 +97,8 @@ class LineEditor {
 
  private:
   int attr_at(int c) const {
-    int col = at_.col + c;
-    if (col < 1 || col > kCols || at_.row < 1 || at_.row > kRows) return 0x07;
-    return console().cells.at(at_.row, col).attr;
+    const Cell* cell = cell_at(at_.row, at_.col + c);
+    return cell ? cell->attr : 0x07;
   }
   int selected_attr() const { return it_.selected >= 0 ? it_.selected : -1; }
 

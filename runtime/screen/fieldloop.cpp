@@ -44,9 +44,8 @@ class PointField {
   PointField(OpenScreen& s, int field) : s_(s), field_(field), it_(s.field_item(field)) {
     int g = s.slot(field).group;
     if (g >= 0) {
-      const Item& grp = s.item(g);
-      rows_ = std::max(1, grp.rows * std::max<int>(1, grp.cols));
-      index_ = resolve(s, grp.variable);
+      rows_ = cell_count(s.item(g));
+      index_ = resolve(s, s.item(g).variable);
     }
   }
 
@@ -66,9 +65,9 @@ class PointField {
       set_index(bar);
       Pos at = item_pos(s_, slot.item, bar);
       console().last_area = {at.row, at.col, it_.width};
-      std::vector<Cell> under = draw_bar(at);
+      std::vector<Cell> under = draw_bar(bar);
       int k = wait_key();
-      restore_bar(at, under);
+      restore_bar(bar, under);
       if (alerted(k)) return Outcome::kEnd;
       switch (k) {
         case key::Up:
@@ -125,16 +124,16 @@ class PointField {
   void set_index(int bar) {
     if (index_.bound() && index_.ops->numeric) index_.ops->set(index_.ptr, bar);
   }
-  bool blank_row(int r) const {
+  // Calls f(cell) for each cell the bar covers in row r of the list.
+  template <class F>
+  void for_bar(int r, F&& f) const {
     Pos at = item_pos(s_, s_.slot(field_).item, r);
-    for (int h = 0; h < std::max<int>(1, it_.height); ++h)
-      for (int c = 0; c < it_.width; ++c) {
-        int row = at.row + h, col = at.col + c;
-        if (row < 1 || row > kRows || col < 1 || col > kCols) continue;
-        unsigned char ch = console().cells.at(row, col).ch;
-        if (ch != ' ' && ch != 0) return false;
-      }
-    return true;
+    for_each_cell(at.row, at.col, std::max<int>(1, it_.height), it_.width, f);
+  }
+  bool blank_row(int r) const {
+    bool blank = true;
+    for_bar(r, [&](const Cell& cell) { blank = blank && (cell.ch == ' ' || cell.ch == 0); });
+    return blank;
   }
   int first_nonblank() const {
     for (int r = 1; r <= rows_; ++r)
@@ -156,26 +155,17 @@ class PointField {
       if (!blank_row(r)) return r;
     return 0;
   }
-  std::vector<Cell> draw_bar(Pos at) {
+  std::vector<Cell> draw_bar(int r) {
     std::vector<Cell> under;
-    for (int h = 0; h < std::max<int>(1, it_.height); ++h)
-      for (int c = 0; c < it_.width; ++c) {
-        int row = at.row + h, col = at.col + c;
-        if (row < 1 || row > kRows || col < 1 || col > kCols) continue;
-        Cell& cell = console().cells.at(row, col);
-        under.push_back(cell);
-        cell.attr = static_cast<std::uint8_t>(selected_attr(it_, cell.attr));
-      }
+    for_bar(r, [&](Cell& cell) {
+      under.push_back(cell);
+      cell.attr = static_cast<std::uint8_t>(selected_attr(it_, cell.attr));
+    });
     return under;
   }
-  void restore_bar(Pos at, const std::vector<Cell>& under) {
+  void restore_bar(int r, const std::vector<Cell>& under) {
     std::size_t i = 0;
-    for (int h = 0; h < std::max<int>(1, it_.height); ++h)
-      for (int c = 0; c < it_.width; ++c) {
-        int row = at.row + h, col = at.col + c;
-        if (row < 1 || row > kRows || col < 1 || col > kCols) continue;
-        console().cells.at(row, col).attr = under[i++].attr;
-      }
+    for_bar(r, [&](Cell& cell) { cell.attr = under[i++].attr; });
   }
 
   OpenScreen& s_;
@@ -287,9 +277,8 @@ class MenuField {
     int normal = it.attr >= 0 ? it.attr : s_.desc->colour;
     int sel = it.selected == kReverse ? reverse(normal) : it.selected >= 0 ? it.selected : 0x70;
     int n = static_cast<int>(entry_text(e).size());
-    for (int c = 0; c < n; ++c)
-      if (at.col + c <= kCols && at.row >= 1 && at.row <= kRows)
-        console().cells.at(at.row, at.col + c).attr = static_cast<std::uint8_t>(on ? sel : normal);
+    for_each_cell(at.row, at.col, 1, n,
+                  [&](Cell& cell) { cell.attr = static_cast<std::uint8_t>(on ? sel : normal); });
   }
   void highlight(int e) {
     if (s_.menu_entry >= 1 && s_.menu_entry <= count_ && s_.menu_entry != e)

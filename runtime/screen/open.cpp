@@ -27,11 +27,10 @@ VarRef resolve(const OpenScreen& s, VarRef v) {
 
 int group_cell(const OpenScreen& s, int group_item) {
   const Item& g = s.item(group_item);
-  int cells = std::max(1, g.rows * std::max<int>(1, g.cols));
   VarRef index = resolve(s, g.variable);
   if (!index.bound() || !index.ops->numeric) return 1;
   int k = static_cast<int>(index.ops->get(index.ptr));
-  return std::clamp(k, 1, cells);
+  return std::clamp(k, 1, cell_count(g));
 }
 
 Pos item_pos(const OpenScreen& s, int item, int cell) {
@@ -48,8 +47,8 @@ Pos item_pos(const OpenScreen& s, int item, int cell) {
 
 int item_attr(const OpenScreen&, const Item& it, Pos at) {
   if (it.attr >= 0) return it.attr;
-  if (at.row < 1 || at.row > kRows || at.col < 1 || at.col > kCols) return 0x07;
-  return console().cells.at(at.row, at.col).attr;
+  const Cell* cell = cell_at(at.row, at.col);
+  return cell ? cell->attr : 0x07;
 }
 
 namespace {
@@ -103,11 +102,6 @@ bool store_text(VarRef v, Picture p, std::string_view text) {
 
 namespace {
 
-bool is_field(ItemKind k) {
-  return k == ItemKind::kEntry || k == ItemKind::kPoint || k == ItemKind::kPause ||
-         k == ItemKind::kMenu;
-}
-
 // Which repeat group each item belongs to, and the screen's fields.
 void register_items(OpenScreen& s) {
   const auto& items = s.desc->items;
@@ -127,11 +121,10 @@ void register_items(OpenScreen& s) {
   }
 }
 
+// The cells an item is drawn in: those of its repeat group, else one.
 int cells_of(const OpenScreen& s, int item) {
   int g = s.item_group[static_cast<std::size_t>(item)];
-  if (g < 0) return 1;
-  const Item& grp = s.item(g);
-  return std::max(1, grp.rows * std::max<int>(1, grp.cols));
+  return g < 0 ? 1 : cell_count(s.item(g));
 }
 
 void draw(OpenScreen& s) {
@@ -146,10 +139,9 @@ void draw(OpenScreen& s) {
     if (it.kind != ItemKind::kPaint) continue;
     for (int k = 1; k <= cells_of(s, static_cast<int>(i)); ++k) {
       Pos at = item_pos(s, static_cast<int>(i), k);
-      for (int r = at.row; r < at.row + it.height; ++r)
-        for (int c = at.col; c < at.col + it.width && c <= right; ++c)
-          if (r >= 1 && r <= kRows && c >= 1)
-            console().cells.at(r, c).attr = static_cast<std::uint8_t>(it.attr);
+      int width = std::min<int>(it.width, right - at.col + 1);  // painting stops at the window
+      for_each_cell(at.row, at.col, it.height, width,
+                    [&](Cell& cell) { cell.attr = static_cast<std::uint8_t>(it.attr); });
     }
   }
   for (std::size_t i = 0; i < items.size(); ++i) {

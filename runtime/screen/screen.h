@@ -108,6 +108,35 @@ void select_all();
 // (all), select the current field and start a completion pass from it.
 void complete_from_here();
 
+// ---- the keys every screen treats alike ---------------------------------------
+//
+// Every browse, form, the main menu and the help screen give three keys the
+// same roles. A procedure runs each pass of its loop through run_fields(),
+// which alerts them, runs the field loop and does what is common; the
+// procedure's own code then handles only what is its own: its help call
+// (with whatever it saves around it), and its per-field steps.
+//
+//   key         alerted           run_fields() then         returns
+//   F1          keys.help         nothing                   kHelp: call the help
+//   Ctrl-Esc    always            nothing                   kLeave: leave the screen
+//   Ctrl-Enter  always            keys.complete: complete_  kCompleting: go round
+//                                 from_here()               (the pass has started)
+//                                 otherwise nothing         kField (a list takes it as Enter)
+//   any other   -                 nothing                   kField: act on current_field()
+struct FixedKeys {
+  bool help = true;      // F1 calls the help screen
+  bool complete = true;  // Ctrl-Enter starts a completion pass
+};
+inline constexpr FixedKeys kFormKeys{true, true};     // forms and the main menu
+inline constexpr FixedKeys kListKeys{true, false};    // browses: Ctrl-Enter chooses the row
+inline constexpr FixedKeys kNoHelpKeys{false, true};  // the help screen itself, the calorie form
+
+enum class RunEnd { kField, kHelp, kLeave, kCompleting };
+
+// Clears the alerted keys, alerts Ctrl-Esc, Ctrl-Enter and (with keys.help)
+// F1, runs the field loop once and acts as the table above says.
+RunEnd run_fields(FixedKeys keys = kFormKeys);
+
 // One run of the field loop.
 void field_loop();
 // The field the last run ended in (0 before the first run).
