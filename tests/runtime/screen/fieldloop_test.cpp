@@ -50,6 +50,41 @@ std::ostream& operator<<(std::ostream& o, const Ended& r) {
   return o << "{" << r.field << ", " << r.key << "}";
 }
 
+// How drive() runs a screen: open it (binding `local0`, when given, as
+// local(0)), show its fields when `show`, select `start` when given, call
+// `after_open`; then run the field loop until the keys run out or `max_runs`
+// runs were made, alerting `alerted` before each run, recording where each
+// run ended and with which key, and calling `after_run` after each.
+struct Script {
+  const ScreenDesc* screen = &kForm;
+  VarRef local0{};
+  bool show = true;
+  int start = 0;
+  std::vector<int> alerted{};
+  std::function<void()> after_open{};
+  std::function<void()> after_run{};
+  std::size_t max_runs = 50;
+};
+
+std::vector<Ended> drive(ScreenHarness& h, const Script& script) {
+  std::vector<Ended> runs;
+  h.run([&] {
+    Screen s = script.local0.bound() ? open_screen(*script.screen, {script.local0})
+                                     : open_screen(*script.screen);
+    if (script.show) show_fields();
+    if (script.start) select(script.start);
+    if (script.after_open) script.after_open();
+    while (runs.size() < script.max_runs) {
+      alert();
+      for (int k : script.alerted) alert(k);
+      field_loop();
+      runs.push_back({current_field(), last_key()});
+      if (script.after_run) script.after_run();
+    }
+  });
+  return runs;
+}
+
 class FieldLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,26 +93,6 @@ class FieldLoopTest : public ::testing::Test {
     g_date = 0;
     g_code = "";
   }
-
-  // Opens the form and runs the field loop until the keys run out, recording
-  // where each run ended and with which key. `between` runs after each run.
-  std::vector<Ended> drive(const std::function<void()>& between = {},
-                           std::initializer_list<int> alerted = {}) {
-    std::vector<Ended> runs;
-    h.run([&] {
-      Screen s = open_screen(kForm);
-      show_fields();
-      for (;;) {
-        alert();
-        for (int k : alerted) alert(k);
-        field_loop();
-        runs.push_back({current_field(), last_key()});
-        if (between) between();
-      }
-    });
-    return runs;
-  }
-
   ScreenHarness h;
 };
 
@@ -90,7 +105,7 @@ TEST_F(FieldLoopTest, EnterCompletesEachFieldAndStoresIt) {
   h.keys.type({key::Down});
   h.keys.type_text("abc");
   h.keys.type({key::Enter});
-  auto runs = drive();
+  auto runs = drive(h, {});
   const std::vector<Ended> want = {{1, 0},         {2, key::Enter}, {3, key::Enter},
                                    {4, key::Down}, {5, key::Enter}, {6, key::Enter}};
   EXPECT_EQ(std::vector<Ended>(runs.begin(), runs.begin() + 6), want);
@@ -159,11 +174,7 @@ TEST_F(FieldLoopTest, EditingKeysChangeTheTextOnScreen) {
     ScreenHarness fresh;
     g_name = "";
     for (int k : c.keys) fresh.keys.type(k);
-    fresh.run([&] {
-      Screen s = open_screen(kForm);
-      show_fields();
-      for (;;) field_loop();
-    });
+    drive(fresh, {});
     EXPECT_EQ(fresh.text(6, 17, 10), c.shown) << c.what;
     EXPECT_EQ(fresh.display.beeps, c.beeps) << c.what;
     EXPECT_EQ(fresh.attr(6, 17), 0x70) << c.what << ": the field is edited in black on light grey";
@@ -174,18 +185,14 @@ TEST_F(FieldLoopTest, NumberFieldsTakeOnlyNumberCharacters) {
   ScreenHarness numbers;
   numbers.keys.type(
       {key::Enter, key::CtrlHome, 'a', '1', ',', '.', '5', 'x', '-', 'e', key::KeypadPlus});
-  numbers.run([&] {
-    Screen s = open_screen(kForm);
-    show_fields();
-    for (;;) field_loop();
-  });
+  drive(numbers, {});
   EXPECT_EQ(numbers.text(7, 17, 9), "1.5-e    ");
   EXPECT_EQ(numbers.display.beeps, 4);  // a , x +
 }
 
 TEST_F(FieldLoopTest, UpGoesBackWithoutStoring) {
   h.keys.type({'x', key::Enter, key::CtrlHome, '7', key::Up});
-  auto runs = drive();
+  auto runs = drive(h, {});
   ASSERT_GE(runs.size(), 2u);
   EXPECT_EQ(runs[1], (Ended{2, key::Enter}));
   EXPECT_EQ(g_mile.scaled(), 0);
@@ -199,7 +206,7 @@ TEST_F(FieldLoopTest, EscPutsBackAChangedFieldOrGoesBackFromAnUnchangedOne) {
   // Changed: the text comes back, the run ends in the field with Esc, the
   // next run starts at the following field.
   h.keys.type({key::CtrlHome, 'Z', key::Esc});
-  auto runs = drive();
+  auto runs = drive(h, {});
   ASSERT_GE(runs.size(), 2u);
   EXPECT_EQ(runs[1], (Ended{2, key::Esc}));
   EXPECT_EQ(h.text(6, 17, 10), "Bob       ");
@@ -209,14 +216,7 @@ TEST_F(FieldLoopTest, EscPutsBackAChangedFieldOrGoesBackFromAnUnchangedOne) {
   // the run there with Esc.
   ScreenHarness again;
   again.keys.type({key::Esc});
-  std::vector<Ended> runs2;
-  again.run([&] {
-    Screen s = open_screen(kForm);
-    for (;;) {
-      field_loop();
-      runs2.push_back({current_field(), last_key()});
-    }
-  });
+  auto runs2 = drive(again, {.show = false});
   ASSERT_GE(runs2.size(), 2u);
   EXPECT_EQ(runs2[1], (Ended{1, key::Esc}));
 }
@@ -225,22 +225,14 @@ TEST_F(FieldLoopTest, GoingBackSkipsFieldsNotWorkedIn) {
   // Select the code field straight away, then go back: the name field was
   // never worked in, so going back reaches field 1.
   h.keys.type({key::Up});
-  std::vector<Ended> runs;
-  h.run([&] {
-    Screen s = open_screen(kForm);
-    select(5);
-    for (;;) {
-      field_loop();
-      runs.push_back({current_field(), last_key()});
-    }
-  });
+  auto runs = drive(h, {.show = false, .start = 5});
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0], (Ended{1, key::Up}));
 }
 
 TEST_F(FieldLoopTest, ARequiredBlankFieldShowsBlocksAndKeepsTheCursor) {
   h.keys.type({key::Enter, key::Enter, key::Enter});
-  auto runs = drive();
+  auto runs = drive(h, {});
   ASSERT_EQ(runs.size(), 3u);  // field 1, name, mile; the date refuses
   EXPECT_EQ(h.text(8, 17, 8), "████████");
   EXPECT_EQ(h.attr(8, 17), 0x70);
@@ -248,17 +240,13 @@ TEST_F(FieldLoopTest, ARequiredBlankFieldShowsBlocksAndKeepsTheCursor) {
   // The next key brings the text back and is typed.
   ScreenHarness again;
   again.keys.type({key::Enter, key::Enter, key::Enter, '5'});
-  again.run([&] {
-    Screen s = open_screen(kForm);
-    show_fields();
-    for (;;) field_loop();
-  });
+  drive(again, {});
   EXPECT_EQ(again.text(8, 17, 8), "5  /  / ");
 }
 
 TEST_F(FieldLoopTest, AnUnreadableDateBeepsAndStays) {
   h.keys.type({key::Enter, key::Enter, key::CtrlHome, '1', '3', '4', '5', '9', '9', key::Enter});
-  auto runs = drive();
+  auto runs = drive(h, {});
   EXPECT_EQ(runs.size(), 3u);
   EXPECT_EQ(h.display.beeps, 1);
   EXPECT_EQ(g_date.value(), 0);
@@ -267,23 +255,14 @@ TEST_F(FieldLoopTest, AnUnreadableDateBeepsAndStays) {
 
 TEST_F(FieldLoopTest, AlertedKeysEndTheRunLeavingTheTypedTextUnstored) {
   h.keys.type({'J', 'o', key::F1, key::CtrlEnter});
-  std::vector<Ended> runs;
   std::string name_after_take;
-  h.run([&] {
-    Screen s = open_screen(kForm);
-    for (;;) {
-      alert();
-      alert(key::F1);
-      field_loop();
-      runs.push_back({current_field(), last_key()});
-      if (last_key() == key::F1) {
-        EXPECT_EQ(g_name, "");  // not stored by the alerted key
-        take_fields(current_field());
-        name_after_take = g_name.str();
-        select(current_field());
-      }
-    }
-  });
+  auto runs = drive(h, {.show = false, .alerted = {key::F1}, .after_run = [&] {
+                          if (last_key() != key::F1) return;
+                          EXPECT_EQ(g_name, "");  // not stored by the alerted key
+                          take_fields(current_field());
+                          name_after_take = g_name.str();
+                          select(current_field());
+                        }});
   ASSERT_GE(runs.size(), 2u);
   EXPECT_EQ(runs[1], (Ended{2, key::F1}));
   EXPECT_EQ(name_after_take, "Jo        ");
@@ -297,7 +276,7 @@ void complete_on_ctrl_enter() {
 TEST_F(FieldLoopTest, ACompletionPassStoresEveryFieldWithLastKeyZero) {
   g_date = day_number(1992, 1, 5);
   h.keys.type({'A', 'l', key::CtrlEnter});
-  auto runs = drive(complete_on_ctrl_enter, {key::CtrlEnter});
+  auto runs = drive(h, {.alerted = {key::CtrlEnter}, .after_run = complete_on_ctrl_enter});
   // The pass ended at the last field, where the pause waits for a key again.
   const std::vector<Ended> want = {
       {1, 0}, {2, key::CtrlEnter}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}};
@@ -307,7 +286,7 @@ TEST_F(FieldLoopTest, ACompletionPassStoresEveryFieldWithLastKeyZero) {
 
 TEST_F(FieldLoopTest, ACompletionPassStopsAtARequiredBlankField) {
   h.keys.type({key::CtrlEnter});
-  auto runs = drive(complete_on_ctrl_enter, {key::CtrlEnter});
+  auto runs = drive(h, {.alerted = {key::CtrlEnter}, .after_run = complete_on_ctrl_enter});
   const std::vector<Ended> want = {{1, 0}, {2, key::CtrlEnter}, {2, 0}, {3, 0}};
   EXPECT_EQ(runs, want);
   EXPECT_EQ(h.text(8, 17, 8), "████████");  // waiting in the date field
@@ -316,16 +295,7 @@ TEST_F(FieldLoopTest, ACompletionPassStopsAtARequiredBlankField) {
 TEST_F(FieldLoopTest, APauseCompletesWithAnyKeyButEscAndUp) {
   g_date = day_number(1992, 1, 5);
   h.keys.type({'y', key::Up});
-  std::vector<Ended> runs;
-  h.run([&] {
-    Screen s = open_screen(kForm);
-    show_fields();
-    select(7);
-    for (;;) {
-      field_loop();
-      runs.push_back({current_field(), last_key()});
-    }
-  });
+  auto runs = drive(h, {.start = 7});
   // The pause is the last field, so the next run waits in it again; Up goes
   // back to the nearest earlier field worked in: none, so field 1, which
   // ends the run there.
@@ -336,26 +306,20 @@ TEST_F(FieldLoopTest, APauseCompletesWithAnyKeyButEscAndUp) {
 TEST_F(FieldLoopTest, FieldToComeTellsWhereTheNextRunStarts) {
   h.keys.type({key::Enter, key::F1});
   std::vector<int> to_come;
-  h.run([&] {
-    Screen s = open_screen(kForm);
-    to_come.push_back(field_to_come());  // 1 after the screen opened
-    alert();
-    alert(key::F1);
-    for (;;) {
-      field_loop();
-      to_come.push_back(field_to_come());
-      if (last_key() == key::F1) {
-        select(6);
-        to_come.push_back(field_to_come());
-        select_all();
-        to_come.push_back(field_to_come());
-        field_loop();  // completes field 6 with no key
-        to_come.push_back(field_to_come());
-        return;
-      }
-    }
-  });
-  const std::vector<int> want = {1, 2, 3, 4, 6, 6, 7};
+  auto note = [&] { to_come.push_back(field_to_come()); };
+  drive(h, {.show = false,
+            .alerted = {key::F1},
+            .after_open = note,  // 1 after the screen opened
+            .after_run = [&] {
+              note();
+              if (last_key() != key::F1) return;
+              select(6);
+              note();
+              select_all();
+              note();  // the next runs complete fields 6 and 7 with no key
+            }});
+  // After the last field the next run starts at the last field again.
+  const std::vector<int> want = {1, 2, 3, 4, 6, 6, 7, 7};
   EXPECT_EQ(to_come, want);
 }
 
@@ -370,15 +334,7 @@ TEST(EntryOptions, AutoAdvanceCompletesOnTheLastPositionInOverwriteMode) {
   ScreenHarness h;
   g_code = "xyz";
   h.keys.type({'a', 'b', 'c', 'd'});
-  std::vector<Ended> runs;
-  h.run([&] {
-    Screen s = open_screen(kAdvance);
-    show_fields();
-    for (;;) {
-      field_loop();
-      runs.push_back({current_field(), last_key()});
-    }
-  });
+  auto runs = drive(h, {.screen = &kAdvance});
   const std::vector<Ended> want = {{1, 0}, {2, 'c'}};
   EXPECT_EQ(runs, want);
   EXPECT_EQ(g_code, "abc");                   // typed over, the field started in overwrite mode
@@ -389,7 +345,7 @@ TEST(EntryOptions, AutoAdvanceCompletesOnTheLastPositionInOverwriteMode) {
 // ---- point fields --------------------------------------------------------
 
 std::uint8_t g_bar = 1;
-const char* const kNames[] = {"Ann", "Bob", "Cy", "", ""};
+const char* const kNames[] = {"Ann", "Bob", "Cy", "Di", "Ed"};
 enum { kRow = 1 };
 const Item kListItems[] = {
     paint(2, 1, 5, 20, 0x71),
@@ -401,6 +357,14 @@ const Item kListItems[] = {
 };
 const ScreenDesc kList{8, 20, 3, 30, 0x1E, kListItems};
 
+// Writes kNames into the rows of the list that `rows` marks with '+'.
+void fill_list(std::string_view rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    g_bar = static_cast<std::uint8_t>(i + 1);
+    set_string(kRow, rows[i] == '+' ? kNames[i] : "");
+  }
+}
+
 struct ListRun {
   int field, key, bar;
   friend bool operator==(const ListRun&, const ListRun&) = default;
@@ -409,72 +373,132 @@ std::ostream& operator<<(std::ostream& o, const ListRun& r) {
   return o << "{" << r.field << ", " << r.key << ", " << r.bar << "}";
 }
 
-std::vector<ListRun> drive_list(ScreenHarness& h, int filled, std::vector<int> keys) {
+// Runs the list with the rows `filled` marks, the bar starting on row `bar`,
+// going back to the list after every run that ended elsewhere.
+std::vector<ListRun> drive_list(ScreenHarness& h, std::string_view filled, std::vector<int> keys,
+                                int bar = 1) {
   for (int k : keys) h.keys.type(k);
-  std::vector<ListRun> runs;
-  h.run([&] {
-    g_bar = 1;
-    Screen s = open_screen(kList, {var(g_bar)});
-    for (int i = 1; i <= filled; ++i) {
-      g_bar = static_cast<std::uint8_t>(i);
-      set_string(kRow, kNames[i - 1]);
-    }
-    g_bar = 1;
-    select(3);
-    for (;;) {
-      field_loop();
-      runs.push_back({current_field(), last_key(), g_bar});
-      if (runs.size() > 20) return;  // a list passed over never waits for a key
-      if (current_field() != 3) select(3);
-    }
-  });
-  return runs;
+  std::vector<std::uint8_t> bars;
+  auto runs = drive(h, {.screen = &kList,
+                        .local0 = var(g_bar),
+                        .start = 3,
+                        .after_open =
+                            [&] {
+                              fill_list(filled);
+                              g_bar = static_cast<std::uint8_t>(bar);
+                            },
+                        .after_run =
+                            [&] {
+                              bars.push_back(g_bar);
+                              if (current_field() != 3) select(3);
+                            },
+                        .max_runs = 20});  // a list passed over never waits for a key
+  std::vector<ListRun> out;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    out.push_back({runs[i].field, runs[i].key, bars[i]});
+  return out;
 }
 
 TEST(PointField, TheBarMovesOverFilledRowsAndCompletesAtTheEdges) {
   struct Case {
     const char* what;
-    int filled;
+    const char* filled;
     std::vector<int> keys;
     ListRun ended;
+    int bar = 1;  // the index variable before the run
   };
   const Case cases[] = {
-      {"down moves, enter completes", 3, {key::Down, key::Enter}, {3, key::Enter, 2}},
-      {"up on the top row completes with up", 3, {key::Up}, {3, key::Up, 1}},
+      {"down moves, enter completes", "+++--", {key::Down, key::Enter}, {3, key::Enter, 2}},
+      {"up on the top row completes with up", "+++--", {key::Up}, {3, key::Up, 1}},
       {"down on the last filled row completes at the bottom row",
-       3,
+       "+++--",
        {key::Down, key::Down, key::Down},
        {3, key::Down, 5}},
-      {"tab acts as down", 3, {key::Tab, key::Tab, key::Tab}, {3, key::Down, 5}},
-      {"end goes to the last filled row", 3, {key::End, key::Ins}, {3, key::Ins, 3}},
-      {"home goes to the first row", 3, {key::End, key::Home, key::Del}, {3, key::Del, 1}},
-      {"a character completes", 3, {key::Down, 'x'}, {3, 'x', 2}},
-      {"page keys complete", 3, {key::PgDn}, {3, key::PgDn, 1}},
-      {"esc goes to the escape target", 3, {key::Esc}, {2, key::Esc, 1}},
-      {"left on the first row goes to the escape target", 3, {key::Left}, {2, key::Left, 1}},
+      {"tab acts as down", "+++--", {key::Tab, key::Tab, key::Tab}, {3, key::Down, 5}},
+      {"end goes to the last filled row", "+++--", {key::End, key::Ins}, {3, key::Ins, 3}},
+      {"home goes to the first row", "+++--", {key::End, key::Home, key::Del}, {3, key::Del, 1}},
+      {"a character completes", "+++--", {key::Down, 'x'}, {3, 'x', 2}},
+      {"page keys complete", "+++--", {key::PgDn}, {3, key::PgDn, 1}},
+      {"esc goes to the escape target", "+++--", {key::Esc}, {2, key::Esc, 1}},
+      {"left on the first row goes to the escape target", "+++--", {key::Left}, {2, key::Left, 1}},
       {"shift-tab on a lower row acts as up",
-       3,
+       "+++--",
        {key::Down, key::ShiftTab, key::Enter},
        {3, key::Enter, 1}},
+      // Lists with blank rows between filled ones.
+      {"a bar on a blank row goes to the first filled row",
+       "+-++-",
+       {key::Enter},
+       {3, key::Enter, 1},
+       2},
+      {"down passes over a blank row", "+-++-", {key::Down, key::Enter}, {3, key::Enter, 3}},
+      {"up passes over a blank row",
+       "+-++-",
+       {key::End, key::Up, key::Up, key::Enter},
+       {3, key::Enter, 1}},
+      {"down on the last filled row above blank rows completes at the bottom row",
+       "+-++-",
+       {key::End, key::Down},
+       {3, key::Down, 5}},
+      {"home with the first row blank goes to the first filled row",
+       "-+-+-",
+       {key::End, key::Home, key::Enter},
+       {3, key::Enter, 2}},
+      {"end goes to the last filled row past blank ones",
+       "+--+-",
+       {key::End, key::Enter},
+       {3, key::Enter, 4}},
   };
   for (const auto& c : cases) {
     ScreenHarness h;
-    auto runs = drive_list(h, c.filled, c.keys);
+    auto runs = drive_list(h, c.filled, c.keys, c.bar);
     ASSERT_FALSE(runs.empty()) << c.what;
     EXPECT_EQ(runs[0], c.ended) << c.what;
   }
 }
 
+// A list between two entry fields.
+const Item kAroundListItems[] = {
+    catcher(1, 1),
+    entry(1, 2, Picture::S(10), var(g_name)),  // row 3 on the screen
+    group(5, 1, 1, 0, 2, local(0)),
+    point(2, 2, 1, 12),
+    string(2, 3, 10).named(kRow),
+    entry(8, 2, Picture::S(10), var(g_code)),
+};
+const ScreenDesc kAroundList{8, 20, 3, 30, 0x1E, kAroundListItems};
+
+TEST(PointField, GoingBackPassesOverAListThatWasPassedOver) {
+  // The list is worked in, then emptied and passed over; Up in the field
+  // after it goes back to the field before it, not into the empty list.
+  ScreenHarness h;
+  h.keys.type({key::Enter, key::Enter, key::Up});
+  bool emptied = false;
+  auto runs = drive(h, {.screen = &kAroundList,
+                        .local0 = var(g_bar),
+                        .after_open = [] { fill_list("+"); },
+                        .after_run =
+                            [&] {
+                              if (current_field() != 3 || emptied) return;
+                              emptied = true;
+                              fill_list("-");
+                              select(3);
+                            }});
+  const std::vector<Ended> want = {{1, 0}, {2, key::Enter}, {3, key::Enter}, {3, key::Enter}};
+  EXPECT_EQ(runs, want);
+  EXPECT_EQ(h.display.cursor.row, 3);  // waiting in the field before the list
+}
+
 TEST(PointField, AListWithNothingInItIsPassedOverWithoutAKey) {
   ScreenHarness h;
-  auto runs = drive_list(h, 0, {});
+  auto runs = drive_list(h, "-----", {});
   ASSERT_FALSE(runs.empty());
   EXPECT_EQ(runs[0], (ListRun{3, 0, 1}));
 }
 
 TEST(PointField, TheBarIsTheReverseOfTheListColour) {
   ScreenHarness h;
-  drive_list(h, 3, {key::Down});
+  drive_list(h, "+++--", {key::Down});
   // Waiting with the bar on row 2 of the list (screen row 5).
   EXPECT_EQ(h.attr(5, 31), 0x17);
   EXPECT_EQ(h.attr(4, 31), 0x71);
@@ -485,7 +509,7 @@ TEST(PointField, TheBarIsTheReverseOfTheListColour) {
 
 TEST(PointField, UnknownKeysBeep) {
   ScreenHarness h;
-  drive_list(h, 3, {key::F(5), key::Ctrl('A')});
+  drive_list(h, "+++--", {key::F(5), key::Ctrl('A')});
   EXPECT_EQ(h.display.beeps, 2);
 }
 
@@ -527,10 +551,7 @@ TEST(Screens, ScrollAndBlankKeepColours) {
   ScreenHarness h;
   h.run([&] {
     Screen s = open_screen(kList, {var(g_bar)});
-    for (int i = 1; i <= 3; ++i) {
-      g_bar = static_cast<std::uint8_t>(i);
-      set_string(kRow, kNames[i - 1]);
-    }
+    fill_list("+++");
     scroll_area(4, 31, 5, 12, 1);  // up one row
     EXPECT_EQ(screen_cells().at(4, 32).ch, 'B');
     EXPECT_EQ(screen_cells().at(8, 32).ch, ' ');

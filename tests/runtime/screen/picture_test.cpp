@@ -29,6 +29,7 @@ TEST(Picture, NumbersShowThroughTheirPicture) {
       {9999999.99, Picture::N(12, 2), "9,999,999.99"},
       {10000000, Picture::N(12, 2), "************"},
       {58.49999999999999, Picture::N(3), " 59"},  // the 14-digit text rounds, not the double
+      {2.499999999999951, Picture::N(3), "  3"},  // 14 digits: 2.5000000000000; 15: 2.49999...
       {2.675, Picture::N(5, 2), " 2.68"},         // 2.67499999... as a double
       {16.2720, Picture::N(5, 1), " 16.3"},
       {999.95, Picture::N(5, 1), "*****"},

@@ -25,6 +25,7 @@ TEST(Placement, WindowsGoBelowAboveOrCentred) {
       {"help from a right bicycle entry", 22, 49, 0, 0, {7, 54, 25}, 2, 6},
       {"a small window below its field", 3, 10, 0, 0, {5, 10, 5}, 6, 15},
       {"a small window above a field near the bottom", 5, 10, 0, 0, {22, 10, 5}, 17, 15},
+      {"a window that exactly fits below its field", 5, 10, 0, 0, {20, 10, 5}, 21, 15},
       // Stated positions.
       {"rider list stated at 3, 21", 21, 40, 3, 21, {}, 3, 21},
       {"menu stated at 1, 11", 25, 61, 1, 11, {}, 1, 11},
