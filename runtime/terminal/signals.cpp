@@ -12,8 +12,26 @@
 namespace cz {
 namespace {
 
-constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Signals whose default action ends the process, beside the crashes and the
+// real-time signals. Each is left alone when it is ignored at start.
+constexpr int kEnding[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF, SIGXCPU, SIGIO,     SIGSYS,  SIGTRAP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Crashes: handled even when ignored at start, since ignoring them does not
+// keep the process alive.
 constexpr int kCrashing[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// Of the crashes, those the kernel raises at a faulting instruction, which
+// faults again when the handler returns.
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// A write these interrupt fails with EPIPE or EFBIG instead.
+constexpr int kRefusedWrite[] = {SIGPIPE, SIGXFSZ};
 
 // Everything the handlers touch lives here, written before they are
 // installed or armed and only read by them.
@@ -43,6 +61,13 @@ void write_all(int fd, const char* p, std::size_t n) {
   }
 }
 
+bool is_fault(int sig) {
+  for (int s : kFaults) {
+    if (s == sig) return true;
+  }
+  return false;
+}
+
 void on_deadly_signal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;
   if (g_armed.exchange(false)) {
@@ -51,11 +76,15 @@ void on_deadly_signal(int sig, siginfo_t* info, void*) {
   }
   sigaction(sig, &g_previous[sig], nullptr);
   // A fault the kernel raised (si_code > 0) happens again when this returns,
-  // now reaching the previous handler with its real address; anything sent
-  // must be sent again.
-  if (info == nullptr || info->si_code <= 0) raise(sig);
+  // now reaching the previous handler with its real address. Anything else,
+  // sent or raised by the kernel (a SIGHUP at hang-up, a SIGXCPU at the CPU
+  // limit), would not come back: it is raised again, and delivered as soon
+  // as this handler returns.
+  if (!is_fault(sig) || info == nullptr || info->si_code <= 0) raise(sig);
   errno = saved_errno;
 }
+
+void on_refused_write(int) {}
 
 void on_resize(int) {
   const int saved_errno = errno;
@@ -65,10 +94,18 @@ void on_resize(int) {
   errno = saved_errno;
 }
 
+// Calls `each` with every signal whose default ends the process and that may
+// be ignored at start (kEnding and the real-time signals).
+template <typename F>
+void for_each_ending(F each) {
+  for (int s : kEnding) each(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+}
+
 sigset_t deadly_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : kTerminating) sigaddset(&set, s);
+  for_each_ending([&set](int s) { sigaddset(&set, s); });
   for (int s : kCrashing) sigaddset(&set, s);
   return set;
 }
@@ -97,12 +134,19 @@ TerminalSignals::TerminalSignals() {
     g_own_alt_stack = sigaltstack(&ours, nullptr) == 0;
   }
 
-  for (int s : kTerminating) {
+  for_each_ending([](int s) {
     struct sigaction now {};
     sigaction(s, nullptr, &now);
     if (now.sa_handler != SIG_IGN) install(s, on_deadly_signal);
-  }
+  });
   for (int s : kCrashing) install(s, on_deadly_signal);
+  for (int s : kRefusedWrite) {
+    struct sigaction sa {};
+    sa.sa_handler = on_refused_write;
+    sa.sa_flags = SA_RESTART;  // one sent from outside must not cut a blocking call short
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(s, &sa, &g_previous[s]) == 0) g_installed[s] = true;
+  }
 
   if (pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
     struct sigaction sa {};

@@ -4,13 +4,23 @@
 // While armed, a deadly signal puts the terminal back the way it was found
 // before the process dies of that signal: the handler writes precomputed
 // bytes (key modes off, attributes off, cursor on, main screen back) and sets
-// the saved termios, both async-signal-safe. Deadly are SIGTERM, SIGHUP,
-// SIGINT and SIGQUIT (unless ignored at start, as under nohup), and the
-// crashes SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT. The handler then puts
-// back the disposition it replaced, normally the default, and the signal
-// takes its course: a signal sent by kill() or raise() is raised again; a
-// genuine fault is left to recur when the handler returns, so a sanitizer's
-// handler, if it was there before ours, still sees the real fault.
+// the saved termios, both async-signal-safe. Deadly is every signal whose
+// default action ends the process: SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT,
+// SIGSYS, SIGTRAP and the real-time signals (each unless ignored at start, as
+// under nohup), and always the crashes SIGSEGV, SIGBUS, SIGILL, SIGFPE and
+// SIGABRT. The handler then puts back the disposition it replaced, normally
+// the default, and the signal takes its course: it is raised again, except a
+// genuine fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE from the kernel), which is
+// left to recur when the handler returns, so that a sanitizer's handler, if
+// it was there before ours, still sees the real fault. SIGKILL and SIGSTOP
+// cannot be caught; the stop signals only pause the process.
+//
+// SIGPIPE and SIGXFSZ end nothing: they are caught and do nothing, so that
+// the write that raised them fails with EPIPE or EFBIG and is reported (a
+// printer command that went away, a file size limit: "DISK IS FULL").
+// Caught rather than ignored, because an ignored signal stays ignored in a
+// program started from here (a printer command), and a caught one does not.
 //
 // SIGWINCH makes resize_fd() readable, so a reader waiting in poll() wakes up
 // to redraw.

@@ -347,7 +347,7 @@ TEST(TerminalPty, TooSmallAsksToEnlargeAndThrowsKeysAway) {
 }
 
 // How the child meets its end once the terminal is set up.
-enum class Death { kKill, kFault, kAbort };
+enum class Death { kKill, kFault, kAbort, kBreakpoint };
 
 struct DeathCase {
   const char* name;
@@ -355,12 +355,18 @@ struct DeathCase {
   int signal;
 };
 
+// A fresh program's dispositions: curses of the earlier tests, which ran
+// without the terminal's own handlers, left handlers of its own behind.
+void default_dispositions() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+  }
+}
+
 [[noreturn]] void child_terminal(const Pty& pty, Death death) {
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  // A fresh program's dispositions: curses of the earlier tests, which ran
-  // without the terminal's own handlers, left handlers of its own behind.
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) signal(sig, SIG_DFL);
+  default_dispositions();
   Terminal terminal(on(pty, /*handle_signals=*/true));
   if (death == Death::kFault) {
     // A store to a read-only page: a real fault, which no sanitizer
@@ -369,12 +375,35 @@ struct DeathCase {
     *static_cast<volatile char*>(page) = 1;
   }
   if (death == Death::kAbort) std::abort();
+  if (death == Death::kBreakpoint) {
+    // The kernel raises SIGTRAP past the breakpoint: returning from the
+    // handler would go on from there, so the signal must be raised again.
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("int3");
+#else
+    raise(SIGTRAP);
+#endif
+    _exit(99);
+  }
   for (;;) pause();
 }
 
 TEST(TerminalPty, DeadlySignalRestoresTheTerminalFromTheHandler) {
   const DeathCase cases[] = {
       {"SIGTERM", Death::kKill, SIGTERM},
+      {"SIGUSR1", Death::kKill, SIGUSR1},
+      {"SIGUSR2", Death::kKill, SIGUSR2},
+      {"SIGALRM", Death::kKill, SIGALRM},
+      {"SIGXCPU", Death::kKill, SIGXCPU},
+      {"SIGVTALRM", Death::kKill, SIGVTALRM},
+      {"SIGPROF", Death::kKill, SIGPROF},
+      {"SIGSYS", Death::kKill, SIGSYS},
+      {"SIGTRAP", Death::kKill, SIGTRAP},
+      {"SIGIO", Death::kKill, SIGIO},
+      {"SIGPWR", Death::kKill, SIGPWR},
+      {"SIGRTMIN", Death::kKill, SIGRTMIN},
+      {"SIGRTMAX", Death::kKill, SIGRTMAX},
+      {"a breakpoint", Death::kBreakpoint, SIGTRAP},
       {"SIGSEGV sent", Death::kKill, SIGSEGV},
       {"a real segmentation fault", Death::kFault, SIGSEGV},
       {"abort()", Death::kAbort, SIGABRT},
@@ -409,6 +438,62 @@ TEST(TerminalPty, DeadlySignalRestoresTheTerminalFromTheHandler) {
     const bool sanitizer_report = WIFEXITED(status) && WEXITSTATUS(status) != 0;
     EXPECT_TRUE(died_of_it || (c.death == Death::kFault && sanitizer_report))
         << c.name << ": status " << status;
+  }
+}
+
+// What the child does with the terminal set up; its exit status is the result.
+enum class Refused { kBrokenPipe, kFileTooBig, kPrinterCommand };
+
+[[noreturn]] void child_writes(const Pty& pty, Refused what) {
+  default_dispositions();
+  Terminal terminal(on(pty, /*handle_signals=*/true));
+  switch (what) {
+    case Refused::kBrokenPipe: {
+      int fds[2];
+      if (pipe(fds) != 0) _exit(90);
+      ::close(fds[0]);
+      _exit(write(fds[1], "x", 1) < 0 && errno == EPIPE ? 0 : 91);
+    }
+    case Refused::kFileTooBig: {
+      const rlimit limit{1, 1};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const int fd = open("/tmp", O_TMPFILE | O_WRONLY, 0600);
+      if (fd < 0) _exit(90);
+      _exit(write(fd, "xy", 2) == 1 && write(fd, "y", 1) < 0 && errno == EFBIG ? 0 : 91);
+    }
+    case Refused::kPrinterCommand: {
+      // A program started from here meets SIGPIPE as any program does: a
+      // printer command whose reader has gone must end, not spin.
+      const pid_t pid = fork();
+      if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", "kill -PIPE $$; exit 7", static_cast<char*>(nullptr));
+        _exit(90);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE ? 0 : 91);
+    }
+  }
+  _exit(92);
+}
+
+TEST(TerminalPty, SigpipeAndSigxfszFailTheWriteInsteadOfEndingTheProgram) {
+  const struct {
+    const char* name;
+    Refused what;
+  } cases[] = {
+      {"a pipe without a reader: EPIPE", Refused::kBrokenPipe},
+      {"past the file size limit: EFBIG", Refused::kFileTooBig},
+      {"a printer command gets SIGPIPE back", Refused::kPrinterCommand},
+  };
+  for (const auto& c : cases) {
+    Pty pty;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) child_writes(pty, c.what);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": status " << status;
   }
 }
 
