@@ -96,6 +96,22 @@ TEST_P(TerminalTypes, AFileThatCannotBeOpenedStopsUntilEsc) {
 
 INSTANTIATE_TEST_SUITE_P(E2eCadenzo, TerminalTypes, ::testing::Values("xterm-256color", "screen"));
 
+TEST(E2eCadenzo, AFileSizeLimitStopsWithAMessageAndLeavesNoTemporaryFile) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  // 8 KiB: the first key file's second page is already past it.
+  TmuxPane pane({"sh", "-c", "ulimit -f 8 && exec \"$0\" --data \"$1\"",
+                 build_path("frame/cadenzo"), data.path()});
+  ASSERT_TRUE(pane.wait_for("Cannot Create PERSON.DAT - Error: ")) << pane.dump();
+  ASSERT_TRUE(pane.wait_for("Press Esc to quit program, Enter to continue")) << pane.dump();
+  pane.keys({"Escape"});
+  const auto end = pane.wait_for_exit();
+  ASSERT_TRUE(end) << pane.dump();
+  EXPECT_EQ(end->code, 1);
+  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  EXPECT_TRUE(fs::is_empty(data.path()));
+}
+
 // Starts cadenzo on `dir`, waits for the menu, ends it with Esc.
 void start_and_leave(const std::string& dir) {
   TmuxPane pane(cadenzo_in(dir));

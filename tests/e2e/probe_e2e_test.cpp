@@ -233,6 +233,8 @@ const ExitPath kExitPaths[] = {
     {"SIGHUP", ExitPath::kSignal, SIGHUP, {128 + SIGHUP}},
     {"SIGINT", ExitPath::kSignal, SIGINT, {128 + SIGINT}},
     {"SIGQUIT", ExitPath::kSignal, SIGQUIT, {128 + SIGQUIT}},
+    {"SIGUSR1", ExitPath::kSignal, SIGUSR1, {128 + SIGUSR1}},
+    {"SIGALRM", ExitPath::kSignal, SIGALRM, {128 + SIGALRM}},
     // Under AddressSanitizer, whose handler the terminal's hands SIGSEGV on
     // to, these end with its report and exit code 1.
     {"SIGSEGV", ExitPath::kSignal, SIGSEGV, {128 + SIGSEGV, 1}},
