@@ -1,5 +1,10 @@
 #include "frame/commandline.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "runtime/settings.h"
@@ -20,6 +25,11 @@ struct ValueOption {
   const char* value;  // what the value is, for the message when it is missing
 };
 constexpr ValueOption kValueOptions[] = {{"--data", "directory"}, {"--printer", "destination"}};
+
+// "|" or "|  ": a pipe to no command at all.
+bool pipe_without_command(const std::string& destination) {
+  return destination[0] == '|' && destination.find_first_not_of(' ', 1) == std::string::npos;
+}
 
 }  // namespace
 
@@ -63,9 +73,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (name == "--data") {
       result.data_dir = *value;
     } else {
-      if (value->find_first_not_of(' ', 1) == std::string::npos && (*value)[0] == '|') {
-        return fail("option '--printer' needs a command after '|'");
-      }
+      if (pipe_without_command(*value)) return fail("option '--printer' needs a command after '|'");
       result.printer = *value;
     }
   }
@@ -85,29 +93,44 @@ std::string usage_text() {
          "\n"
          "Keys a terminal may not pass on: Ctrl-J works as Ctrl-Enter, Ctrl-C as Ctrl-Esc.\n"
          "\n"
-         "Exit status: 0 normal end, 1 ended at a stop box, 2 bad command line or no\n"
-         "usable terminal, 3 data files in use by another cadenzo, 255 fatal error.\n";
+         "Exit status:\n"
+         "  0    normal end (also Esc or Ctrl-C while asked to enlarge the terminal)\n"
+         "  1    ended at a stop box with Esc\n"
+         "  2    bad command line or CADENZO_PRINTER, or no usable terminal\n"
+         "  3    the data files are in use by another cadenzo\n"
+         "  4    the data directory cannot be entered or read\n"
+         "  129  the terminal went away\n"
+         "  255  an error the program could not show on screen (reported on stderr)\n";
 }
 
 std::string version_text() {
   return std::string("cadenzo ") + kVersion + "\n";
 }
 
-std::string printer_destination_for(const std::optional<std::string>& given,
-                                    const char* from_environment, const std::string& start_dir,
-                                    const std::string& data_dir) {
+PrinterChoice printer_destination_for(const std::optional<std::string>& given,
+                                      const char* from_environment, const std::string& start_dir,
+                                      const std::string& data_dir) {
   std::string destination;
   if (given) {
     destination = *given;
   } else if (from_environment != nullptr && *from_environment != '\0') {
     destination = from_environment;
+    if (pipe_without_command(destination)) {
+      return {"", std::string(kPrinterVariable) + " needs a command after '|'"};
+    }
   } else {
-    return (fs::path(data_dir) / kDefaultPrinterFile).string();
+    return {(fs::path(data_dir) / kDefaultPrinterFile).string(), ""};
   }
-  if (destination[0] == '|') return destination;
+  if (destination[0] == '|') return {destination, ""};
   fs::path path(destination);
-  if (path.is_relative()) path = fs::path(start_dir) / path;
-  return path.lexically_normal().string();
+  if (path.is_relative()) {
+    if (start_dir.empty()) {
+      return {"", "cannot place the printer file '" + destination +
+                      "': the directory cadenzo was started in no longer exists"};
+    }
+    path = fs::path(start_dir) / path;
+  }
+  return {path.lexically_normal().string(), ""};
 }
 
 std::string data_directory_problem(const std::string& dir) {
@@ -116,6 +139,17 @@ std::string data_directory_problem(const std::string& dir) {
   if (!fs::exists(status)) return "the data directory '" + dir + "' does not exist";
   if (!fs::is_directory(status)) return "'" + dir + "' is not a directory";
   return {};
+}
+
+std::string current_directory_problem(const std::string& shown_as) {
+  // Reading it is what the lock and every file name need: an open of the
+  // directory itself, then a name looked up in it.
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool readable = fd >= 0 && faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
+  const int err = errno;
+  if (fd >= 0) ::close(fd);
+  if (readable) return {};
+  return "cannot read the data directory '" + shown_as + "': " + std::strerror(err);
 }
 
 }  // namespace cz

@@ -30,17 +30,30 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 std::string usage_text();
 std::string version_text();
 
+// Where printouts go, or why they cannot go anywhere.
+struct PrinterChoice {
+  std::string destination;  // a file path or "|COMMAND"; empty when error is set
+  std::string error;        // one line, without "cadenzo: "
+};
+
 // The printer destination: `given`, else `from_environment` when it is set
 // and not empty, else kDefaultPrinterFile in the data directory. A file path
 // that is relative is taken from `start_dir`, the directory cadenzo was
-// started in, as the user typed it there; "|COMMAND" stays as it is.
-// REQUIRES: start_dir and data_dir are absolute.
-std::string printer_destination_for(const std::optional<std::string>& given,
-                                    const char* from_environment, const std::string& start_dir,
-                                    const std::string& data_dir);
+// started in, as the user typed it there; "|COMMAND" stays as it is. Errors:
+// a "|" from the environment with no command after it, and a relative path
+// while `start_dir` is unknown.
+// REQUIRES: data_dir is absolute; start_dir is absolute, or empty when the
+// directory cadenzo was started in has been removed.
+PrinterChoice printer_destination_for(const std::optional<std::string>& given,
+                                      const char* from_environment, const std::string& start_dir,
+                                      const std::string& data_dir);
 
 // Why `dir` cannot be the data directory ("... does not exist", "... is not a
-// directory"), or empty when it can.
+// directory"), or empty when it can. A bad command line.
 std::string data_directory_problem(const std::string& dir);
+
+// Why the current directory cannot be the data directory although it exists
+// (its contents cannot be read or searched), or empty when it can.
+std::string current_directory_problem(const std::string& shown_as);
 
 }  // namespace cz

@@ -72,19 +72,32 @@ int main(int argc, char** argv) {
       break;
   }
 
-  const std::string start_dir = std::filesystem::current_path().string();
+  // The directory cadenzo was started in, for a relative printer path; empty
+  // when it has been removed meanwhile.
+  std::error_code no_start_dir;
+  const std::string start_dir = std::filesystem::current_path(no_start_dir).string();
   if (!line.data_dir.empty()) {
     if (std::string problem = cz::data_directory_problem(line.data_dir); !problem.empty()) {
       return fail(cz::kExitUsage, problem);
     }
     if (chdir(line.data_dir.c_str()) != 0) {
-      return fail(cz::kExitUsage, "cannot enter the data directory '" + line.data_dir +
-                                      "': " + std::strerror(errno));
+      return fail(cz::kExitDataDirectory, "cannot enter the data directory '" + line.data_dir +
+                                              "': " + std::strerror(errno));
     }
   }
-  const std::string data_dir = std::filesystem::current_path().string();
-  cz::set_printer_destination(cz::printer_destination_for(
-      line.printer, std::getenv(cz::kPrinterVariable), start_dir, data_dir));
+  std::error_code no_data_dir;
+  const std::string data_dir = std::filesystem::current_path(no_data_dir).string();
+  if (no_data_dir) {
+    return fail(cz::kExitDataDirectory,
+                "cannot use the current directory as the data directory: " + no_data_dir.message());
+  }
+  if (std::string problem = cz::current_directory_problem(data_dir); !problem.empty()) {
+    return fail(cz::kExitDataDirectory, problem);
+  }
+  const cz::PrinterChoice printer = cz::printer_destination_for(
+      line.printer, std::getenv(cz::kPrinterVariable), start_dir, data_dir);
+  if (!printer.error.empty()) return fail(cz::kExitUsage, printer.error);
+  cz::set_printer_destination(printer.destination);
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return fail(cz::kExitUsage, "standard input and output must be a terminal");

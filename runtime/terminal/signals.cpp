@@ -15,8 +15,8 @@ namespace {
 // Signals whose default action ends the process, beside the crashes and the
 // real-time signals. Each is left alone when it is ignored at start.
 constexpr int kEnding[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-    SIGPROF, SIGXCPU, SIGIO,     SIGSYS,  SIGTRAP,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSYS,  SIGTRAP,
 #ifdef SIGPWR
     SIGPWR,
 #endif

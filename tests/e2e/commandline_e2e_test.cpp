@@ -1,6 +1,8 @@
 // The real cadenzo binary's command line: what it prints and how it ends
 // before any terminal is taken over.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -48,6 +50,69 @@ TEST(E2eCommandLine, AnswersWithoutATerminal) {
     }
     EXPECT_EQ(r.err, c.err) << shown;
   }
+}
+
+// The command run as an ordinary user, so that permissions count when the
+// tests run as root.
+std::vector<std::string> as_ordinary_user(std::vector<std::string> argv) {
+  if (geteuid() != 0) return argv;
+  std::vector<std::string> dropped = {"setpriv", "--reuid=65534", "--regid=65534",
+                                      "--clear-groups"};
+  dropped.insert(dropped.end(), argv.begin(), argv.end());
+  return dropped;
+}
+
+// Started from a directory that is removed before cadenzo runs: sh makes
+// it, enters it, removes it and runs the command there.
+std::vector<std::string> from_removed_directory(const std::string& parent,
+                                                std::vector<std::string> argv) {
+  std::vector<std::string> shell = {
+      "sh", "-c", "mkdir \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"", parent + "/gone"};
+  shell.insert(shell.end(), argv.begin(), argv.end());
+  return shell;
+}
+
+TEST(E2eCommandLine, DirectoryAndPrinterProblemsEndBeforeTheTerminal) {
+  testkit::TempDir dir;
+  const std::string d = dir.path();
+  struct Case {
+    const char* name;
+    mode_t mode;  // of the data directory
+    std::vector<std::string> argv;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a data directory that cannot be read", 0333, as_ordinary_user({cadenzo(), "--data", d}), 4,
+       "cadenzo: cannot read the data directory '" + d + "': Permission denied\n"},
+      {"a data directory that cannot be entered", 0, as_ordinary_user({cadenzo(), "--data", d}), 4,
+       "cadenzo: cannot enter the data directory '" + d + "': Permission denied\n"},
+      {"started in a removed directory, no --data", 0755, from_removed_directory(d, {cadenzo()}), 4,
+       "cadenzo: cannot use the current directory as the data directory: No such file or "
+       "directory\n"},
+      {"started in a removed directory, a relative printer file", 0755,
+       from_removed_directory(d, {cadenzo(), "--data", d, "--printer", "p.txt"}), 2,
+       "cadenzo: cannot place the printer file 'p.txt': the directory cadenzo was started in no "
+       "longer exists\n"},
+      {"CADENZO_PRINTER without a command",
+       0755,
+       {"env", "CADENZO_PRINTER=|", cadenzo(), "--data", d},
+       2,
+       "cadenzo: CADENZO_PRINTER needs a command after '|'\n"},
+      // Past every check: the terminal is what is missing (standard input is /dev/null).
+      {"started in a removed directory with an absolute --data", 0755,
+       from_removed_directory(d, {cadenzo(), "--data", d}), 2,
+       "cadenzo: standard input and output must be a terminal\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(chmod(d.c_str(), c.mode), 0);
+    const ProcessResult r = run_process(c.argv);
+    ASSERT_EQ(chmod(d.c_str(), 0755), 0);
+    EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(d));
 }
 
 TEST(E2eCommandLine, DataFilesInUseEndWithCode3TouchingNothing) {

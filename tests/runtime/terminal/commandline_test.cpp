@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "runtime/program.h"
+#include "runtime/terminal/terminal.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz {
@@ -74,29 +76,52 @@ TEST(CommandLine, HelpAndVersionText) {
                              "PRINTER.TXT", "--help", "--version", "Ctrl-J", "Ctrl-C"}) {
     EXPECT_NE(usage.find(needle), std::string::npos) << needle;
   }
+  for (int code : {kExitNormal, kExitStopped, kExitUsage, kExitInUse, kExitDataDirectory,
+                   kExitHangUp, kExitFatal}) {
+    const std::string entry = "\n  " + std::to_string(code) + " ";
+    EXPECT_NE(usage.find(entry), std::string::npos) << "exit code " << code << "\n" << usage;
+  }
 }
 
 struct PrinterCase {
   std::optional<std::string> given;
   const char* environment;
+  std::string start_dir;  // empty: removed since
   std::string want;
+  std::string error;
 };
 
 TEST(CommandLine, PrinterDestinationFollowsOptionThenEnvironmentThenDefault) {
+  const std::string gone;
   const PrinterCase cases[] = {
-      {std::nullopt, nullptr, "/data/PRINTER.TXT"},
-      {std::nullopt, "", "/data/PRINTER.TXT"},
-      {std::nullopt, "|lpr", "|lpr"},
-      {std::nullopt, "out/p.txt", "/start/out/p.txt"},
-      {"|lp -o raw", "|lpr", "|lp -o raw"},
-      {"/var/spool/p", "|lpr", "/var/spool/p"},
-      {"./p.txt", nullptr, "/start/p.txt"},
-      {"../p.txt", nullptr, "/p.txt"},
+      {std::nullopt, nullptr, "/start", "/data/PRINTER.TXT", ""},
+      {std::nullopt, "", "/start", "/data/PRINTER.TXT", ""},
+      {std::nullopt, "|lpr", "/start", "|lpr", ""},
+      {std::nullopt, "out/p.txt", "/start", "/start/out/p.txt", ""},
+      {"|lp -o raw", "|lpr", "/start", "|lp -o raw", ""},
+      {"/var/spool/p", "|lpr", "/start", "/var/spool/p", ""},
+      {"./p.txt", nullptr, "/start", "/start/p.txt", ""},
+      {"../p.txt", nullptr, "/start", "/p.txt", ""},
+      // The environment is held to what the option is held to.
+      {std::nullopt, "|", "/start", "", "CADENZO_PRINTER needs a command after '|'"},
+      {std::nullopt, "|  ", "/start", "", "CADENZO_PRINTER needs a command after '|'"},
+      {"|lpr", "|", "/start", "|lpr", ""},
+      // Started in a directory that has been removed: only a relative file
+      // path needs it.
+      {std::nullopt, nullptr, gone, "/data/PRINTER.TXT", ""},
+      {"/var/spool/p", nullptr, gone, "/var/spool/p", ""},
+      {"|lpr", nullptr, gone, "|lpr", ""},
+      {"p.txt", nullptr, gone, "",
+       "cannot place the printer file 'p.txt': the directory cadenzo was started in no longer "
+       "exists"},
   };
   for (const PrinterCase& c : cases) {
-    EXPECT_EQ(printer_destination_for(c.given, c.environment, "/start", "/data"), c.want)
-        << "given " << c.given.value_or("(none)") << ", environment "
-        << (c.environment ? c.environment : "(unset)");
+    const PrinterChoice got = printer_destination_for(c.given, c.environment, c.start_dir, "/data");
+    const std::string shown = "given " + c.given.value_or("(none)") + ", environment " +
+                              (c.environment ? c.environment : "(unset)") + ", started in " +
+                              (c.start_dir.empty() ? "(removed)" : c.start_dir);
+    EXPECT_EQ(got.destination, c.want) << shown;
+    EXPECT_EQ(got.error, c.error) << shown;
   }
 }
 
