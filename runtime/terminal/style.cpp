@@ -15,6 +15,37 @@ constexpr std::array<short, 8> kCursesColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kBright = 8;
 
+// `text` in lines of at most `cols` characters, broken between words; a word
+// longer than a line is cut.
+std::vector<std::string> wrapped(const std::string& text, int cols) {
+  std::vector<std::string> lines;
+  if (cols < 1) return lines;
+  std::istringstream words(text);
+  std::string word;
+  std::string line;
+  while (words >> word) {
+    while (static_cast<int>(word.size()) > cols) {
+      if (!line.empty()) {
+        lines.push_back(line);
+        line.clear();
+      }
+      lines.push_back(word.substr(0, cols));
+      word.erase(0, cols);
+    }
+    if (word.empty()) continue;
+    if (line.empty()) {
+      line = word;
+    } else if (static_cast<int>(line.size() + 1 + word.size()) <= cols) {
+      line += ' ' + word;
+    } else {
+      lines.push_back(line);
+      line = word;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
 
 short curses_colour(int pc_colour) {
@@ -52,31 +83,8 @@ std::vector<std::string> enlarge_request(int cols, int rows) {
   std::ostringstream text;
   text << "Please enlarge this terminal to at least " << kCols << " x " << kRows << " (now " << cols
        << " x " << rows << ")";
-  std::vector<std::string> lines;
-  if (cols < 1) return lines;
-  std::istringstream words(text.str());
-  std::string word;
-  std::string line;
-  while (words >> word) {
-    while (static_cast<int>(word.size()) > cols) {
-      if (!line.empty()) {
-        lines.push_back(line);
-        line.clear();
-      }
-      lines.push_back(word.substr(0, cols));
-      word.erase(0, cols);
-    }
-    if (word.empty()) continue;
-    if (line.empty()) {
-      line = word;
-    } else if (static_cast<int>(line.size() + 1 + word.size()) <= cols) {
-      line += ' ' + word;
-    } else {
-      lines.push_back(line);
-      line = word;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
+  std::vector<std::string> lines = wrapped(text.str(), cols);
+  for (std::string& line : wrapped(kEnlargeWayOut, cols)) lines.push_back(std::move(line));
   return lines;
 }
 

@@ -48,8 +48,10 @@ CellStyle cell_style(std::uint8_t attr, ColourDepth depth);
 wchar_t cell_glyph(unsigned char byte);
 
 // The request shown while the terminal has fewer than 80 columns or 25 rows:
-// "Please enlarge this terminal to at least 80 x 25 (now 70 x 20)", broken
-// into lines of at most `cols` characters (words longer than that are cut).
+// "Please enlarge this terminal to at least 80 x 25 (now 70 x 20)", then the
+// way out, kEnlargeWayOut, each broken into lines of at most `cols`
+// characters (words longer than that are cut).
+inline constexpr const char* kEnlargeWayOut = "Press Esc or Ctrl-C to quit the program";
 std::vector<std::string> enlarge_request(int cols, int rows);
 
 }  // namespace cz

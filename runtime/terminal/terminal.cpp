@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "runtime/keys/keys.h"
 #include "runtime/program.h"
 #include "runtime/terminal/signals.h"
 
@@ -262,8 +263,11 @@ void Terminal::beep() {
 std::optional<int> Terminal::take(const KeyReader::Event& event) {
   switch (event.kind) {
     case KeyReader::Event::kKey:
-      if (too_small()) return std::nullopt;  // typed blind: thrown away
-      return event.key;
+      if (!too_small()) return event.key;
+      // Typed blind: thrown away, except the way out the request offers,
+      // for a terminal that cannot be made larger (80 x 24 is a common size).
+      if (event.key == key::Esc || event.key == key::CtrlEsc) throw ProgramEnd{kExitNormal, ""};
+      return std::nullopt;
     case KeyReader::Event::kUnmapped:
       if (!too_small()) beep();
       return std::nullopt;

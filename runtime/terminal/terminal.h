@@ -5,8 +5,9 @@
 // one and lets curses send the least it can for them; the cursor is shown at
 // its place or hidden. Glyphs and colours follow runtime/terminal/style.h.
 // While the terminal is smaller than 80 x 25 it shows a request to enlarge it
-// instead, and keys typed meanwhile are thrown away; once it fits again the
-// whole screen is drawn anew.
+// instead, and keys typed meanwhile are thrown away, except Esc and Ctrl-C
+// (Ctrl-Esc), which end the program as a normal end does (ProgramEnd with
+// kExitNormal); once it fits again the whole screen is drawn anew.
 //
 // Input is read byte by byte from the input descriptor and decoded by
 // decode_key (runtime/keys/keys.h); curses never sees a key. A character code
@@ -71,10 +72,12 @@ class Terminal final : public Display, public Keyboard {
 
   void present(const CellGrid& cells, const Cursor& cursor) override;
   void beep() override;
-  // Waits for a key. Throws ProgramEnd{kExitHangUp} at the end of input.
+  // Waits for a key. Throws ProgramEnd{kExitHangUp} at the end of input, and
+  // ProgramEnd{kExitNormal} for Esc or Ctrl-C while the terminal is too small.
   int read_key() override;
   // A key that has arrived, or nothing. Waits only to finish a key whose
-  // first bytes are in, at most kEscTimeoutMs (runtime/keys/keys.h).
+  // first bytes are in, at most kEscTimeoutMs (runtime/keys/keys.h). Ends
+  // the program as read_key() does.
   std::optional<int> poll_key() override;
 
   // Draws the whole screen again now, whatever the terminal is believed to

@@ -96,6 +96,24 @@ TEST_P(TerminalTypes, AFileThatCannotBeOpenedStopsUntilEsc) {
 
 INSTANTIATE_TEST_SUITE_P(E2eCadenzo, TerminalTypes, ::testing::Values("xterm-256color", "screen"));
 
+TEST(E2eCadenzo, EscOrCtrlCLeavesTheRequestToEnlargeWith0) {
+  CZ_REQUIRE_TMUX();
+  for (const char* way_out : {"Escape", "C-c"}) {
+    testkit::TempDir data;
+    PaneOptions size;
+    size.rows = 24;  // many terminals' own size, one row short
+    TmuxPane pane(cadenzo_in(data.path()), size);
+    ASSERT_TRUE(pane.wait_for("Please enlarge this terminal")) << way_out << "\n" << pane.dump();
+    ASSERT_TRUE(pane.wait_for("Press Esc or Ctrl-C to quit the program")) << pane.dump();
+    pane.keys({"q", "Enter", "F10"});  // none of these
+    pane.keys({way_out});
+    const auto end = pane.wait_for_exit();
+    ASSERT_TRUE(end) << way_out << "\n" << pane.dump();
+    EXPECT_EQ(end->code, 0) << way_out;
+    EXPECT_TRUE(end->terminal_normal()) << way_out << ": " << end->describe();
+  }
+}
+
 TEST(E2eCadenzo, AFileSizeLimitStopsWithAMessageAndLeavesNoTemporaryFile) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;

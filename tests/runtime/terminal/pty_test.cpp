@@ -346,6 +346,35 @@ TEST(TerminalPty, TooSmallAsksToEnlargeAndThrowsKeysAway) {
   EXPECT_TRUE(pty.wait_for("HELLO", mark)) << visible(pty.out().substr(mark));
 }
 
+TEST(TerminalPty, EscOrCtrlCLeavesTheRequestToEnlarge) {
+  const struct {
+    const char* name;
+    const char* bytes;
+  } ways_out[] = {{"Esc", "\x1b"}, {"Ctrl-C", "\x03"}, {"Ctrl-Esc", "\x1b[27;5u"}};
+  for (const auto& way : ways_out) {
+    Pty pty(24, 80);  // one row short: many terminals' own size
+    Terminal terminal(on(pty));
+    ASSERT_TRUE(pty.wait_for(kEnlargeWayOut)) << visible(pty.out());
+    // None of these leaves; the way out does, as a normal end.
+    pty.type(std::string("q\r\x1b[21~") + way.bytes);
+    try {
+      // Polled, so that a terminal that never lets go fails instead of hanging.
+      const auto deadline = std::chrono::steady_clock::now() + kPatience;
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (const std::optional<int> key = terminal.poll_key()) {
+          ADD_FAILURE() << way.name << ": key " << *key << " came through";
+        }
+        std::this_thread::sleep_for(5ms);
+      }
+      ADD_FAILURE() << way.name << ": the program did not end";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.code, kExitNormal) << way.name;
+      EXPECT_EQ(end.report, "") << way.name;
+    }
+    EXPECT_EQ(terminal.poll_key(), std::nullopt) << way.name << ": the keys before it are gone";
+  }
+}
+
 // How the child meets its end once the terminal is set up.
 enum class Death { kKill, kFault, kAbort, kBreakpoint };
 

@@ -84,17 +84,19 @@ std::string squeezed(const std::string& text) {
   return out;
 }
 
-TEST(TerminalStyle, EnlargeRequestFitsTheWidth) {
+TEST(TerminalStyle, EnlargeRequestSaysTheWayOutAndFitsTheWidth) {
   EXPECT_EQ(
       enlarge_request(70, 20),
-      std::vector<std::string>{"Please enlarge this terminal to at least 80 x 25 (now 70 x 20)"});
-  EXPECT_EQ(enlarge_request(40, 10),
-            (std::vector<std::string>{"Please enlarge this terminal to at least",
-                                      "80 x 25 (now 40 x 10)"}));
+      (std::vector<std::string>{"Please enlarge this terminal to at least 80 x 25 (now 70 x 20)",
+                                "Press Esc or Ctrl-C to quit the program"}));
+  EXPECT_EQ(
+      enlarge_request(40, 10),
+      (std::vector<std::string>{"Please enlarge this terminal to at least", "80 x 25 (now 40 x 10)",
+                                "Press Esc or Ctrl-C to quit the program"}));
 
   for (int cols : {1, 7, 20, 62}) {
-    const std::string whole =
-        "Please enlarge this terminal to at least 80 x 25 (now " + std::to_string(cols) + " x 20)";
+    const std::string whole = "Please enlarge this terminal to at least 80 x 25 (now " +
+                              std::to_string(cols) + " x 20)" + kEnlargeWayOut;
     std::string joined;
     for (const std::string& line : enlarge_request(cols, 20)) {
       EXPECT_LE(static_cast<int>(line.size()), cols) << "width " << cols << ": '" << line << "'";
