@@ -160,6 +160,30 @@ TEST_F(StartupTest, AFileThatCannotBeOpenedStopsBeforeTheNextFile) {
   EXPECT_FALSE(fs::exists("BIKE.DAT"));
 }
 
+TEST_F(StartupTest, FilesAreOpenedInOrderAndAFailedOneStopsTheRest) {
+  const char* const order[] = {"PERSON.DAT", "BIKE.DAT", "LOG.DAT", "GEAR.DAT", "CALORIE.DAT"};
+  for (int damaged = 0; damaged < 5; ++damaged) {
+    testkit::TempDir dir;
+    testkit::ScopedCwd cwd(dir.path());
+    std::ofstream(order[damaged], std::ios::binary) << std::string(4096, '\x5A');
+    ScreenHarness h;
+    h.keys.type({key::Enter, key::Esc});  // Enter brings the same box back
+    const Ending e = h.run([] { CADENZO(); });
+    close_all();
+    const std::string name = order[damaged];
+    EXPECT_EQ(e.kind, Ending::kProgramEnded) << name;
+    EXPECT_EQ(h.display.beeps, 2) << name;
+    EXPECT_EQ(rows_with(h, "Cannot Open " + name + " - Error: INVALID DATA FILE"), 1) << name;
+    // The failed file's progress line is still on row 25 under the box.
+    const std::string line = "OPENING FILE: " + name;
+    EXPECT_EQ(h.row(25).find(line), static_cast<std::size_t>((80 - line.size() + 1) / 2)) << name;
+    for (int f = 0; f < 5; ++f) {
+      if (f == damaged) continue;
+      EXPECT_EQ(fs::exists(order[f]), f < damaged) << order[f] << " with " << name << " damaged";
+    }
+  }
+}
+
 // Runs CADENZO in a child process as an ordinary user (dropping root's
 // privileges when the tests run as root, so that permissions count), and
 // returns the stop message it showed, or "" when it showed none.

@@ -220,6 +220,11 @@ TEST(TerminalPty, TypedBytesArriveAsKeys) {
       {"a lone Esc, once the wait is over", {{"\x1b"}}, {key::Esc}},
       {"a sequence split across reads", {{"\x1b["}, {"A"}}, {key::Up}},
       {"Esc and, well after it, more bytes", {{"\x1b"}, {"[A", 150ms}}, {key::Esc, '[', 'A'}},
+      // The wait runs from the ESC itself, not from when the keyboard was
+      // last asked or last typed on.
+      {"Esc after an idle keyboard, the rest 5 ms later",
+       {{"x"}, {"\x1b", 60ms}, {"[A", 5ms}},
+       {'x', key::Up}},
       {"an extended form", {{"\x1b[13;5u"}}, {key::CtrlEnter}},
       {"UTF-8 typed as code page 437", {{"é"}}, {0x82}},
       {"a character the code page lacks", {{"€a"}}, {'a'}, true},
