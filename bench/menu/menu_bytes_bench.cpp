@@ -1,20 +1,15 @@
 // Terminal bytes per keystroke on the real terminal path: the main menu runs
 // on the ncurses terminal over a pseudo-terminal, and everything the program
-// writes is counted. The yardstick is a full repaint of the 80 x 25 menu
-// screen in the same run. Targets: moving the highlight costs at most 5 % of
-// a full repaint; opening and closing the help screen at most one each.
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <atomic>
+// writes is counted, up to a mark written after it (bench/menu/pty_sink.h),
+// so that no byte still on its way is missed. The yardstick is a full repaint
+// of the 80 x 25 menu screen in the same run. Targets: moving the highlight
+// costs at most 5 % of a full repaint; opening and closing the help screen at
+// most one each.
 #include <cstdio>
 #include <deque>
-#include <thread>
 #include <vector>
 
+#include "bench/menu/pty_sink.h"
 #include "frame/menu.h"
 #include "runtime/console.h"
 #include "runtime/keys/keys.h"
@@ -22,52 +17,17 @@
 
 namespace {
 
-// Reads the terminal side of the pseudo-terminal, counting bytes.
-class Counter {
- public:
-  explicit Counter(int master) : master_(master), thread_([this] { drain(); }) {}
-  ~Counter() {
-    stop_ = true;
-    thread_.join();
-  }
-  // Waits until everything written so far has been read, then reports the total.
-  long settle(int slave) {
-    tcdrain(slave);
-    long last = -1;
-    while (last != total_.load()) {
-      last = total_.load();
-      usleep(2000);
-    }
-    return last;
-  }
-
- private:
-  void drain() {
-    char buf[4096];
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n > 0) total_ += n;
-    }
-  }
-  int master_;
-  std::atomic<bool> stop_{false};
-  std::atomic<long> total_{0};
-  std::thread thread_;
-};
-
 // Types the script and notes the bytes the terminal received for each key:
 // bytes_before[i] is the total when the program asked for key i.
 class Script : public cz::Keyboard {
  public:
-  Script(std::vector<int> keys, Counter& counter, int slave, cz::Terminal*& term)
-      : keys_(keys.begin(), keys.end()), counter_(counter), slave_(slave), term_(term) {}
+  Script(std::vector<int> keys, cz::bench::PtySink& sink, cz::Terminal*& term)
+      : keys_(keys.begin(), keys.end()), sink_(sink), term_(term) {}
   int read_key() override {
-    bytes_before.push_back(counter_.settle(slave_));
+    bytes_before.push_back(sink_.settle());
     if (bytes_before.size() == 1) {  // the menu is up: measure a full repaint of it
       term_->redraw();
-      long after = counter_.settle(slave_);
+      long after = sink_.settle();
       full_repaint = after - bytes_before[0];
       bytes_before[0] = after;
     }
@@ -83,28 +43,21 @@ class Script : public cz::Keyboard {
 
  private:
   std::deque<int> keys_;
-  Counter& counter_;
-  int slave_;
+  cz::bench::PtySink& sink_;
   cz::Terminal*& term_;
 };
 
 int measure(const char* term_type) {
-  int master = -1, slave = -1;
-  winsize size{25, 80, 0, 0};
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    std::perror("openpty");
-    return 2;
-  }
   constexpr int kMoves = 100;
   std::vector<int> keys(kMoves, cz::key::Down);
   keys.push_back(cz::key::F1);   // open the help
   keys.push_back(cz::key::Esc);  // close it
   int failed = 0;
   {
-    Counter counter(master);
+    cz::bench::PtySink sink;
     cz::Terminal* term = nullptr;
-    Script script(keys, counter, slave, term);
-    cz::Terminal terminal(cz::TerminalOptions{slave, slave, term_type, false});
+    Script script(keys, sink, term);
+    cz::Terminal terminal(cz::TerminalOptions{sink.slave(), sink.slave(), term_type, false});
     term = &terminal;
     cz::install_devices(&terminal, &script);
     cz::MAIN();
@@ -130,8 +83,6 @@ int measure(const char* term_type) {
     std::printf("menu bytes (%s): closing help %.0f bytes = %.2f full repaints (target <= 1): %s\n",
                 term_type, close_help, close_help / full, verdict(close_help <= full));
   }
-  close(slave);
-  close(master);
   return failed;
 }
 

@@ -1,21 +1,31 @@
-// How fast the main menu handles keys, in-process: 100,000 menu keys through
-// the real field loop and menu, against a memory display. The yardstick is a
-// fast typist, ten keys a second; the target is at least 50 times faster.
+// How fast the main menu answers keys on the real terminal path: 20,000 menu
+// keys through the real field loop and menu, each drawn by ncursesw into a
+// pseudo-terminal whose other side a thread reads (bench/menu/pty_sink.h);
+// the clock stops once the terminal has received the last byte.
+//
+// The yardstick is a full repaint of the menu screen on the same terminal in
+// the same run, timed in blocks alternating with the keys'. A key that moves
+// the highlight sends a fortieth of a repaint's bytes and must take at most a
+// tenth of its time: a key that hands every cell to curses again takes about
+// a fifth, one that repaints the screen more than one. Beside it, for the
+// record: the keys a second against a fast typist's ten, and the menu alone
+// against a display that draws nothing.
 #include <chrono>
 #include <cstdio>
 
+#include "bench/menu/pty_sink.h"
 #include "frame/menu.h"
 #include "runtime/console.h"
 #include "runtime/keys/keys.h"
+#include "runtime/terminal/terminal.h"
 
 namespace {
 
-class NullDisplay : public cz::Display {
- public:
-  void present(const cz::CellGrid& cells, const cz::Cursor&) override { last = cells.at(1, 1).ch; }
-  void beep() override {}
-  unsigned char last = 0;
-};
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // Cycles through keys that move the highlight every way the menu allows,
 // then ends the menu with Esc.
@@ -36,22 +46,70 @@ class MenuKeys : public cz::Keyboard {
   unsigned next_ = 0;
 };
 
+class NullDisplay : public cz::Display {
+ public:
+  void present(const cz::CellGrid& cells, const cz::Cursor&) override { last = cells.at(1, 1).ch; }
+  void beep() override {}
+  unsigned char last = 0;
+};
+
+// Seconds for `keys` menu keys drawn on `display`, until `settle` has run.
+template <typename Settle>
+double time_keys(long keys, cz::Display& display, Settle settle) {
+  MenuKeys script(keys);
+  cz::install_devices(&display, &script);
+  const Clock::time_point start = Clock::now();
+  cz::MAIN();
+  settle();
+  const double seconds = seconds_since(start);
+  cz::install_devices(nullptr, nullptr);
+  return seconds;
+}
+
 }  // namespace
 
 int main() {
-  constexpr long kKeys = 100000;
-  constexpr double kTypistSecondsPerKey = 0.1;
-  constexpr double kTarget = 50;
-  NullDisplay display;
-  MenuKeys keys(kKeys);
-  cz::install_devices(&display, &keys);
-  auto start = std::chrono::steady_clock::now();
-  cz::MAIN();
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  double per_key = seconds / kKeys;
-  double ratio = kTypistSecondsPerKey / per_key;
-  std::printf("menu keys: %ld keys in %.3f s, %.2f us a key\n", kKeys, seconds, per_key * 1e6);
-  std::printf("menu keys: a typist's 100 ms a key / time a key = %.0f (target >= %.0f): %s\n",
-              ratio, kTarget, ratio >= kTarget ? "met" : "NOT MET");
-  return ratio >= kTarget ? 0 : 1;
+  constexpr long kKeys = 20000;
+  constexpr int kRepaints = 2000;
+  constexpr double kMaxShareOfRepaint = 0.1;
+  constexpr double kTypistKeysPerSecond = 10;
+
+  cz::bench::PtySink sink;
+  cz::Terminal terminal(cz::TerminalOptions{sink.slave(), sink.slave(), "xterm-256color", false});
+  // The menu up once, so that both figures start from the same screen.
+  time_keys(0, terminal, [&] { sink.settle(); });
+
+  // Menu keys and full repaints in alternating blocks, so that a machine
+  // that gets busier halfway slows both alike.
+  constexpr int kBlocks = 10;
+  double key_seconds = 0;
+  double repaint_seconds = 0;
+  for (int block = 0; block < kBlocks; ++block) {
+    key_seconds += time_keys(kKeys / kBlocks, terminal, [&] { sink.settle(); });
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kRepaints / kBlocks; ++i) terminal.redraw();
+    sink.settle();
+    repaint_seconds += seconds_since(start);
+  }
+  terminal.restore();
+
+  NullDisplay nothing;
+  const double alone_seconds = time_keys(kKeys, nothing, [] {});
+
+  const double per_key = key_seconds / kKeys;
+  const double per_repaint = repaint_seconds / kRepaints;
+  const double share = per_key / per_repaint;
+  const bool met = share <= kMaxShareOfRepaint;
+  std::printf(
+      "menu keys: %ld keys through ncursesw into a pseudo-terminal in %.3f s, %.1f us a key\n",
+      kKeys, key_seconds, per_key * 1e6);
+  std::printf("menu keys: a full repaint of the menu screen %.1f us (%d in %.3f s)\n",
+              per_repaint * 1e6, kRepaints, repaint_seconds);
+  std::printf("menu keys: a key = %.3f full repaints (target <= %.2f): %s\n", share,
+              kMaxShareOfRepaint, met ? "met" : "NOT MET");
+  std::printf("menu keys: %.0f keys a second = %.0f x a fast typist's %.0f (no target)\n",
+              1 / per_key, 1 / per_key / kTypistKeysPerSecond, kTypistKeysPerSecond);
+  std::printf("menu keys: the menu alone, drawing nothing: %.2f us a key (no target)\n",
+              alone_seconds / kKeys * 1e6);
+  return met ? 0 : 1;
 }
