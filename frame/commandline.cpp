@@ -28,7 +28,8 @@ constexpr ValueOption kValueOptions[] = {{"--data", "directory"}, {"--printer", 
 
 // "|" or "|  ": a pipe to no command at all.
 bool pipe_without_command(const std::string& destination) {
-  return destination[0] == '|' && destination.find_first_not_of(' ', 1) == std::string::npos;
+  return !destination.empty() && destination[0] == '|' &&
+         destination.find_first_not_of(' ', 1) == std::string::npos;
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 
 namespace cz {
 
-inline constexpr int kExitNormal = 0;   // CADENZO returned, or the user left a screen too small
-inline constexpr int kExitStopped = 1;  // Esc in a stop box
-inline constexpr int kExitUsage = 2;    // bad command line or CADENZO_PRINTER, no terminal
-inline constexpr int kExitInUse = 3;    // another cadenzo has the data files: try later
+inline constexpr int kExitNormal = 0;         // CADENZO returned, or Esc while asked to enlarge
+inline constexpr int kExitStopped = 1;        // Esc in a stop box
+inline constexpr int kExitUsage = 2;          // bad command line or CADENZO_PRINTER, no terminal
+inline constexpr int kExitInUse = 3;          // another cadenzo has the data files: try later
 inline constexpr int kExitDataDirectory = 4;  // the data directory cannot be entered or read
 inline constexpr int kExitFatal = 255;        // an error the runtime could not post
 

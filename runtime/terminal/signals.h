@@ -17,8 +17,8 @@
 // cannot be caught; the stop signals only pause the process.
 //
 // SIGPIPE and SIGXFSZ end nothing: they are caught and do nothing, so that
-// the write that raised them fails with EPIPE or EFBIG and is reported (a
-// printer command that went away, a file size limit: "DISK IS FULL").
+// the write that raised them fails with EPIPE or EFBIG and is reported as
+// that write's error (a printer command that went away, a file size limit).
 // Caught rather than ignored, because an ignored signal stays ignored in a
 // program started from here (a printer command), and a caught one does not.
 //
