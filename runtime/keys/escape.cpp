@@ -210,6 +210,15 @@ Decoded tilde_key(const Params& p, std::size_t used) {
 }
 
 // kitty and xterm's formatOtherKeys: CSI key:shifted:base ; m:event ; text u
+//
+// The two differ for a key typed with Shift. xterm's form (and tmux's, which
+// sends it for xterm's modifyOtherKeys keys) gives the key as typed:
+// "CSI 65;2u" is A, and with Caps Lock on "CSI 97;2u" is a. kitty gives the
+// unshifted key, but only in modes beyond disambiguation, which the program
+// never asks for (there a typed key is sent as text), and then it reports Caps
+// Lock and Num Lock with the modifiers, which xterm and tmux never do. So a
+// shifted key that comes with no lock state, no alternate key and no text is
+// read as typed.
 Decoded unicode_key(const Params& p, std::size_t used) {
   if (p.count > 3) return ignore(used);
   CodePointKey k;
@@ -217,7 +226,11 @@ Decoded unicode_key(const Params& p, std::size_t used) {
   k.shifted = p.at(0, 1);
   k.base_layout = p.at(0, 2);
   k.text = p.at(2);
-  return code_point_key(k, modifier_bits(p.at(1)), used);
+  const unsigned modifiers = modifier_bits(p.at(1));
+  const bool kitty_form =
+      (modifiers & (kCapsLock | kNumLock)) || p.has(0, 1) || p.has(0, 2) || p.has(2);
+  if (!kitty_form) k.shifted = k.key;
+  return code_point_key(k, modifiers, used);
 }
 
 // rxvt: CSI n ^ (Ctrl), CSI n @ (Ctrl-Shift), CSI n $ (Shift).

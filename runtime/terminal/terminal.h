@@ -16,7 +16,7 @@
 //
 // Life cycle: the constructor puts the terminal in raw mode on the alternate
 // screen and turns on the extended key modes (xterm modifyOtherKeys
-// CSI >4;1m, kitty disambiguation CSI >1u), so Ctrl-Enter and Ctrl-Esc
+// CSI >4;2m, kitty disambiguation CSI >1u), so Ctrl-Enter and Ctrl-Esc
 // arrive as sequences of their own. restore() undoes all of it; it runs at
 // the latest in the destructor, and a deadly signal does the same through
 // runtime/terminal/signals.h before the process dies of it.
@@ -42,8 +42,12 @@ namespace cz {
 // that SIGHUP ended.
 inline constexpr int kExitHangUp = 129;
 
-// The key modes the terminal turns on at start and off on every exit path.
-inline constexpr const char* kKeyModesOn = "\x1b[>4;1m\x1b[>1u";
+// The key modes the terminal turns on at start and off on every exit path:
+// xterm's modifyOtherKeys at level 2, the level at which xterm reports
+// Ctrl-Esc and Shift-Esc (at level 1 they arrive as a bare ESC), and the kitty
+// keyboard protocol's disambiguation. "CSI >4m" puts modifyOtherKeys back to
+// the terminal's own setting.
+inline constexpr const char* kKeyModesOn = "\x1b[>4;2m\x1b[>1u";
 inline constexpr const char* kKeyModesOff = "\x1b[<u\x1b[>4m";
 
 struct TerminalOptions {

@@ -180,25 +180,72 @@ const Row kXtermApplication[] = {
     {"\033OE", Ignore()},  // keypad 5
 };
 
-// xterm modifyOtherKeys (CSI >4;1m) and formatOtherKeys.
+// xterm modifyOtherKeys at level 2 (CSI >4;2m), as xterm 379 sends it: the
+// key as typed with the modifiers but Ctrl and Alt, so Shift is already in it.
 const Row kXtermModifyOtherKeys[] = {
     {"\033[27;5;13~", Key(key::CtrlEnter)},
     {"\033[27;5;27~", Key(key::CtrlEsc)},
     {"\033[27;2;27~", Key(key::ShiftEsc)},
+    {"\033[27;6;27~", Key(key::CtrlEsc)},
     {"\033[27;2;9~", Key(key::ShiftTab)},
     {"\033[27;2;13~", Key(key::Enter)},
+    {"\033[27;2;127~", Key(key::Backspace)},  // Shift-Backspace
+    {"\033[27;2;65~", Key('A')},              // Shift-A
+    {"\033[27;2;90~", Key('Z')},
+    {"\033[27;2;97~", Key('a')},  // Shift-A with Caps Lock on
+    {"\033[27;2;64~", Key('@')},
+    {"\033[27;2;123~", Key('{')},
+    {"\033[27;2;126~", Key('~')},
+    {"\033[27;2;32~", Key(' ')},      // Shift-Space
+    {"\033[27;2;209~", Key(165)},     // Shift with n tilde: N tilde
+    {"\033[27;2;8364~", Unmapped()},  // a euro sign typed with Shift
     {"\033[27;5;97~", Key(key::Ctrl('A'))},
-    {"\033[27;6;65~", Key(key::Ctrl('A'))},  // Ctrl-Shift: the key comes shifted
-    {"\033[27;3;97~", Key(key::Alt('A'))},
+    {"\033[27;5;65~", Key(key::Ctrl('A'))},   // Caps Lock on
+    {"\033[27;6;65~", Key(key::Ctrl('A'))},   // Ctrl-Shift
     {"\033[27;5;99~", Key(key::CtrlEsc)},     // Ctrl-C
+    {"\033[27;6;67~", Key(key::CtrlEsc)},     // Ctrl-Shift-C
     {"\033[27;5;106~", Key(key::CtrlEnter)},  // Ctrl-J
-    {"\033[27;2;33~", Key('!')},
-    {"\033[27;5;9~", Ignore()},   // Ctrl-Tab
-    {"\033[27;5;8~", Ignore()},   // Ctrl-Backspace
-    {"\033[27;5;49~", Ignore()},  // Ctrl-1
-    {"\033[27;7;97~", Ignore()},  // Ctrl-Alt-A
-    {"\033[27;5~", Ignore()},     // no key number
+    {"\033[27;5;74~", Key(key::CtrlEnter)},   // Ctrl-J with Caps Lock on
+    {"\033[27;5;109~", Key(key::Ctrl('M'))},  // Ctrl-M, Ctrl-I, Ctrl-H: their own
+    {"\033[27;5;105~", Key(key::Ctrl('I'))},  // codes, as on the PC, not Enter,
+    {"\033[27;5;104~", Key(key::Ctrl('H'))},  // Tab and Backspace
+    {"\033[27;3;97~", Key(key::Alt('A'))},
+    {"\033[27;4;65~", Key(key::Alt('A'))},  // Alt-Shift
+    {"\033[27;3;120~", Key(key::Alt('X'))},
+    {"\033[27;5;9~", Ignore()},    // Ctrl-Tab
+    {"\033[27;5;8~", Ignore()},    // Ctrl-Backspace
+    {"\033[27;5;49~", Ignore()},   // Ctrl-1
+    {"\033[27;3;49~", Ignore()},   // Alt-1
+    {"\033[27;5;32~", Ignore()},   // Ctrl-Space
+    {"\033[27;5;91~", Ignore()},   // Ctrl-[
+    {"\033[27;7;97~", Ignore()},   // Ctrl-Alt-A
+    {"\033[27;9;97~", Ignore()},   // Meta-A
+    {"\033[27;5;233~", Ignore()},  // Ctrl with e acute
+    {"\033[27;5~", Ignore()},      // no key number
+};
+
+// The same keys in xterm's formatOtherKeys form (CSI key;m u), which tmux
+// also sends once the terminal outside it reports them so.
+const Row kXtermFormatOtherKeys[] = {
     {"\033[13;5u", Key(key::CtrlEnter)},
+    {"\033[27;5u", Key(key::CtrlEsc)},
+    {"\033[27;2u", Key(key::ShiftEsc)},
+    {"\033[13;2u", Key(key::Enter)},
+    {"\033[127;2u", Key(key::Backspace)},
+    {"\033[65;2u", Key('A')},
+    {"\033[97;2u", Key('a')},  // Shift-A with Caps Lock on
+    {"\033[64;2u", Key('@')},
+    {"\033[123;2u", Key('{')},
+    {"\033[32;2u", Key(' ')},
+    {"\033[49;2u", Key('1')},  // a layout with a shifted 1
+    {"\033[97;5u", Key(key::Ctrl('A'))},
+    {"\033[65;5u", Key(key::Ctrl('A'))},
+    {"\033[65;6u", Key(key::Ctrl('A'))},
+    {"\033[99;5u", Key(key::CtrlEsc)},
+    {"\033[106;5u", Key(key::CtrlEnter)},
+    {"\033[97;3u", Key(key::Alt('A'))},
+    {"\033[9;5u", Ignore()},
+    {"\033[49;5u", Ignore()},
 };
 
 // kitty keyboard protocol, disambiguate (CSI >1u), and what its further
@@ -259,10 +306,11 @@ const Row kKitty[] = {
     {"\033[1;5:2D", Key(key::CtrlLeft)},
     {"\033[5;5:3~", Ignore()},
     {"\033[97u", Key('a')},
-    {"\033[97;2u", Key('A')},
     {"\033[97;65u", Key('A')},  // Caps Lock
+    {"\033[97;66u", Key('a')},  // Shift with Caps Lock
+    {"\033[97:65;2u", Key('A')},
     {"\033[49:33;2u", Key('!')},
-    {"\033[49;2u", Ignore()},       // Shift-1 without its shifted character
+    {"\033[49;130u", Ignore()},     // Shift-1 without its shifted character (Num Lock on)
     {"\033[233u", Key(130)},        // e acute
     {"\033[97;;229u", Key(134)},    // Option-A types a ring
     {"\033[0;;8364u", Unmapped()},  // a euro sign
@@ -447,6 +495,24 @@ TEST(DecodeKey, XtermApplicationMode) {
 TEST(DecodeKey, XtermModifyOtherKeys) {
   expect_rows(kXtermModifyOtherKeys);
 }
+TEST(DecodeKey, XtermFormatOtherKeys) {
+  expect_rows(kXtermFormatOtherKeys);
+}
+
+// Every printable ASCII character types itself in each form a terminal may
+// send it in: the plain byte, and with Shift held, modifyOtherKeys' and
+// formatOtherKeys' forms.
+TEST(DecodeKey, EveryPrintableTypesItselfWithAndWithoutShift) {
+  for (int c = 0x20; c < 0x7f; ++c) {
+    const std::string n = std::to_string(c);
+    const std::string forms[] = {std::string(1, static_cast<char>(c)), "\033[27;2;" + n + "~",
+                                 "\033[" + n + ";2u"};
+    for (const std::string& bytes : forms) {
+      EXPECT_EQ(describe(decode_key(bytes, false), bytes.size()), describe(Key(c), bytes.size()))
+          << "input \"" << escaped(bytes) << "\"";
+    }
+  }
+}
 TEST(DecodeKey, Kitty) {
   expect_rows(kKitty);
 }
@@ -517,10 +583,18 @@ TEST(DecodeKey, TimeoutSettlesWhatWaits) {
 
 // A sequence arriving byte by byte waits until its last byte.
 TEST(DecodeKey, SplitInputWaitsUntilComplete) {
-  const std::span<const Row> tables[] = {
-      kXterm,           kXtermModifiers, kXtermApplication, kXtermModifyOtherKeys, kKitty,
-      kVt220ScreenTmux, kRxvt,           kLinuxConsole,     kMetaSendsEscape,      kUtf8,
-      kGarbage};
+  const std::span<const Row> tables[] = {kXterm,
+                                         kXtermModifiers,
+                                         kXtermApplication,
+                                         kXtermModifyOtherKeys,
+                                         kXtermFormatOtherKeys,
+                                         kKitty,
+                                         kVt220ScreenTmux,
+                                         kRxvt,
+                                         kLinuxConsole,
+                                         kMetaSendsEscape,
+                                         kUtf8,
+                                         kGarbage};
   for (const auto& table : tables) {
     for (const Row& row : table) {
       if (row.want.kind == Decoded::kNeedMore || row.want.used != kAll) continue;
