@@ -9,6 +9,7 @@ packages=(
   libncurses-dev ncurses-base     # the terminal
   libgtest-dev libgmock-dev       # unit tests
   tmux                            # end-to-end tests in a real terminal
+  xvfb xterm xdotool              # end-to-end tests in a real xterm: X server, terminal, keys
   clang libclang-rt-14-dev        # the key decoder's fuzzer (libFuzzer)
   procps                          # ps, for the end-to-end tests
 )
