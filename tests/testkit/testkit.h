@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace cz::testkit {
 
@@ -31,5 +32,9 @@ class ScopedCwd {
  private:
   std::string previous_;
 };
+
+// Bytes as a C string literal would spell them, with \e for ESC: terminal
+// input and output in a failure message.
+std::string escaped(std::string_view bytes);
 
 }  // namespace cz::testkit

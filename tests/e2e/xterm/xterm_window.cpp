@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -124,22 +125,6 @@ void stop(pid_t pid) {
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;
-}
-
-std::string visible(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) {
-      out += "\\e";
-    } else if (c == '\n' || (c >= 0x20 && c < 0x7f) || c >= 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -285,8 +270,8 @@ std::string XtermWindow::describe() const {
   const std::size_t tail = 600;
   return "display " + display_ + ", window " + window_ +
          "\nXvfb said: " + read_file(dir_.file("xvfb.log")) +
-         "\nxterm said: " + read_file(dir_.file("xterm.log")) +
-         "\nlast output: " + visible(out.size() > tail ? out.substr(out.size() - tail) : out);
+         "\nxterm said: " + read_file(dir_.file("xterm.log")) + "\nlast output: " +
+         testkit::escaped(out.size() > tail ? out.substr(out.size() - tail) : out);
 }
 
 }  // namespace cz::e2e

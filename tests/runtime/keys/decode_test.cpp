@@ -2,18 +2,19 @@
 // rows per terminal form, then the timeout, split input, UTF-8 and garbage.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/keys/keys.h"
+#include "tests/testkit/testkit.h"
 
 namespace cz {
 namespace {
 
 using namespace std::literals;
+using testkit::escaped;
 
 // Rows give `used` only where it is not the whole input.
 constexpr std::size_t kAll = 0;
@@ -33,31 +34,6 @@ constexpr Decoded Unmapped(std::size_t used = kAll) {
   return {Decoded::kUnmapped, 0, used};
 }
 constexpr Decoded kMore{};
-
-// The input as a C string literal would spell it, with \e for ESC.
-std::string escaped(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) {
-      out += "\\e";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 std::string key_name(int code) {
   static const std::pair<int, const char*> kNames[] = {
