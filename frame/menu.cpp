@@ -4,6 +4,7 @@
 #include "frame/menu.h"
 
 #include "data/declarations.h"
+#include "printouts/printouts.h"
 #include "records/help.h"
 #include "runtime/keys/keys.h"
 #include "runtime/program.h"
@@ -20,15 +21,15 @@ enum Tag { kDate = 1 };
 using Procedure = void (*)();
 const Procedure kEntries[12] = {
     nullptr,  // SHOWPER   Personal Information
-    nullptr,  // PRTLOG    Log Book Printout
+    PRTLOG,   // PRTLOG    Log Book Printout
     nullptr,  // SHOWBIKE  Bicycle Information
-    nullptr,  // PRTBIKE   Component Printout
+    PRTBIKE,  // PRTBIKE   Component Printout
     nullptr,  // SHOWRIDE  Ride Information
-    nullptr,  // PRTNAME   Name of Riders Printout
+    PRTNAME,  // PRTNAME   Name of Riders Printout
     nullptr,  // SHOWGEAR  Gearing Calculator
-    nullptr,  // PRTREG    Registration Form
+    PRTREG,   // PRTREG    Registration Form
     nullptr,  // SHOWHEART Target Heart Rate
-    nullptr,  // PRTEMPTY  Print Empty Logbook
+    PRTEMPTY,
     nullptr,  // SHOWCAL   Calorie Consumption
     nullptr,  //           End Program
 };

@@ -1,0 +1,79 @@
+// The standard printer: where the report service's bytes go, and what happens
+// when they cannot get there.
+//
+// The destination (runtime/settings.h) is read when a printout begins:
+//
+//   destination   a printout's bytes
+//   FILE          appended to the file, which is opened (created when missing)
+//                 when the first bytes go out and closed when the printout ends
+//   |COMMAND      collected in an unnamed temporary file, then piped to
+//                 /bin/sh -c COMMAND when the printout ends; the command's
+//                 output and errors are dropped, and it runs without the
+//                 terminal (a session of its own)
+//
+// A printout is a job: begin_job() .. end_job() nest, and the outermost pair
+// is the printout. Each send() is one write; writes are gathered in a buffer
+// of kFlushBytes and written together, and a write that fails raises the
+// critical-error box (runtime/report/prompt.h) for that write alone: Retry
+// writes it again (opening the file again, or running the whole printout
+// through the command again), Ignore and Fail drop what is left of it, Fail
+// records the error, Abort ends the program. The command's run counts as one
+// write: it fails when the command cannot start, stops reading its input
+// (EPIPE) or exits with a status other than 0.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cz::report_detail {
+
+// Why a write failed: the error code (runtime/errors.h), whether the box
+// says the printer is out of paper (a full disk) or off-line, and the
+// system's reason, which the Abort report names.
+struct Failure {
+  int code = 0;
+  bool out_of_paper = false;
+  std::string reason;
+};
+
+class Printer {
+ public:
+  static constexpr std::size_t kFlushBytes = 64 * 1024;
+
+  Printer() = default;
+  ~Printer();
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+
+  void begin_job();
+  // One write: the bytes go out with the buffer, at the latest when the job ends.
+  void send(std::string_view bytes);
+  void end_job();
+  // Drops the job without writing anything more (the program is ending).
+  void abandon_job();
+
+  int failed_code() const { return failed_code_; }
+
+ private:
+  enum class Answer { kRetry, kDrop };
+  Answer on_failure(const Failure& failure);
+  void flush();
+  bool open_sink(Failure* failure);
+  void run_command();
+  void close_sink();
+
+  int depth_ = 0;
+  std::string destination_;
+  bool command_ = false;
+  int fd_ = -1;  // the file, or the command's temporary file
+  std::string buffer_;
+  std::vector<std::size_t> ends_;  // where each write in the buffer ends
+  int failed_code_ = 0;
+};
+
+// The one printer of the program.
+Printer& printer();
+
+}  // namespace cz::report_detail

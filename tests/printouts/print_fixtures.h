@@ -1,0 +1,18 @@
+// Small data sets for the printouts, written through the file services into
+// the current directory: the same records for the in-process tests and for
+// the end-to-end tests, so that both compare with the same golden files.
+#pragma once
+
+namespace cz::testkit {
+
+// Creates the five data files, empty, and opens them.
+void make_data_files();
+// Adds the first n of the fixture's rides (8), bicycles (2) or riders (7),
+// in the fixture's order, which is not the printed order.
+void add_rides(int n);
+void add_bikes(int n);
+void add_riders(int n);
+// Closes the five files (another process may then open them).
+void close_data_files();
+
+}  // namespace cz::testkit
