@@ -1,0 +1,223 @@
+// The printouts from the real program's menu in a real terminal (tmux):
+// each of the five to a file destination, compared with the golden files;
+// Ctrl-C during a printout; destinations that cannot be written and the
+// answers to the critical-error box.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/tmux.h"
+#include "tests/printouts/print_fixtures.h"
+#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/testkit.h"
+
+namespace cz::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::golden;
+using testkit::visible;
+
+// The data directory with the fixture's records, written by this process
+// and closed again before cadenzo opens it.
+void make_data(const std::string& dir, int rides, int bikes, int riders) {
+  testkit::ScopedCwd cwd(dir);
+  testkit::make_data_files();
+  testkit::add_rides(rides);
+  testkit::add_bikes(bikes);
+  testkit::add_riders(riders);
+  testkit::close_data_files();
+}
+
+struct Entry {
+  const char* name;
+  int row, col;                                  // where the menu shows it
+  std::initializer_list<std::string_view> keys;  // from "Personal Information"
+};
+const Entry kLogBook{"Log Book Printout", 9, 47, {"Right"}};
+const Entry kComponents{"Component Printout", 11, 47, {"Right", "Down"}};
+const Entry kRiders{"Name of Riders Printout", 13, 47, {"Right", "Down", "Down"}};
+const Entry kRegistration{"Registration Form", 15, 47, {"Right", "Down", "Down", "Down"}};
+const Entry kEmptyLog{"Print Empty Logbook", 17, 47, {"Right", "Down", "Down", "Down", "Down"}};
+
+class Cadenzo {
+ public:
+  Cadenzo(const std::string& data, const std::string& printer)
+      : pane_({build_path("frame/cadenzo"), "--data", data, "--printer", printer}) {
+    EXPECT_TRUE(highlighted(9, 15)) << pane_.dump();
+  }
+  // Highlights the entry; the caller presses Enter.
+  void go_to(const Entry& e) {
+    pane_.keys(e.keys);
+    EXPECT_TRUE(highlighted(e.row, e.col)) << e.name << "\n" << pane_.dump();
+  }
+  bool highlighted(int row, int col) {
+    return pane_.wait_until([&] { return pane_.screen().at(row, col).pc_attr() == 0x70; });
+  }
+  bool box_shown() { return pane_.wait_for("Error on Printer"); }
+  bool box_gone() {
+    return pane_.wait_until(
+        [&] { return pane_.screen().row_text(9).find("Error on") == std::string::npos; });
+  }
+  // Esc from the menu: the program ends with 0.
+  void leave() {
+    pane_.keys({"Escape"});
+    const auto end = pane_.wait_for_exit();
+    ASSERT_TRUE(end) << pane_.dump();
+    EXPECT_EQ(end->code, 0);
+    EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  }
+  TmuxPane& pane() { return pane_; }
+
+ private:
+  TmuxPane pane_;
+};
+
+bool file_becomes(const TmuxPane& pane, const std::string& path, const std::string& want) {
+  return pane.wait_until([&] { return visible(testkit::read_bytes(path)) == want; });
+}
+
+struct MenuCase {
+  const Entry* entry;
+  const char* golden;
+  int rides, bikes, riders;
+};
+const MenuCase kMenuCases[] = {
+    {&kLogBook, "prtlog_8.txt", 8, 0, 0},  {&kComponents, "prtbike_2.txt", 0, 2, 0},
+    {&kRiders, "prtname_7.txt", 0, 0, 7},  {&kRegistration, "prtreg.txt", 0, 0, 0},
+    {&kEmptyLog, "prtempty.txt", 0, 0, 0},
+};
+
+class MenuPrintouts : public ::testing::TestWithParam<MenuCase> {};
+
+TEST_P(MenuPrintouts, EnterPrintsTheGoldenBytesToTheFileAndTheMenuComesBack) {
+  CZ_REQUIRE_TMUX();
+  const MenuCase& c = GetParam();
+  testkit::TempDir data, out;
+  make_data(data.path(), c.rides, c.bikes, c.riders);
+  const std::string printer = out.file("printout.prn");
+  Cadenzo cadenzo(data.path(), printer);
+  cadenzo.go_to(*c.entry);
+  cadenzo.pane().keys({"Enter"});
+  EXPECT_TRUE(file_becomes(cadenzo.pane(), printer, golden(c.golden)))
+      << visible(testkit::read_bytes(printer));
+  EXPECT_TRUE(cadenzo.highlighted(c.entry->row, c.entry->col)) << cadenzo.pane().dump();
+  cadenzo.leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(E2ePrintouts, MenuPrintouts, ::testing::ValuesIn(kMenuCases),
+                         [](const auto& info) {
+                           std::string n = info.param.golden;
+                           return n.substr(0, n.find('.'));
+                         });
+
+TEST(E2ePrintouts, WithoutAPrinterSettingThePrintoutGoesToPrinterTxtInTheDataDirectory) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  make_data(data.path(), 0, 0, 0);
+  TmuxPane pane({build_path("frame/cadenzo"), "--data", data.path()});
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  pane.keys(kRegistration.keys);
+  pane.keys({"Enter"});
+  EXPECT_TRUE(file_becomes(pane, data.file("PRINTER.TXT"), golden("prtreg.txt")));
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_for_exit());
+}
+
+TEST(E2ePrintouts, CtrlCDuringAPrintoutStopsItAfterTheCurrentRide) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data, out;
+  make_data(data.path(), 8, 0, 0);
+  const std::string printer = out.file("printout.prn");
+  Cadenzo cadenzo(data.path(), printer);
+  cadenzo.go_to(kLogBook);
+  cadenzo.pane().bytes("\r\x03");  // Enter, and Ctrl-C waiting when the first ride is out
+  const std::string full = golden("prtlog_8.txt");
+  const std::string one_ride = full.substr(0, full.find("<CR>  1/05/92          12.34"));
+  EXPECT_TRUE(file_becomes(cadenzo.pane(), printer,
+                           one_ride + "<CR><CR><LF*55>\n"
+                                      "<CR>                                    PAGE   1<CR><LF>\n"
+                                      "<CR><FF><CR>"))
+      << visible(testkit::read_bytes(printer));
+  // The Ctrl-C went to the printout: the program is still at its menu.
+  EXPECT_TRUE(cadenzo.highlighted(kLogBook.row, kLogBook.col)) << cadenzo.pane().dump();
+  cadenzo.leave();
+}
+
+// ---- destinations that cannot be written ------------------------------------------
+
+// The registration form is six writes: title, header, form, closing, the
+// footer's padding, the footer.
+constexpr int kRegistrationWrites = 6;
+
+TEST(E2ePrintouts, IgnoreOrFailOnEachWriteDropsThePrintoutAndTheMenuComesBack) {
+  CZ_REQUIRE_TMUX();
+  for (const char* answer : {"i", "F"}) {
+    testkit::TempDir data, out;
+    make_data(data.path(), 0, 0, 0);
+    const std::string target = out.file("adir");
+    fs::create_directory(target);
+    Cadenzo cadenzo(data.path(), target);
+    cadenzo.go_to(kRegistration);
+    const std::vector<std::string> before = cadenzo.pane().rows();
+    cadenzo.pane().keys({"Enter"});
+    ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
+    const auto s = cadenzo.pane().screen();
+    EXPECT_NE(s.row_text(10).find("Printer off-line"), std::string::npos) << cadenzo.pane().dump();
+    EXPECT_NE(s.row_text(11).find("Action:         (R)etry  - After correcting error"),
+              std::string::npos);
+    EXPECT_EQ(s.at(11, 31).pc_attr(), 0x4E);  // the letter to press
+    for (int i = 0; i < kRegistrationWrites; ++i) {
+      ASSERT_TRUE(cadenzo.box_shown()) << answer << " " << i << "\n" << cadenzo.pane().dump();
+      cadenzo.pane().text(answer);
+    }
+    EXPECT_TRUE(cadenzo.box_gone()) << answer << "\n" << cadenzo.pane().dump();
+    EXPECT_TRUE(cadenzo.highlighted(kRegistration.row, kRegistration.col));
+    EXPECT_EQ(cadenzo.pane().rows(), before);  // what the box covered is back
+    EXPECT_TRUE(fs::is_empty(target));
+    cadenzo.leave();
+  }
+}
+
+TEST(E2ePrintouts, RetryAfterTheCauseIsGonePrintsEverything) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data, out;
+  make_data(data.path(), 0, 0, 0);
+  const std::string target = out.file("adir");
+  fs::create_directory(target);
+  Cadenzo cadenzo(data.path(), target);
+  cadenzo.go_to(kRegistration);
+  cadenzo.pane().keys({"Enter"});
+  ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
+  cadenzo.pane().text("r");  // still a directory: the box again
+  ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
+  fs::remove(target);
+  cadenzo.pane().text("r");
+  EXPECT_TRUE(file_becomes(cadenzo.pane(), target, golden("prtreg.txt")));
+  EXPECT_TRUE(cadenzo.box_gone()) << cadenzo.pane().dump();
+  cadenzo.leave();
+}
+
+TEST(E2ePrintouts, ACommandThatFailsAsksOnceAndAbortEndsTheProgramWith255) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  make_data(data.path(), 0, 0, 0);
+  Cadenzo cadenzo(data.path(), "|exit 3");
+  cadenzo.go_to(kEmptyLog);
+  cadenzo.pane().keys({"Enter"});
+  ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
+  cadenzo.pane().text("f");
+  EXPECT_TRUE(cadenzo.box_gone()) << cadenzo.pane().dump();
+  EXPECT_TRUE(cadenzo.highlighted(kEmptyLog.row, kEmptyLog.col));
+  cadenzo.pane().keys({"Enter"});  // once more, and this time abort
+  ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
+  cadenzo.pane().text("a");
+  const auto end = cadenzo.pane().wait_for_exit();
+  ASSERT_TRUE(end) << cadenzo.pane().dump();
+  EXPECT_EQ(end->code, 255);
+  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  EXPECT_TRUE(cadenzo.pane().wait_for("error 90 CRITICAL ERROR ABORT")) << cadenzo.pane().dump();
+}
+
+}  // namespace
+}  // namespace cz::e2e
