@@ -44,10 +44,10 @@ Layout resolve(const Structure& s, std::vector<std::string>* problems) {
   };
   for (const ReportField& f : s.fields) {
     std::size_t at = offset_of(s.text, f.line, f.col);
-    const bool fits = at != std::string_view::npos && at + f.width <= s.text.size() &&
-                      std::none_of(s.text.begin() + static_cast<std::ptrdiff_t>(at),
-                                   s.text.begin() + static_cast<std::ptrdiff_t>(at + f.width),
-                                   control);
+    const bool fits =
+        at != std::string_view::npos && at + f.width <= s.text.size() &&
+        std::none_of(s.text.begin() + static_cast<std::ptrdiff_t>(at),
+                     s.text.begin() + static_cast<std::ptrdiff_t>(at + f.width), control);
     if (!fits) {
       problem(where(f) + ": no room for " + std::to_string(f.width) + " characters");
       layout.offsets.push_back(s.text.size());

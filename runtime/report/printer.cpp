@@ -54,15 +54,18 @@ Failure command_failure(std::string reason) {
   return {kFileSystemError, false, std::move(reason)};
 }
 
-// The command's exit as a failure, or nothing when it succeeded.
+// True, with the failure, when the command did not exit with status 0.
 bool exited_badly(int status, Failure* failure) {
   if (WIFEXITED(status)) {
     const int code = WEXITSTATUS(status);
     if (code == 0) return false;
     // The shell's own codes for a command it could not find or run.
-    if (code == 127) *failure = command_failure("the command was not found");
-    else if (code == 126) *failure = command_failure("the command cannot be run");
-    else *failure = command_failure("the command exited with status " + std::to_string(code));
+    if (code == 127)
+      *failure = command_failure("the command was not found");
+    else if (code == 126)
+      *failure = command_failure("the command cannot be run");
+    else
+      *failure = command_failure("the command exited with status " + std::to_string(code));
     return true;
   }
   *failure = command_failure("the command was killed by signal " +
@@ -283,8 +286,7 @@ void Printer::flush() {
   std::size_t at = 0, write = 0;  // the next byte, the write it belongs to
   while (at < buffer_.size()) {
     Failure failure;
-    bool ok = open_sink(&failure);
-    if (ok) {
+    if (open_sink(&failure)) {
       const ssize_t n = ::write(fd_, buffer_.data() + at, buffer_.size() - at);
       if (n < 0 && errno == EINTR) continue;
       if (n > 0) {
@@ -292,7 +294,6 @@ void Printer::flush() {
         while (write < ends_.size() && ends_[write] <= at) ++write;
         continue;
       }
-      ok = false;
       failure = from_errno(n == 0 ? EIO : errno, "write");
     }
     if (on_failure(failure) == Answer::kRetry) continue;

@@ -67,34 +67,54 @@ struct ReportField {
 };
 
 constexpr ReportField literal(int line, int col, std::string_view text) {
-  return {FieldKind::kLiteral, static_cast<std::uint8_t>(line), static_cast<std::uint8_t>(col),
-          static_cast<std::uint8_t>(text.size()), text, {}, {}};
+  return {FieldKind::kLiteral,
+          static_cast<std::uint8_t>(line),
+          static_cast<std::uint8_t>(col),
+          static_cast<std::uint8_t>(text.size()),
+          text,
+          {},
+          {}};
 }
 constexpr ReportField field(int line, int col, int width, VarRef source) {
-  return {FieldKind::kString, static_cast<std::uint8_t>(line), static_cast<std::uint8_t>(col),
-          static_cast<std::uint8_t>(width), {}, source, {}};
+  return {FieldKind::kString,
+          static_cast<std::uint8_t>(line),
+          static_cast<std::uint8_t>(col),
+          static_cast<std::uint8_t>(width),
+          {},
+          source,
+          {}};
 }
 constexpr ReportField formatted(int line, int col, Picture picture, VarRef source) {
-  return {FieldKind::kFormatted, static_cast<std::uint8_t>(line),
-          static_cast<std::uint8_t>(col), picture.width, {}, source, picture};
+  return {FieldKind::kFormatted,
+          static_cast<std::uint8_t>(line),
+          static_cast<std::uint8_t>(col),
+          picture.width,
+          {},
+          source,
+          picture};
 }
 constexpr ReportField computed(int line, int col, Picture picture, VarRef slot) {
-  return {FieldKind::kComputed, static_cast<std::uint8_t>(line),
-          static_cast<std::uint8_t>(col), picture.width, {}, slot, picture};
+  return {FieldKind::kComputed,
+          static_cast<std::uint8_t>(line),
+          static_cast<std::uint8_t>(col),
+          picture.width,
+          {},
+          slot,
+          picture};
 }
 
 struct Report;
 
 struct Structure {
-  const Report* report;  // the report it belongs to
+  const Report* report;   // the report it belongs to
   std::string_view text;  // the template, control bytes included
   std::span<const ReportField> fields{};
 };
 
 struct Report {
-  int page_length;                   // detail lines a page holds; 0: no paging
-  VarRef page_number{};              // grows by 1 at every page header; unbound: none
-  VarRef line_number{};              // the line of the page about to be printed; unbound: none
+  int page_length;                    // detail lines a page holds; 0: no paging
+  VarRef page_number{};               // grows by 1 at every page header; unbound: none
+  VarRef line_number{};               // the line of the page about to be printed; unbound: none
   const Structure* header = nullptr;  // printed at the top of every page
   const Structure* footer = nullptr;  // printed at the bottom of every page
 };
@@ -126,10 +146,10 @@ int print_error();
 // detail is printed and closed first, then the listing report, one detail per
 // record, a closing detail.
 struct Printout {
-  const Key& key;             // the file and the order it is listed in
-  const Structure& title;     // the title report's only detail
-  const Structure& detail;    // one per record, of the listing report
-  const Structure& closing;   // after the last record, of the listing report
+  const Key& key;                  // the file and the order it is listed in
+  const Structure& title;          // the title report's only detail
+  const Structure& detail;         // one per record, of the listing report
+  const Structure& closing;        // after the last record, of the listing report
   void (*after_read)() = nullptr;  // computes the detail's computed slots from the record
 };
 
