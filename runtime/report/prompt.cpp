@@ -25,7 +25,7 @@ constexpr Action kActions[] = {
     {'I', "(I)gnore - Error is not important", Choice::kIgnore},
 };
 
-const Item kBoxItems[] = {
+constexpr Item kBoxItems[] = {
     text(1, 1, "╔════════════════════════════════════════════════════╗"),
     group(7, 1, 1, 0, 2),  // rows 2-8: the sides
     text(2, 1, "║"),
