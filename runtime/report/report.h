@@ -94,13 +94,9 @@ constexpr ReportField formatted(int line, int col, Picture picture, VarRef sourc
           picture};
 }
 constexpr ReportField computed(int line, int col, Picture picture, VarRef slot) {
-  return {FieldKind::kComputed,
-          static_cast<std::uint8_t>(line),
-          static_cast<std::uint8_t>(col),
-          picture.width,
-          {},
-          slot,
-          picture};
+  ReportField f = formatted(line, col, picture, slot);
+  f.kind = FieldKind::kComputed;
+  return f;
 }
 
 struct Report;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "tests/e2e/tmux.h"
 #include "tests/printouts/print_fixtures.h"
@@ -150,51 +152,62 @@ TEST(E2ePrintouts, CtrlCDuringAPrintoutStopsItAfterTheCurrentRide) {
 // footer's padding, the footer.
 constexpr int kRegistrationWrites = 6;
 
-TEST(E2ePrintouts, IgnoreOrFailOnEachWriteDropsThePrintoutAndTheMenuComesBack) {
-  CZ_REQUIRE_TMUX();
-  for (const char* answer : {"i", "F"}) {
-    testkit::TempDir data, out;
-    make_data(data.path(), 0, 0, 0);
-    const std::string target = out.file("adir");
-    fs::create_directory(target);
-    Cadenzo cadenzo(data.path(), target);
-    cadenzo.go_to(kRegistration);
-    const std::vector<std::string> before = cadenzo.pane().rows();
-    cadenzo.pane().keys({"Enter"});
-    ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
-    const auto s = cadenzo.pane().screen();
-    EXPECT_NE(s.row_text(10).find("Printer off-line"), std::string::npos) << cadenzo.pane().dump();
-    EXPECT_NE(s.row_text(11).find("Action:         (R)etry  - After correcting error"),
-              std::string::npos);
-    EXPECT_EQ(s.at(11, 31).pc_attr(), 0x4E);  // the letter to press
-    for (int i = 0; i < kRegistrationWrites; ++i) {
-      ASSERT_TRUE(cadenzo.box_shown()) << answer << " " << i << "\n" << cadenzo.pane().dump();
-      cadenzo.pane().text(answer);
-    }
-    EXPECT_TRUE(cadenzo.box_gone()) << answer << "\n" << cadenzo.pane().dump();
-    EXPECT_TRUE(cadenzo.highlighted(kRegistration.row, kRegistration.col));
-    EXPECT_EQ(cadenzo.pane().rows(), before);  // what the box covered is back
-    EXPECT_TRUE(fs::is_empty(target));
-    cadenzo.leave();
+// The registration form printed to a directory, which cannot be opened: the
+// box is up when start() returns.
+class DirectoryDestination : public ::testing::Test {
+ protected:
+  DirectoryDestination() : target_(out_.file("adir")) {
+    make_data(data_.path(), 0, 0, 0);
+    fs::create_directory(target_);
   }
+  Cadenzo& start() {
+    cadenzo_ = std::make_unique<Cadenzo>(data_.path(), target_);
+    cadenzo_->go_to(kRegistration);
+    menu_ = cadenzo_->pane().rows();
+    cadenzo_->pane().keys({"Enter"});
+    EXPECT_TRUE(cadenzo_->box_shown()) << cadenzo_->pane().dump();
+    return *cadenzo_;
+  }
+  testkit::TempDir data_, out_;
+  const std::string target_;
+  std::unique_ptr<Cadenzo> cadenzo_;
+  std::vector<std::string> menu_;  // the screen before the box came
+};
+
+class IgnoreOrFail : public DirectoryDestination,
+                     public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(IgnoreOrFail, OnEachWriteDropsThePrintoutAndTheMenuComesBack) {
+  CZ_REQUIRE_TMUX();
+  Cadenzo& cadenzo = start();
+  const auto s = cadenzo.pane().screen();
+  EXPECT_NE(s.row_text(10).find("Printer off-line"), std::string::npos) << cadenzo.pane().dump();
+  EXPECT_NE(s.row_text(11).find("Action:         (R)etry  - After correcting error"),
+            std::string::npos);
+  EXPECT_EQ(s.at(11, 31).pc_attr(), 0x4E);  // the letter to press
+  for (int i = 0; i < kRegistrationWrites; ++i) {
+    ASSERT_TRUE(cadenzo.box_shown()) << i << "\n" << cadenzo.pane().dump();
+    cadenzo.pane().text(GetParam());
+  }
+  EXPECT_TRUE(cadenzo.box_gone()) << cadenzo.pane().dump();
+  EXPECT_TRUE(cadenzo.highlighted(kRegistration.row, kRegistration.col));
+  EXPECT_EQ(cadenzo.pane().rows(), menu_);  // what the box covered is back
+  EXPECT_TRUE(fs::is_empty(target_));
+  cadenzo.leave();
 }
 
-TEST(E2ePrintouts, RetryAfterTheCauseIsGonePrintsEverything) {
+INSTANTIATE_TEST_SUITE_P(E2ePrintouts, IgnoreOrFail, ::testing::Values("i", "F"));
+
+TEST_F(DirectoryDestination, RetryAfterTheCauseIsGonePrintsEverything) {
   CZ_REQUIRE_TMUX();
-  testkit::TempDir data, out;
-  make_data(data.path(), 0, 0, 0);
-  const std::string target = out.file("adir");
-  fs::create_directory(target);
-  Cadenzo cadenzo(data.path(), target);
-  cadenzo.go_to(kRegistration);
-  cadenzo.pane().keys({"Enter"});
-  ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
+  Cadenzo& cadenzo = start();
   cadenzo.pane().text("r");  // still a directory: the box again
   ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
-  fs::remove(target);
+  fs::remove(target_);
   cadenzo.pane().text("r");
-  EXPECT_TRUE(file_becomes(cadenzo.pane(), target, golden("prtreg.txt")));
+  EXPECT_TRUE(file_becomes(cadenzo.pane(), target_, golden("prtreg.txt")));
   EXPECT_TRUE(cadenzo.box_gone()) << cadenzo.pane().dump();
+  EXPECT_EQ(cadenzo.pane().rows(), menu_);
   cadenzo.leave();
 }
 

@@ -92,33 +92,19 @@ std::string golden(const std::string& name) {
 }
 
 PrintHarness::PrintHarness() : cwd_(dir.path()), saved_destination_(printer_destination()) {
-  reset_screen_state();
   reset_report_state();
-  install_devices(&display, &keys);
+  install_devices(&screen.display, &keys);
   set_printer_destination(printer_file());
   GL = GlobalVariables{};
 }
 
 PrintHarness::~PrintHarness() {
-  install_devices(nullptr, nullptr);
-  reset_screen_state();
   reset_report_state();
   set_printer_destination(saved_destination_);
   for (File* f : {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE}) close(*f);
   PER = PersonRecord{};
   BIK = BikeRecord{};
   LOG = LogRecord{};
-}
-
-Ending PrintHarness::run(const std::function<void()>& procedure) {
-  try {
-    procedure();
-    return {Ending::kReturned, 0, ""};
-  } catch (const KeysRanOut&) {
-    return {Ending::kKeysRanOut, 0, ""};
-  } catch (const ProgramEnd& end) {
-    return {Ending::kProgramEnded, end.code, end.report};
-  }
 }
 
 std::string PrintHarness::box_row(int row) const {

@@ -63,7 +63,7 @@ class PrintHarness {
   PrintHarness(const PrintHarness&) = delete;
   PrintHarness& operator=(const PrintHarness&) = delete;
 
-  Ending run(const std::function<void()>& procedure);
+  Ending run(const std::function<void()>& procedure) { return screen.run(procedure); }
   // What the printer destination holds now.
   std::string printed() const { return read_bytes(printer_file()); }
   std::string printer_file() const { return dir.file("PRINTER.TXT"); }
@@ -71,7 +71,8 @@ class PrintHarness {
   std::string box_row(int row) const;
 
   TempDir dir;
-  MemoryDisplay display;
+  ScreenHarness screen;  // its keyboard replaced by `keys`
+  MemoryDisplay& display = screen.display;
   PrintKeyboard keys;
 
  private:
