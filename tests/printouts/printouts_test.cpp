@@ -70,7 +70,7 @@ TEST(Printouts, TheFormsSendTheirStatedCharacterCounts) {
   EXPECT_EQ(h.printed().size(), 2 + 1770 + 1 + 1 + 13 + 1);
   std::filesystem::remove(h.printer_file());
   ASSERT_EQ(h.run(PRTREG).kind, Ending::kReturned);
-  // The form's sequence is 703 characters (its table says 704).
+  // The form is 703 characters.
   EXPECT_EQ(h.printed().size(), 2 + 703 + 1 + 1 + 23 + 1);
   EXPECT_EQ(h.printed().find('\f'), std::string::npos);
 }
