@@ -21,6 +21,9 @@
 //                                               but a value the printout's hook
 //                                               computes after each read
 //
+// Pictures are the screens' own (runtime/screen/screen.h): a number or date
+// prints exactly as a field would show it.
+//
 // The service (open, print, close) sends the bytes to the standard printer
 // (runtime/settings.h: a file the bytes are appended to, or "|COMMAND" that
 // gets each printout's bytes on its standard input). It adds no byte of its
