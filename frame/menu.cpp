@@ -20,18 +20,30 @@ enum Tag { kDate = 1 };
 // returns instead. An entry whose procedure is not there returns at once.
 using Procedure = void (*)();
 const Procedure kEntries[12] = {
-    nullptr,  // SHOWPER   Personal Information
-    PRTLOG,   // PRTLOG    Log Book Printout
-    nullptr,  // SHOWBIKE  Bicycle Information
-    PRTBIKE,  // PRTBIKE   Component Printout
-    nullptr,  // SHOWRIDE  Ride Information
-    PRTNAME,  // PRTNAME   Name of Riders Printout
-    nullptr,  // SHOWGEAR  Gearing Calculator
-    PRTREG,   // PRTREG    Registration Form
-    nullptr,  // SHOWHEART Target Heart Rate
+    // Personal Information
+    nullptr,
+    // Log Book Printout
+    PRTLOG,
+    // Bicycle Information
+    nullptr,
+    // Component Printout
+    PRTBIKE,
+    // Ride Information
+    nullptr,
+    // Name of Riders Printout
+    PRTNAME,
+    // Gearing Calculator
+    nullptr,
+    // Registration Form
+    PRTREG,
+    // Target Heart Rate
+    nullptr,
+    // Print Empty Logbook
     PRTEMPTY,
-    nullptr,  // SHOWCAL   Calorie Consumption
-    nullptr,  //           End Program
+    // Calorie Consumption
+    nullptr,
+    // End Program
+    nullptr,
 };
 constexpr int kEndProgram = 12;
 
