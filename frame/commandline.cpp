@@ -101,7 +101,8 @@ std::string usage_text() {
          "  3    the data files are in use by another cadenzo\n"
          "  4    the data directory cannot be entered or read\n"
          "  129  the terminal went away\n"
-         "  255  an error the program could not show on screen (reported on stderr)\n";
+         "  255  an error the program could not show on screen, or Abort at the printer's\n"
+         "       error box (reported on stderr)\n";
 }
 
 std::string version_text() {
