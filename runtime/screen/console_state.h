@@ -107,6 +107,11 @@ std::string item_text(const Item& it);
 // (storing nothing) when the text does not read through the picture.
 std::string value_text(VarRef v, Picture p);
 bool store_text(VarRef v, Picture p, std::string_view text);
+// store_text, except that the variable's own text (what value_text shows)
+// stores nothing: passing over a field keeps its value exactly, although a
+// date beyond the century two-digit years name, or a number too wide for its
+// picture, would not read back as it was.
+bool store_changed_text(VarRef v, Picture p, std::string_view text);
 // The text of the cells at a position.
 std::string screen_text(int row, int col, int width);
 // The text with its leading blanks moved to the end.

@@ -55,6 +55,7 @@ namespace cz {
 struct VarOps {
   bool numeric;
   std::size_t length;                       // text variables: their length
+  std::size_t size;                         // bytes the variable occupies
   double (*get)(const void* p);             // numeric
   void (*set)(void* p, double v);           // numeric; rounds or truncates as the type does
   std::string_view (*text)(const void* p);  // text
@@ -68,6 +69,7 @@ template <std::size_t N>
 struct VarOpsFor<Str<N>> {
   static constexpr VarOps ops{false,
                               N,
+                              sizeof(Str<N>),
                               nullptr,
                               nullptr,
                               [](const void* p) { return static_cast<const Str<N>*>(p)->view(); },
@@ -79,6 +81,7 @@ struct NumericOps {
   static constexpr VarOps ops{
       true,
       0,
+      sizeof(T),
       [](const void* p) { return static_cast<double>(*static_cast<const T*>(p)); },
       [](void* p, double v) { *static_cast<T*>(p) = v; },
       nullptr,
@@ -97,6 +100,7 @@ struct VarOpsFor<I> {
   static constexpr VarOps ops{
       true,
       0,
+      sizeof(I),
       [](const void* p) { return static_cast<double>(*static_cast<const I*>(p)); },
       [](void* p, double v) {
         // Storing into an integer truncates toward zero, within the type's range.
@@ -293,6 +297,24 @@ constexpr int field_count(std::span<const Item> items) {
   int n = 0;
   for (const Item& it : items) n += is_field(it.kind) ? 1 : 0;
   return n;
+}
+
+// The item index of field `field` (1 ..); -1 when the table has no such field.
+constexpr int item_of_field(std::span<const Item> items, int field) {
+  int n = 0;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (is_field(items[i].kind) && ++n == field) return static_cast<int>(i);
+  return -1;
+}
+
+// The item index of the repeat group that item `item` belongs to (a group
+// owns the `members` items that follow it); -1 when none.
+constexpr int group_of(std::span<const Item> items, int item) {
+  for (int g = item - 1; g >= 0; --g) {
+    const Item& it = items[static_cast<std::size_t>(g)];
+    if (it.kind == ItemKind::kGroup) return g + it.members >= item ? g : -1;
+  }
+  return -1;
 }
 
 // True when every field of the table is named (Item::field) by the number it

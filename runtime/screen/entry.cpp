@@ -118,7 +118,7 @@ class LineEditor {
   bool store(std::string t) {
     if (it_.options & kLeftJustify) t = left_justified(t);
     if (empty_value(t)) return false;
-    if (!store_text(var_, it_.picture, t)) return false;
+    if (!store_changed_text(var_, it_.picture, t)) return false;
     text_ = value_text(var_, it_.picture);
     return true;
   }

@@ -100,17 +100,18 @@ bool store_text(VarRef v, Picture p, std::string_view text) {
   return true;
 }
 
+bool store_changed_text(VarRef v, Picture p, std::string_view text) {
+  return text == value_text(v, p) || store_text(v, p, text);
+}
+
 namespace {
 
 // Which repeat group each item belongs to, and the screen's fields.
 void register_items(OpenScreen& s) {
   const auto& items = s.desc->items;
   s.item_group.assign(items.size(), -1);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].kind != ItemKind::kGroup) continue;
-    for (std::size_t m = 1; m <= items[i].members && i + m < items.size(); ++m)
-      s.item_group[i + m] = static_cast<int>(i);
-  }
+  for (std::size_t i = 0; i < items.size(); ++i)
+    s.item_group[i] = group_of(items, static_cast<int>(i));
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!is_field(items[i].kind)) continue;
     FieldSlot f;
@@ -327,7 +328,7 @@ void take_fields(int first, int last) {
     detail::Pos at = detail::item_pos(s, s.slot(f).item);
     std::string t = detail::screen_text(at.row, at.col, it.picture.width);
     if (it.options & kLeftJustify) t = detail::left_justified(t);
-    detail::store_text(v, it.picture, t);
+    detail::store_changed_text(v, it.picture, t);
   }
 }
 

@@ -85,6 +85,11 @@ std::vector<Ended> drive(ScreenHarness& h, const Script& script) {
   return runs;
 }
 
+// Ctrl-Enter as the forms handle it: a completion pass from the current field.
+void complete_on_ctrl_enter() {
+  if (last_key() == key::CtrlEnter) complete_from_here();
+}
+
 class FieldLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -253,6 +258,28 @@ TEST_F(FieldLoopTest, AnUnreadableDateBeepsAndStays) {
   EXPECT_EQ(h.display.cursor.row, 8);
 }
 
+TEST_F(FieldLoopTest, PassingOverAFieldKeepsItsValueExactly) {
+  // Neither value reads back from its own text: " 1/05/20" would be 2020,
+  // and "*********" is no number.
+  const std::int32_t date = day_number(1920, 1, 5);
+  for (bool completion_pass : {false, true}) {
+    ScreenHarness fresh;
+    g_mile = 1234567.89;
+    g_date = date;
+    if (completion_pass) {
+      fresh.keys.type({key::CtrlEnter});
+    } else {
+      fresh.keys.type({key::Enter, key::Enter, key::Enter});
+    }
+    auto runs = drive(fresh, {.alerted = {key::CtrlEnter}, .after_run = complete_on_ctrl_enter});
+    EXPECT_GE(runs.size(), 4u) << completion_pass;
+    EXPECT_EQ(fresh.text(7, 17, 9), "*********") << completion_pass;
+    EXPECT_EQ(g_mile.scaled(), 123456789) << completion_pass;
+    EXPECT_EQ(g_date.value(), date) << completion_pass;
+    EXPECT_EQ(fresh.display.beeps, 0) << completion_pass;
+  }
+}
+
 TEST_F(FieldLoopTest, AlertedKeysEndTheRunLeavingTheTypedTextUnstored) {
   h.keys.type({'J', 'o', key::F1, key::CtrlEnter});
   std::string name_after_take;
@@ -266,11 +293,6 @@ TEST_F(FieldLoopTest, AlertedKeysEndTheRunLeavingTheTypedTextUnstored) {
   ASSERT_GE(runs.size(), 2u);
   EXPECT_EQ(runs[1], (Ended{2, key::F1}));
   EXPECT_EQ(name_after_take, "Jo        ");
-}
-
-// Ctrl-Enter as the forms handle it: a completion pass from the current field.
-void complete_on_ctrl_enter() {
-  if (last_key() == key::CtrlEnter) complete_from_here();
 }
 
 TEST_F(FieldLoopTest, ACompletionPassStoresEveryFieldWithLastKeyZero) {
