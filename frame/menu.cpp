@@ -5,7 +5,9 @@
 
 #include "data/declarations.h"
 #include "printouts/printouts.h"
+#include "records/bicycles.h"
 #include "records/help.h"
+#include "records/riders.h"
 #include "runtime/keys/keys.h"
 #include "runtime/program.h"
 #include "runtime/screen/screen.h"
@@ -21,11 +23,11 @@ enum Tag { kDate = 1 };
 using Procedure = void (*)();
 const Procedure kEntries[12] = {
     // Personal Information
-    nullptr,
+    SHOWPER,
     // Log Book Printout
     PRTLOG,
     // Bicycle Information
-    nullptr,
+    SHOWBIKE,
     // Component Printout
     PRTBIKE,
     // Ride Information

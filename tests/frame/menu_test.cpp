@@ -9,6 +9,7 @@
 #include "runtime/program.h"
 #include "runtime/screen/screen.h"
 #include "tests/testkit/screen_kit.h"
+#include "tests/testkit/testkit.h"
 
 namespace cz {
 namespace {
@@ -144,14 +145,21 @@ TEST_F(MenuTest, EndProgramEscAndCtrlEscReturn) {
 }
 
 TEST_F(MenuTest, AChosenEntryStaysHighlightedWhenItsProcedureReturns) {
-  // Bicycle Information, chosen with Enter and with Ctrl-Enter.
+  // Bicycle Information, chosen with Enter and with Ctrl-Enter; its empty
+  // file opens the bicycle form at once, and Esc there leaves it.
+  testkit::TempDir dir;
+  testkit::ScopedCwd cwd(dir.path());
+  create(BIKE);
   for (int choose : {key::Enter, key::CtrlEnter}) {
     ScreenHarness fresh;
     fresh.keys.type({key::Down, choose});
+    fresh.keys.then([&] { EXPECT_EQ(fresh.text(2, 45, 26), "UPDATE BICYCLE INFORMATION"); });
+    fresh.keys.type({key::Esc});
     Ending e = fresh.run([] { MAIN(); });
     EXPECT_EQ(e.kind, Ending::kKeysRanOut);
     EXPECT_EQ(highlighted(fresh), std::vector<int>{3}) << choose;
   }
+  close(BIKE);
 }
 
 TEST_F(MenuTest, HelpOpensOverTheMenuAndEscRestoresItCellForCell) {

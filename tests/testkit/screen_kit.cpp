@@ -7,21 +7,26 @@
 namespace cz::testkit {
 
 void ScriptedKeyboard::type_text(std::string_view cp437) {
-  for (char c : cp437) keys_.push_back(static_cast<unsigned char>(c));
+  for (char c : cp437) type(static_cast<unsigned char>(c));
+}
+
+std::optional<int> ScriptedKeyboard::next() {
+  while (!keys_.empty()) {
+    Step step = std::move(keys_.front());
+    keys_.pop_front();
+    if (!step.action) return step.key;
+    step.action();
+  }
+  return std::nullopt;
 }
 
 int ScriptedKeyboard::read_key() {
-  if (keys_.empty()) throw KeysRanOut{};
-  int k = keys_.front();
-  keys_.pop_front();
-  return k;
+  if (auto k = next()) return *k;
+  throw KeysRanOut{};
 }
 
 std::optional<int> ScriptedKeyboard::poll_key() {
-  if (keys_.empty()) return std::nullopt;
-  int k = keys_.front();
-  keys_.pop_front();
-  return k;
+  return next();
 }
 
 ScreenHarness::ScreenHarness() {

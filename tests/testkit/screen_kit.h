@@ -33,10 +33,16 @@ class MemoryDisplay : public Display {
 
 class ScriptedKeyboard : public Keyboard {
  public:
-  void type(std::initializer_list<int> keys) { keys_.insert(keys_.end(), keys); }
-  void type(int key) { keys_.push_back(key); }
+  void type(std::initializer_list<int> keys) {
+    for (int k : keys) type(k);
+  }
+  void type(int key) { keys_.push_back({key, {}}); }
   // Each byte of the text as a typed character.
   void type_text(std::string_view cp437);
+  // Runs `action` when the program asks for the key after those typed so far,
+  // before it gets that key: another program changing a file while the
+  // screen waits, say.
+  void then(std::function<void()> action) { keys_.push_back({0, std::move(action)}); }
   bool empty() const { return keys_.empty(); }
   std::size_t left() const { return keys_.size(); }
 
@@ -44,7 +50,12 @@ class ScriptedKeyboard : public Keyboard {
   std::optional<int> poll_key() override;
 
  private:
-  std::deque<int> keys_;
+  struct Step {
+    int key;
+    std::function<void()> action;  // when set, run instead of a key
+  };
+  std::optional<int> next();
+  std::deque<Step> keys_;
 };
 
 // How a procedure run by ScreenHarness::run ended.

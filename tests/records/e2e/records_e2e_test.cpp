@@ -1,0 +1,181 @@
+// Riders and bicycles kept through the real program in a real terminal:
+// added, listed in key order, changed, deleted, and found again after a
+// restart.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tmux.h"
+#include "tests/testkit/testkit.h"
+
+namespace cz::e2e {
+namespace {
+
+std::vector<std::string> cadenzo_in(const std::string& dir) {
+  return {build_path("frame/cadenzo"), "--data", dir};
+}
+
+// A list on the screen: its first row and the column its names start at.
+struct List {
+  int first_row, rows, col;
+};
+constexpr List kRiders{11, 10, 29};
+constexpr List kBicycles{9, 12, 29};
+
+// n cells of a row from a column, as UTF-8.
+std::string text_at(const Screen& s, int row, int col, int n) {
+  std::string out;
+  for (int c = col; c < col + n; ++c) out += s.at(row, c).text;
+  return out;
+}
+
+// The names the list shows, from its first row down to its first blank row.
+std::vector<std::string> names(const TmuxPane& pane, const List& list) {
+  const Screen s = pane.screen();
+  std::vector<std::string> out;
+  for (int r = list.first_row; r < list.first_row + list.rows; ++r) {
+    std::string t = text_at(s, r, list.col, 25);
+    t.erase(t.find_last_not_of(' ') + 1);
+    if (t.empty()) break;
+    out.push_back(t);
+  }
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+bool list_becomes(const TmuxPane& pane, const List& list, const Names& want) {
+  return pane.wait_until([&] { return names(pane, list) == want; });
+}
+
+// Starts the program and chooses the menu entry `downs` rows down.
+void open_entry(const TmuxPane& pane, int downs) {
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  for (int i = 0; i < downs; ++i) pane.keys({"Down"});
+  pane.keys({"Enter"});
+}
+
+// Leaves the list with Esc and the program with Esc; it ends with 0.
+void leave(const TmuxPane& pane) {
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  pane.keys({"Escape"});
+  const auto end = pane.wait_for_exit();
+  ASSERT_TRUE(end) << pane.dump();
+  EXPECT_EQ(end->code, 0);
+  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+}
+
+TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  {
+    TmuxPane pane(cadenzo_in(data.path()));
+    open_entry(pane, 0);
+    // The riders' file is empty: the form opens at once for an add.
+    ASSERT_TRUE(pane.wait_for("Update Personal Information")) << pane.dump();
+    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    pane.text("Smith");
+    pane.keys({"Enter", "Enter", "Enter"});
+    pane.text("il");  // the state, in capitals
+    pane.keys({"C-j"});
+    ASSERT_TRUE(list_becomes(pane, kRiders, {"Smith"})) << pane.dump();
+    // After each add the page starts with the new rider, the riders after it
+    // below, in key order whatever the letter case.
+    const struct {
+      const char* name;
+      Names page;
+    } adds[] = {{"baker", {"baker", "Smith"}}, {"Smith", {"Smith"}}};
+    for (const auto& add : adds) {
+      pane.keys({"IC"});
+      ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+      pane.text(add.name);
+      pane.keys({"C-j"});
+      ASSERT_TRUE(list_becomes(pane, kRiders, add.page)) << pane.dump();
+    }
+    // Up at the top scrolls back through the riders before.
+    pane.keys({"Up", "Up"});
+    ASSERT_TRUE(list_becomes(pane, kRiders, {"baker", "Smith", "Smith"})) << pane.dump();
+    // Change the first Smith: the page starts with the new name.
+    pane.keys({"Down", "Enter"});
+    ASSERT_TRUE(pane.wait_for("Record will be Changed")) << pane.dump();
+    EXPECT_EQ(text_at(pane.screen(), 15, 24, 12), "STATE    :IL");
+    pane.keys({"C-Home"});
+    pane.text("Jones");
+    pane.keys({"C-j"});
+    ASSERT_TRUE(list_becomes(pane, kRiders, {"Jones", "Smith"})) << pane.dump();
+    // Delete Jones, with Enter at the confirmation.
+    pane.keys({"DC"});
+    ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(list_becomes(pane, kRiders, {"Smith"})) << pane.dump();
+    leave(pane);
+  }
+  TmuxPane again(cadenzo_in(data.path()));
+  open_entry(again, 0);
+  ASSERT_TRUE(list_becomes(again, kRiders, {"baker", "Smith"})) << again.dump();
+  leave(again);
+}
+
+TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  {
+    TmuxPane pane(cadenzo_in(data.path()));
+    open_entry(pane, 1);
+    ASSERT_TRUE(pane.wait_for("UPDATE BICYCLE INFORMATION")) << pane.dump();
+    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    // Name, bar, previous mileage, stem, serial: across each row, then down.
+    pane.text("Trek");
+    pane.keys({"Enter"});
+    pane.text("Deda");
+    pane.keys({"Enter", "C-Home"});
+    pane.text("1500");
+    pane.keys({"Enter", "Enter"});
+    pane.text("WTU123");
+    pane.keys({"C-j"});
+    ASSERT_TRUE(list_becomes(pane, kBicycles, {"Trek"})) << pane.dump();
+    const struct {
+      const char* name;
+      Names page;
+    } adds[] = {{"bianchi", {"bianchi", "Trek"}}, {"Trek", {"Trek"}}};
+    for (const auto& add : adds) {
+      pane.keys({"IC"});
+      ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+      pane.text(add.name);
+      pane.keys({"C-j"});
+      ASSERT_TRUE(list_becomes(pane, kBicycles, add.page)) << pane.dump();
+    }
+    pane.keys({"Up", "Up"});
+    ASSERT_TRUE(list_becomes(pane, kBicycles, {"bianchi", "Trek", "Trek"})) << pane.dump();
+    // Change the bicycle added last (the second Trek), then delete it.
+    pane.keys({"Down", "Down", "Enter"});
+    ASSERT_TRUE(pane.wait_for("Record will be Changed")) << pane.dump();
+    pane.keys({"C-Home"});
+    pane.text("Colnago");
+    pane.keys({"C-j"});
+    ASSERT_TRUE(list_becomes(pane, kBicycles, {"Colnago", "Trek"})) << pane.dump();
+    pane.keys({"DC"});
+    ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(list_becomes(pane, kBicycles, {"Trek"})) << pane.dump();
+    leave(pane);
+  }
+  TmuxPane again(cadenzo_in(data.path()));
+  open_entry(again, 1);
+  ASSERT_TRUE(list_becomes(again, kBicycles, {"bianchi", "Trek"})) << again.dump();
+  again.keys({"Down", "Enter"});
+  ASSERT_TRUE(again.wait_for("Record will be Changed")) << again.dump();
+  const Screen s = again.screen();
+  EXPECT_EQ(text_at(s, 7, 4, 14), "NAME     :Trek");
+  EXPECT_EQ(text_at(s, 7, 44, 14), "BAR      :Deda");
+  EXPECT_EQ(text_at(s, 8, 4, 19), "PREV MILE: 1,500.00");
+  EXPECT_EQ(text_at(s, 9, 4, 16), "SERIAL   :WTU123");
+  again.keys({"Escape"});
+  ASSERT_TRUE(list_becomes(again, kBicycles, {"bianchi", "Trek"})) << again.dump();
+  leave(again);
+}
+
+}  // namespace
+}  // namespace cz::e2e

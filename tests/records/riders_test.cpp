@@ -1,0 +1,204 @@
+// SHOWPER and UPDPER: their screens cell for cell, their fields, help from
+// them, and riders kept through them.
+#include "records/riders.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/dates.h"
+#include "runtime/keys/keys.h"
+#include "tests/records/records_kit.h"
+#include "tests/records/small_screens.h"
+#include "tests/testkit/screen_kit.h"
+
+namespace cz {
+namespace {
+
+using testkit::add_rider;
+using testkit::Corner;
+using testkit::DataFiles;
+using testkit::Ending;
+using testkit::help_corner;
+using testkit::rider_names;
+using testkit::ScreenHarness;
+using testkit::type;
+
+using Names = std::vector<std::string>;
+
+class RidersTest : public ::testing::Test {
+ protected:
+  DataFiles files;
+  ScreenHarness h;
+};
+
+TEST_F(RidersTest, TheListIsDrawnCellForCell) {
+  add_rider("Ann");
+  add_rider("Bob");
+  h.run([] { SHOWPER(); });
+  const std::string blank(20, ' ');
+  const char* rows[] = {
+      /*  3 */ "╔══════════════════════════════════════╗",
+      /*  4 */ "║   Select Record to Update or Change  ║",
+      /*  5 */ "║ INS to Add and DEL to Delete records ║",
+      /*  6 */ "║                                      ║",
+      /*  7 */ "║                                      ║",
+      /*  8 */ "╠══════════════════════════════════════╣",
+      /*  9 */ "║                 Name                 ║",
+      /* 10 */ "╠══════════════════════════════════════╣",
+      /* 11 */ "║       Ann                            ║",
+      /* 12 */ "║       Bob                            ║",
+      /* 13 */ "║                                      ║",
+      /* 20 */ "║                                      ║",
+      /* 21 */ "╠══════════════════════════════════════╣",
+      /* 22 */ "║       Press the F1 key for help      ║",
+      /* 23 */ "╚══════════════════════════════════════╝",
+  };
+  const int numbers[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 21, 22, 23};
+  for (int i = 0; i < 15; ++i)
+    EXPECT_EQ(h.row(numbers[i]), blank + rows[i] + blank) << "row " << numbers[i];
+  EXPECT_EQ(h.row(2), std::string(80, ' '));
+  EXPECT_EQ(h.row(24), std::string(80, ' '));
+  const struct {
+    int row, col, attr;
+  } colours[] = {
+      {3, 21, 0x1E},  {4, 25, 0x1E},  {9, 39, 0x1E},  {11, 21, 0x1E}, {11, 60, 0x1E},
+      {11, 22, 0x71}, {20, 59, 0x71}, {21, 22, 0x1E}, {12, 29, 0x71}, {11, 27, 0x71},
+      {11, 28, 0x17}, {11, 54, 0x17}, {11, 55, 0x71}, {12, 28, 0x71}, {2, 30, 0x07},
+  };
+  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+}
+
+TEST_F(RidersTest, TheListShowsTheWholeName) {
+  add_rider("Abcdefghijklmnopqrstuvwxy");
+  h.run([] { SHOWPER(); });
+  EXPECT_EQ(h.text(11, 29, 25), "Abcdefghijklmnopqrstuvwxy");
+  EXPECT_EQ(h.text(11, 54, 7), "      ║");
+}
+
+void fill_rider() {
+  clear(PERSON);
+  PER.NAME = "Ann Smith";
+  PER.ADDR = "1 Main St";
+  PER.CITY = "Springfield";
+  PER.STATE = "IL";
+  PER.ZIP = "62701";
+  PER.BDATE = day_number(1962, 3, 7);
+  PER.PHONE = "555-0100";
+  PER.PREVMILE = 12345.6;
+  PER.AGE = 40;
+  PER.UPPER = 0.85;
+  PER.LOWER = 0.65;
+}
+
+TEST_F(RidersTest, TheFormIsDrawnCellForCell) {
+  fill_rider();
+  add(PERSON);
+  std::int32_t at = pointer(PERSON);
+  h.keys.type({key::Enter});  // the browse calls the form with this rider
+  h.run([] { SHOWPER(); });
+  const char* rows[] = {
+      "╔════════════════════════╦══════════════════════════════╦══════════════════════╗",
+      "║ The Cadenzo Log Book   ║                              ║  Press F1 for help   ║",
+      "╠════════════════════════╣ Update Personal Information  ╠══════════════════════╣",
+      "║ Ctrl-Enter/Ctrl-J: save║                              ║Ctrl-Esc/Ctrl-C: quit ║",
+      "╠════════════════════════╣                              ╠══════════════════════╣",
+      "╠════════════════════╦═══╩══════════════════════════════╩═══╦══════════════════╣",
+      "║                    ║        Record will be Changed        ║                  ║",
+      "║                    ║                                      ║                  ║",
+      "║                    ║ NAME     :Ann Smith                  ║                  ║",
+      "║                    ║                                      ║                  ║",
+      "║                    ║ ADDRESS  :1 Main St                  ║                  ║",
+      "║                    ║                                      ║                  ║",
+      "║                    ║ CITY     :Springfield                ║                  ║",
+      "║                    ║                                      ║                  ║",
+      "║                    ║ STATE    :IL                         ║                  ║",
+      "║                    ║                                      ║                  ║",
+      "║                    ║ ZIP      :62701                      ║                  ║",
+      "║                    ║                                      ║                  ║",
+      "║                    ║ BIRTHDATE: 3/07/62                   ║                  ║",
+      "║                    ║                                      ║                  ║",
+      "║                    ║ PHONE    :555-0100                   ║                  ║",
+      "║                    ║                                      ║                  ║",
+      "║                    ║ PREVMILE :12,345.60                  ║                  ║",
+      "║                    ║                                      ║                  ║",
+      "╚════════════════════╩══════════════════════════════════════╩══════════════════╝",
+  };
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.row(r), rows[r - 1]) << "row " << r;
+  const struct {
+    int row, col, attr;
+  } colours[] = {
+      {1, 1, 0x1E},   {2, 3, 0x1E},   {7, 27, 0x1E},  {9, 23, 0x1E}, {9, 24, 0x1C},
+      {23, 33, 0x1C}, {10, 24, 0x1C}, {9, 34, 0x70},  {9, 58, 0x70}, {9, 59, 0x1E},
+      {11, 34, 0x1E}, {23, 42, 0x1E}, {24, 34, 0x1E},
+  };
+  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  EXPECT_EQ(h.display.cursor.row, 9);  // waiting in the name
+  EXPECT_EQ(pointer(PERSON), at);
+}
+
+TEST_F(RidersTest, WhatTheFieldsStore) {
+  // An add with the name only: the state in capitals, the date 0, nothing else.
+  type(h, {key::Ins, "ann", key::Enter, key::Enter, key::Enter, "il", key::CtrlEnter});
+  add_rider("Bob");
+  h.run([] { SHOWPER(); });
+  ASSERT_EQ(rider_names(), (Names{"ann", "Bob"}));
+  set(PER_BYNAME);
+  next(PERSON);
+  EXPECT_EQ(PER.STATE, "IL");
+  EXPECT_TRUE(PER.ADDR.blank());
+  EXPECT_EQ(PER.BDATE.value(), 0);
+  EXPECT_EQ(PER.PREVMILE.scaled(), 0);
+
+  // A change writes back the heart-zone fields as read.
+  DataFiles fresh;
+  fill_rider();
+  add(PERSON);
+  ScreenHarness change;
+  type(change, {key::Enter, key::CtrlHome, "Ann Jones", key::CtrlEnter});
+  change.run([] { SHOWPER(); });
+  set(PER_BYNAME);
+  next(PERSON);
+  EXPECT_EQ(PER.NAME, "Ann Jones");
+  EXPECT_EQ(PER.BDATE.value(), day_number(1962, 3, 7));
+  EXPECT_EQ(PER.AGE.scaled(), 40);
+  EXPECT_EQ(PER.UPPER.scaled(), 85);
+  EXPECT_EQ(PER.LOWER.scaled(), 65);
+  // The page starts with the changed rider, the bar on it.
+  EXPECT_EQ(change.text(11, 29, 9), "Ann Jones");
+  EXPECT_EQ(change.attr(11, 28), 0x17);
+}
+
+TEST_F(RidersTest, ANewRiderShowsNoDateAndNoMileage) {
+  h.keys.type({});  // the empty file opens the form at once
+  h.run([] { SHOWPER(); });
+  EXPECT_EQ(h.text(19, 34, 8), "  /  /  ");
+  EXPECT_EQ(h.text(23, 34, 9), "     0.00");
+}
+
+TEST_F(RidersTest, HelpOpensBesideTheFieldInUse) {
+  const struct {
+    const char* what;
+    std::vector<int> keys;
+    Corner at;
+  } cases[] = {
+      {"from the list", {}, {2, 16}},
+      {"from the list's last row", {key::Down}, {2, 16}},
+      {"from the name", {key::Enter}, {2, 16}},
+      {"from the previous mileage on row 23",
+       {key::Enter, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down},
+       {1, 16}},
+  };
+  for (const auto& c : cases) {
+    DataFiles fresh;
+    ScreenHarness help;
+    add_rider("Ann");
+    add_rider("Bob");
+    for (int k : c.keys) help.keys.type(k);
+    help.keys.type({key::F1});
+    help.run([] { SHOWPER(); });
+    EXPECT_EQ(help_corner(help), c.at) << c.what;
+    EXPECT_EQ(help.text(c.at.row + 1, c.at.col + 19, 11), "HELP SCREEN") << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace cz
