@@ -85,6 +85,19 @@ void for_each_cell(int row, int col, int height, int width, F&& f) {
       if (Cell* cell = cell_at(r, c)) f(*cell);
 }
 
+// The reverse of a colour swaps the low three bits of foreground and
+// background, keeping intensity and blink.
+constexpr int reverse(int attr) {
+  return (attr & 0x88) | (attr & 0x07) << 4 | (attr & 0x70) >> 4;
+}
+// The colour a field is drawn in while the field loop works in it, over a
+// cell whose colour is `on_screen`: its own selected colour, the reverse of
+// the colour on screen (kReverse), or the colour on screen (kInherit).
+constexpr int selected_attr(const Item& it, int on_screen) {
+  if (it.selected == kReverse) return reverse(on_screen);
+  return it.selected >= 0 ? it.selected : on_screen;
+}
+
 // Cell access; positions off the screen are ignored.
 void put_cell(int row, int col, unsigned char ch, int attr);  // attr < 0 keeps the colour
 void put_text(int row, int col, std::string_view cp437, int attr, int max_col = kCols);

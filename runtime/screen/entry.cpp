@@ -53,7 +53,7 @@ class LineEditor {
     if (completing) {
       std::string t = screen_text(at_.row, at_.col, width_);
       if (store(t)) {
-        draw(-1);
+        draw(false);
         return Outcome::kComplete;
       }
       // A required field left blank, or a text that does not read: the pass
@@ -63,7 +63,7 @@ class LineEditor {
       pending = refuse();
     }
     for (;;) {
-      draw(selected_attr());
+      draw(true);
       show_cursor(true);
       int k = pending ? pending : wait_key();
       pending = 0;
@@ -100,12 +100,16 @@ class LineEditor {
     const Cell* cell = cell_at(at_.row, at_.col + c);
     return cell ? cell->attr : 0x07;
   }
-  int selected_attr() const { return it_.selected >= 0 ? it_.selected : -1; }
+  // The colour of position c: while edited, or as the field is otherwise.
+  int colour(int c, bool editing) const {
+    int normal = normal_[static_cast<std::size_t>(c)];
+    return editing ? selected_attr(it_, normal) : normal;
+  }
 
-  void draw(int attr) {
+  void draw(bool editing) {
     for (int c = 0; c < width_; ++c)
       put_cell(at_.row, at_.col + c, static_cast<unsigned char>(text_[static_cast<std::size_t>(c)]),
-               attr >= 0 ? attr : normal_[static_cast<std::size_t>(c)]);
+               colour(c, editing));
   }
   void show_cursor(bool on) {
     Cursor& cur = console().cursor;
@@ -144,15 +148,13 @@ class LineEditor {
     std::string t = text_;
     if (it_.options & kLeftJustify) t = left_justified(t);
     if (!empty_value(t)) return 0;
-    for (int c = 0; c < width_; ++c)
-      put_cell(at_.row, at_.col + c, kBlock,
-               selected_attr() >= 0 ? selected_attr() : normal_[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < width_; ++c) put_cell(at_.row, at_.col + c, kBlock, colour(c, true));
     show_cursor(false);
     return wait_key();
   }
 
   Outcome leave(Outcome o) {
-    draw(-1);  // the field's own colours again; the text stays as it is now
+    draw(false);  // the field's own colours again; the text stays as it is now
     show_cursor(false);
     return o;
   }

@@ -26,17 +26,6 @@ namespace cz {
 namespace detail {
 namespace {
 
-// The reverse of a colour swaps the low three bits of foreground and
-// background, keeping intensity and blink.
-int reverse(int a) {
-  return (a & 0x88) | (a & 0x07) << 4 | (a & 0x70) >> 4;
-}
-
-int selected_attr(const Item& it, int on_screen) {
-  if (it.selected == kReverse) return reverse(on_screen);
-  return it.selected >= 0 ? it.selected : on_screen;
-}
-
 // ---- point fields ----------------------------------------------------------
 
 class PointField {

@@ -364,6 +364,23 @@ TEST(EntryOptions, AutoAdvanceCompletesOnTheLastPositionInOverwriteMode) {
   EXPECT_EQ(h.display.beeps, 0);
 }
 
+const Item kReverseItems[] = {
+    catcher(1, 1),
+    entry(2, 2, Picture::S(3), var(g_code)).select_colour(kReverse),
+    entry(3, 2, Picture::S(3), var(g_code)),
+};
+const ScreenDesc kReverseEntry{5, 20, 1, 1, 0x1E, kReverseItems};
+
+TEST(EntryOptions, AnEntryMayBeEditedInTheReverseOfItsColour) {
+  ScreenHarness h;
+  drive(h, {.screen = &kReverseEntry});
+  EXPECT_EQ(h.attr(2, 2), 0x69);  // yellow on blue reversed: brown on light blue, bright kept
+  h.keys.type({key::Enter});
+  drive(h, {.screen = &kReverseEntry});
+  EXPECT_EQ(h.attr(2, 2), 0x1E);  // and in its own colour again once left
+  EXPECT_EQ(h.display.cursor.row, 3);
+}
+
 // ---- point fields --------------------------------------------------------
 
 std::uint8_t g_bar = 1;
