@@ -43,6 +43,7 @@ void G_OPENFILES2(File& file) {
   const std::string n(file_name.trimmed());
 
   show_text(25, 1, centre_text("OPENING FILE: " + n, 80));
+  update_display();
   open(file);
   if (errorcode() == kNoError) return;
 
@@ -50,6 +51,7 @@ void G_OPENFILES2(File& file) {
     case kKeyFileMustBeRebuilt:
       set_colour(0, 7);
       show_text(25, 1, centre_text("REBUILDING KEY FILES FOR " + n, 80));
+      update_display();  // a rebuild of a large file takes a while
       build(file);
       if (errorcode() != kNoError) stop_for_good("Cannot Build " + n + " - Error: " + error());
       set_colour(7, 0);

@@ -180,6 +180,10 @@ int read_key() {
   return detail::wait_key();
 }
 
+void update_display() {
+  detail::present();
+}
+
 int poll_key() {
   detail::Console& c = console();
   if (!c.keyboard) return 0;

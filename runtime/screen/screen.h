@@ -68,6 +68,11 @@ void blank_area(int row, int col, int rows, int cols);
 // screen's 25 rows either way counts as 1.
 void scroll_area(int row, int col, int rows, int cols, int count);
 void beep();
+// What the screen holds reaches the user whenever the program waits for a
+// key. A procedure that shows a line and then works for a while without
+// reading keys (start-up's progress lines over an open or a rebuild) shows
+// it at once with this.
+void update_display();
 // The text without its leading and trailing blanks, centred in `width`
 // characters: (width - length + 1) / 2 blanks before it (rounded down), the
 // rest after; a text longer than `width` is cut.

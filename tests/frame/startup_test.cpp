@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "data/declarations.h"
 #include "runtime/console.h"
@@ -90,6 +92,31 @@ TEST_F(StartupTest, TheProgressLineIsCentredOnRow25) {
     EXPECT_EQ(cells.at(25, 80).attr, 0x07);
   }
   reset_colour();
+}
+
+// Each line reaches the user before the work it announces: the program
+// reads no key while it opens, so the lines must not wait for the menu.
+TEST_F(StartupTest, EveryProgressLineIsShownBeforeItsFileIsOpened) {
+  first_start();
+  ASSERT_TRUE(fs::remove("LOG.K01"));
+  ScreenHarness h;
+  std::vector<std::string> seen;  // row 25 as shown, each change once
+  h.display.on_present = [&seen](const CellGrid& cells) {
+    std::string row;
+    for (int col = 1; col <= 80; ++col) row += static_cast<char>(cells.at(25, col).ch);
+    const auto first = row.find_first_not_of(' ');
+    row =
+        first == std::string::npos ? "" : row.substr(first, row.find_last_not_of(' ') - first + 1);
+    if (!row.empty() && (seen.empty() || seen.back() != row)) seen.push_back(row);
+  };
+  h.keys.type(key::Esc);
+  ASSERT_EQ(h.run([] { CADENZO(); }).kind, Ending::kReturned);
+  const std::vector<std::string> want = {
+      "OPENING FILE: PERSON.DAT",         "OPENING FILE: BIKE.DAT", "OPENING FILE: LOG.DAT",
+      "REBUILDING KEY FILES FOR LOG.DAT", "OPENING FILE: GEAR.DAT", "OPENING FILE: CALORIE.DAT"};
+  // The menu's own bottom line follows once it is drawn.
+  ASSERT_GE(seen.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + want.size()), want);
 }
 
 TEST_F(StartupTest, AMissingKeyFileIsRebuiltAndTheLineBlanked) {

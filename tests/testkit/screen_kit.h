@@ -22,6 +22,7 @@ class MemoryDisplay : public Display {
     shown = cells;
     this->cursor = cursor;
     ++presents;
+    if (on_present) on_present(cells);
   }
   void beep() override { ++beeps; }
 
@@ -29,6 +30,9 @@ class MemoryDisplay : public Display {
   Cursor cursor;
   int presents = 0;
   int beeps = 0;
+  // Called with every screen shown, for tests that follow what the user saw
+  // while the program worked.
+  std::function<void(const CellGrid&)> on_present;
 };
 
 class ScriptedKeyboard : public Keyboard {
