@@ -30,6 +30,10 @@ std::string_view error_text(int code) {
       return "INVALID RECORD DECLARATION";
     case kFileSystemError:
       return "FILE SYSTEM ERROR";
+    case kBrokenLink:
+      return "LINK TARGET NOT FOUND";
+    case kForeignJournal:
+      return "JOURNAL BELONGS TO ANOTHER FILE";
     default:
       return "UNKNOWN ERROR";
   }

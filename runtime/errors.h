@@ -20,6 +20,8 @@ enum ErrorCode : int {
   kKeyFileMustBeRebuilt = 46,  // "KEY FILE MUST BE REBUILT"
   kInvalidRecordLayout = 47,   // "INVALID RECORD DECLARATION": a data file of another layout
   kFileSystemError = 90,       // "FILE SYSTEM ERROR": any other failure of the disk
+  kBrokenLink = 91,            // "LINK TARGET NOT FOUND": the file is a link to nothing
+  kForeignJournal = 92,        // "JOURNAL BELONGS TO ANOTHER FILE": the journal beside it
 };
 
 // The upper-case text of a code; "" for kNoError, "UNKNOWN ERROR" for a code

@@ -7,9 +7,11 @@
 // table of records, one column per field, the record position as the integer
 // primary key; each key lives in a key file of its own (an SQLite database
 // holding the upper-cased key value and the record position). Every add, put
-// and delete is one durable transaction over the data file and all its key
-// files: when the call returns the change is on the disk, and a crash at any
-// moment leaves either all of it or none.
+// and delete is durable when the call returns: the change is on the disk, and
+// a crash at any moment leaves either all of it or none. The key files are
+// derived from the records and stamped with the data file's state; one that
+// does not match it (after a crash, a restored backup, another tool's edit) is
+// never read: open reports 46 and build makes it anew.
 //
 // Errors: a service that fails posts an error code and text (runtime/errors.h)
 // that errorcode() and error() report; a service that succeeds clears them.
@@ -102,6 +104,9 @@ struct FileDecl {
   std::uint16_t record_size;
   std::span<const FieldDecl> fields;
   std::span<const KeyDecl> keys;
+
+  // The field key k is on. REQUIRES: k < keys.size().
+  const FieldDecl& key_field(std::size_t k) const { return fields[keys[k].field]; }
 };
 
 // A data file: its declaration, its record buffer and, once opened, its
@@ -135,21 +140,28 @@ struct Key {
 // --- opening ---------------------------------------------------------------
 
 // Opens the data file and its key files. Posts 2 when the data file does not
-// exist, 5 when it may not be opened for writing, 36 when it is not a sound
-// data file (not SQLite, empty, truncated, damaged), 47 when it is a database
-// of another layout, 32 when another program holds it locked, and 46 when a
-// key file is missing, damaged, of another layout or does not match the data
-// file's records; the file is then still closed. Never writes to the files
-// (but SQLite rolls back what a crash left half done). Costs the same however
-// many records the file holds. Opening an open file does nothing.
+// exist, 91 when it is a link to a file that does not exist, 5 when it may not
+// be opened for writing, 36 when it is not a sound data file (not SQLite,
+// empty, truncated, damaged), 47 when it is a database of another layout, 92
+// when the journal beside it cannot be its own (it is left alone), 32 when
+// another program holds it locked, and 46 when a key file is missing,
+// damaged, of another layout or does not match the data file's records, or
+// the data file is of the previous format; the file is then still closed.
+// Never writes to the files (but SQLite rolls back what a crash left half
+// done). Costs the same however many records the file holds. Opening an open
+// file does nothing.
 void open(File& file);
-// Makes an empty data file and its key files, replacing any there were. The
-// file stays closed; its first set, add, cache or buffer opens it.
+// Makes an empty data file and its key files, replacing any there were, with
+// the permissions the umask leaves. The file stays closed; its first set,
+// add, cache or buffer opens it.
 void create(File& file);
-// Rebuilds every key file of the file from its records, then opens the file.
-// Posts what open() would for the data file (2, 5, 32, 36, 47) and 5, 39 or
-// 90 when a key file cannot be written; the file is then closed. After a
-// build that succeeded, the next open() succeeds too.
+// Rebuilds every key file of the file from its records, then opens the file;
+// a data file of the previous format is brought to the current one first,
+// every record kept. Posts what open() would for the data file (2, 5, 32, 36,
+// 47, 91, 92), 36 when a record holds a value the declaration cannot, and 5,
+// 39 or 90 when a file cannot be written; the file is then closed and the old
+// files are as they were. After a build that succeeded, the next open()
+// succeeds too. The new files get the data file's permissions.
 void build(File& file);
 // Closes the file (the program's end does this; tests use it to reopen).
 void close(File& file);

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "runtime/files/files.h"
+#include "runtime/files/layout.h"
 #include "runtime/files/record.h"
 #include "runtime/files/store_sqlite.h"
 
@@ -73,16 +74,10 @@ inline constexpr int kPosColumnIndex = 1;
 inline constexpr int kRowPosColumn = 2;
 inline constexpr int kFirstFieldColumn = 3;
 
-struct OrderStatements {
-  std::array<store::Stmt, 2> all;     // [direction] from the first (last) record
-  std::array<store::Stmt, 2> beyond;  // [direction] after (before) ?1 = value, ?2 = pos
-};
-
-struct KeyStatements {
-  store::Stmt insert;  // ?1 value, ?2 pos
-  store::Stmt erase;   // ?1 value, ?2 pos
-  store::Stmt stamp;   // ?1 generation
-};
+// The reading statements of one order, [direction][0 from the end, 1 beyond
+// a point] (runtime/files/layout.h: order_sql).
+using OrderStatements = std::array<std::array<store::Stmt, 2>, 2>;
+using KeyStatements = std::array<store::Stmt, kKeyStatementCount>;
 
 struct Cursor {
   bool live = false;  // stmt continues the sequence in direction `dir`
@@ -97,23 +92,21 @@ struct Cursor {
 struct File::State {
   store::Db db;
   bool open = false;
-  std::string file_id;          // the random stamp of the data file
-  std::int64_t generation = 0;  // the data file's generation the key files match
-  std::int32_t current = 0;     // position of the record last read or added; 0 none
+  std::string file_id;       // the random id of the data file
+  std::string stamp;         // the data file's stamp the key files were found to match
+  bool writing = false;      // the key files are marked open for writing (not CLOSED)
+  std::int32_t current = 0;  // position of the record last read or added; 0 none
 
   files_detail::Sequence seq;
   files_detail::Cursor cursor;
 
+  // Every statement of the open file, made by open and finalized by close,
+  // each list driven by its enumeration in runtime/files/layout.h.
+  std::array<store::Stmt, files_detail::kStatementCount> stmts;
+  std::vector<files_detail::KeyStatements> keys;      // one per key
   std::vector<files_detail::OrderStatements> orders;  // [kPhysical], then one per key
-  std::vector<files_detail::KeyStatements> keys;
-  store::Stmt get;          // ?1 pos; reading columns
-  store::Stmt insert;       // ?1 pos, then the fields
-  store::Stmt update;       // ?1 pos, then the fields
-  store::Stmt erase;        // ?1 pos
-  store::Stmt lowest_free;  // the lowest reusable position, if any
-  store::Stmt highest;      // the highest position in use, NULL when none
-  store::Stmt read_generation;
-  store::Stmt begin, commit, rollback;
+
+  const store::Stmt& stmt(files_detail::Statement s) const { return stmts[s]; }
 
   // Reused storage, so reading and writing allocate nothing per record.
   std::vector<std::string> texts;
@@ -130,9 +123,34 @@ void clear_error();
 // Posts the status's code (0 clears).
 void post(const store::Status& s);
 
+// A lock another program holds is waited for this long before 32 is posted.
+inline constexpr int kBusyMilliseconds = 250;
+
+// The META row of a data or key file.
+struct Meta {
+  std::string file_id, layout;
+  std::string stamp;    // the previous format's generation as its digits' text: never compared
+  bool closed = false;  // a key file's CLOSED
+};
+// Reads the META row of the data file or key file attached as `schema`;
+// *found is false when there is none or it has the wrong types.
+store::Status read_meta(sqlite3* db, const std::string& schema, Format format, Meta* meta,
+                        bool* found);
+store::Status read_key_meta(sqlite3* db, const std::string& schema, Meta* meta, bool* found);
+
+// Checks the data file as open does, without the key files, and closes it
+// again: what build needs to know before it makes anything from it.
+store::Status connect_data(File& file, Format* format);
+
 // Opens the file fully (data and key files checked); on failure the file
 // stays closed.
 store::Status open_file(File& file);
+// Before the first write of an open file: its key files are marked open for
+// writing, which their next open will not trust unless close marked them
+// CLOSED again.
+store::Status begin_writing(File& file);
+// Closes the file, marking its key files CLOSED once what they hold is on
+// the disk.
 void close_file(File& file);
 
 // Opens a file that is not open, for a service that opens files by itself

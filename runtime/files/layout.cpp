@@ -1,44 +1,22 @@
 #include "runtime/files/layout.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include "runtime/errors.h"
+#include "runtime/cp437.h"
 #include "runtime/files/record.h"
+#include "runtime/files/store_sqlite.h"
 
 namespace cz::files_detail {
 namespace {
 
 using store::quoted;
 
-// The SQLite database header, as far as open reads it (all numbers big-endian):
-//   offset  size  meaning
-//        0    16  "SQLite format 3\0"
-//       16     2  page size; 1 means 65536
-//       18     1  file format write version: 1 rollback journal, 2 WAL
-//       19     1  file format read version: the same
-//       24     4  file change counter
-//       28     4  database size in pages, valid when offset 92 equals offset 24
-//       92     4  the change counter the size was valid for
-constexpr std::size_t kHeaderSize = 100;
-constexpr char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
-constexpr std::size_t kPageSizeOffset = 16;
-constexpr std::size_t kWriteVersionOffset = 18;
-constexpr std::size_t kReadVersionOffset = 19;
-constexpr std::size_t kChangeCounterOffset = 24;
-constexpr std::size_t kPageCountOffset = 28;
-constexpr std::size_t kValidForOffset = 92;
-constexpr unsigned kRollbackJournalFormat = 1;
+const std::string kPos = quoted(kPosColumn);
 
-std::uint32_t be32(const unsigned char* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+std::string table(const std::string& schema, const char* name) {
+  return quoted(schema) + "." + quoted(name);
 }
 
 std::string base_name(const FileDecl& decl) {
@@ -63,41 +41,129 @@ std::string type_text(const FieldDecl& f) {
   return buf;
 }
 
+// The 256 characters of code page 437 as an SQL string literal, the printable
+// ASCII ones first: trim() looks a character up from the start of the set.
+const std::string& cp437_literal() {
+  static const std::string literal = [] {
+    std::string s = "'";
+    auto add = [&](int b) {
+      char32_t cp = cp437_to_unicode(static_cast<unsigned char>(b));
+      if (cp == U'\'') s += '\'';
+      append_utf8(s, cp);
+    };
+    for (int b = 0x20; b < 0x7F; ++b) add(b);
+    for (int b = 0; b < 256; ++b)
+      if (b < 0x20 || b >= 0x7F) add(b);
+    return s + "'";
+  }();
+  return literal;
+}
+
 // One field's column: typed, never NULL, and checked to hold only what the
-// field can, so that another SQLite tool cannot store a value the record
-// buffer could not take back.
-std::string column_definition(const FieldDecl& f) {
-  std::string c = quoted(f.name);
+// field can (runtime/files/record.h states the same rule for the program), so
+// that another SQLite tool cannot store a value the record buffer could not
+// take back. A text is at most n characters, every one of them in code page
+// 437: trim() by the whole code page leaves nothing, and it sees past an
+// embedded NUL, which length() would stop at.
+std::string column_definition(const FieldDecl& f, Format format) {
+  const std::string name = quoted(f.name);
   if (f.type == FieldType::String) {
-    c += " TEXT NOT NULL CHECK(length(" + quoted(f.name) + ") <= " + std::to_string(f.width) + ")";
-    return c;
+    std::string c =
+        name + " TEXT NOT NULL CHECK(length(" + name + ") <= " + std::to_string(f.width);
+    if (format == Format::kCurrent) c += " AND trim(" + name + ", " + cp437_literal() + ") = ''";
+    return c + ")";
   }
   std::int64_t hi = f.type == FieldType::Long ? INT32_MAX : decimal_limit(f.digits);
   std::int64_t lo = f.type == FieldType::Long ? std::int64_t{INT32_MIN} : -hi;
-  c += " INTEGER NOT NULL CHECK(" + quoted(f.name) + " BETWEEN " + std::to_string(lo) + " AND " +
-       std::to_string(hi) + ")";
-  return c;
+  return name + " INTEGER NOT NULL CHECK(" + name + " BETWEEN " + std::to_string(lo) + " AND " +
+         std::to_string(hi) + ")";
 }
 
-std::string meta_table_sql() {
+const char* stamp_column(Format format) {
+  return format == Format::kCurrent ? "STAMP" : "GENERATION";
+}
+
+// The META table; a key file's has the column CLOSED too.
+std::string meta_table_sql(Format format, bool key_file = false) {
   return "CREATE TABLE " + quoted(kMetaTable) + "(\"ID\" INTEGER PRIMARY KEY CHECK(\"ID\" = 1), " +
-         "\"FILE_ID\" BLOB NOT NULL, \"LAYOUT\" TEXT NOT NULL, \"GENERATION\" INTEGER NOT NULL) " +
-         "STRICT";
+         "\"FILE_ID\" BLOB NOT NULL, \"LAYOUT\" TEXT NOT NULL, " + quoted(stamp_column(format)) +
+         (format == Format::kCurrent ? " BLOB" : " INTEGER") + " NOT NULL" +
+         (key_file ? ", \"CLOSED\" INTEGER NOT NULL CHECK(\"CLOSED\" IN (0, 1))" : "") + ") STRICT";
 }
 
-// Every change to the records, by this program or any other SQLite tool,
-// moves the generation on, so key files stamped with an older one are seen to
-// be stale. The triggers also keep FREE in step: a deleted position becomes
-// free, a used one is no longer.
-std::string bump() {
-  return "UPDATE " + quoted(kMetaTable) + " SET \"GENERATION\" = \"GENERATION\" + 1; ";
+std::string position_check() {
+  return "CHECK(" + kPos + " BETWEEN 1 AND 2147483647)";
 }
-std::string unfree(const char* row) {
-  return "DELETE FROM " + quoted(kFreeTable) + " WHERE " + quoted(kPosColumn) + " = " + row + "." +
-         quoted(kPosColumn) + "; ";
+
+// Every change to the rows, by this program or any other SQLite tool, gives
+// the file a new stamp, so key files stamped with an older one are seen to be
+// stale (the previous format counted changes instead, which a restored
+// backup could count up to again).
+std::string new_stamp(Format format) {
+  if (format == Format::kPrevious)
+    return "UPDATE " + quoted(kMetaTable) + " SET \"GENERATION\" = \"GENERATION\" + 1; ";
+  return "UPDATE " + quoted(kMetaTable) + " SET \"STAMP\" = randomblob(" +
+         std::to_string(kStampBytes) + "); ";
+}
+
+std::string trigger(const char* name, const std::string& when, const std::string& body) {
+  return "CREATE TRIGGER " + quoted(name) + " " + when + " BEGIN " + body + "END";
+}
+
+// The record triggers also keep FREE in step: a deleted position becomes
+// free, a used one is no longer. FREE refuses a position in use, which an add
+// would fail to take.
+std::vector<SchemaEntry> data_triggers(Format format) {
+  std::string on = " ON " + quoted(kRecordTable);
+  std::string unfree =
+      "DELETE FROM " + quoted(kFreeTable) + " WHERE " + kPos + " = NEW." + kPos + "; ";
+  std::string insert_free = "INSERT OR IGNORE INTO " + quoted(kFreeTable) + "(" + kPos + ") ";
+  std::string old_pos = "OLD." + kPos;
+  std::vector<SchemaEntry> t = {
+      {"trigger", "RECORD_ADDED",
+       trigger("RECORD_ADDED", "AFTER INSERT" + on, unfree + new_stamp(format))},
+      {"trigger", "RECORD_CHANGED",
+       trigger("RECORD_CHANGED", "AFTER UPDATE" + on,
+               unfree + insert_free + "SELECT " + old_pos + " WHERE " + old_pos + " <> NEW." +
+                   kPos + "; " + new_stamp(format))},
+      {"trigger", "RECORD_DELETED",
+       trigger("RECORD_DELETED", "AFTER DELETE" + on,
+               insert_free + "VALUES (" + old_pos + "); " + new_stamp(format))},
+  };
+  if (format == Format::kCurrent) {
+    std::string in_use = " ON " + quoted(kFreeTable) + " WHEN EXISTS (SELECT 1 FROM " +
+                         quoted(kRecordTable) + " WHERE " + kPos + " = NEW." + kPos + ")";
+    std::string refuse = "SELECT RAISE(ABORT, 'the position is in use'); ";
+    t.push_back({"trigger", "FREE_ADDED", trigger("FREE_ADDED", "BEFORE INSERT" + in_use, refuse)});
+    t.push_back(
+        {"trigger", "FREE_CHANGED", trigger("FREE_CHANGED", "BEFORE UPDATE" + in_use, refuse)});
+  }
+  return t;
+}
+
+std::string field_columns(const FileDecl& decl, const std::string& prefix = "") {
+  std::string s;
+  for (std::size_t i = 0; i < decl.fields.size(); ++i) {
+    if (i > 0) s += ", ";
+    s += prefix + quoted(decl.fields[i].name);
+  }
+  return s;
+}
+
+// The reading columns of the physical order and of get.
+std::string select_records(const FileDecl& decl) {
+  return "SELECT NULL, " + kPos + ", " + kPos + ", " + field_columns(decl) + " FROM " +
+         table("main", kRecordTable);
 }
 
 }  // namespace
+
+std::vector<SchemaEntry> Schema::all() const {
+  std::vector<SchemaEntry> s = tables;
+  s.insert(s.end(), triggers.begin(), triggers.end());
+  std::sort(s.begin(), s.end());
+  return s;
+}
 
 std::string data_path(const FileDecl& decl) {
   return decl.dos_name;
@@ -110,9 +176,7 @@ std::string key_path(const FileDecl& decl, std::size_t k) {
 }
 
 std::string key_schema(std::size_t k) {
-  std::string name = "k";
-  name += std::to_string(k + 1);
-  return name;
+  return "k" + std::to_string(k + 1);
 }
 
 std::string data_layout(const FileDecl& decl) {
@@ -126,114 +190,171 @@ std::string data_layout(const FileDecl& decl) {
 }
 
 std::string key_layout(const FileDecl& decl, std::size_t k) {
-  const FieldDecl& f = decl.fields[decl.keys[k].field];
+  const FieldDecl& f = decl.key_field(k);
   return key_path(decl, k) + ": " + decl.prefix + ":" + decl.keys[k].name + " on " + f.name + " " +
          type_text(f) + (f.type == FieldType::String ? " upper-cased" : "");
 }
 
-std::vector<SchemaEntry> data_schema(const FileDecl& decl) {
-  std::string record = "CREATE TABLE " + quoted(kRecordTable) + "(" + quoted(kPosColumn) +
-                       " INTEGER PRIMARY KEY CHECK(" + quoted(kPosColumn) +
-                       " BETWEEN 1 AND 2147483647)";
-  for (const FieldDecl& f : decl.fields) record += ", " + column_definition(f);
+Schema data_schema(const FileDecl& decl, Format format) {
+  std::string record = "CREATE TABLE " + quoted(kRecordTable) + "(" + kPos +
+                       " INTEGER PRIMARY KEY " + position_check();
+  for (const FieldDecl& f : decl.fields) record += ", " + column_definition(f, format);
   record += ") STRICT";
-  std::string free = "CREATE TABLE " + quoted(kFreeTable) + "(" + quoted(kPosColumn) +
-                     " INTEGER PRIMARY KEY) STRICT";
-  std::string on = " ON " + quoted(kRecordTable) + " BEGIN ";
-  std::string insert_free =
-      "INSERT OR IGNORE INTO " + quoted(kFreeTable) + "(" + quoted(kPosColumn) + ") ";
-  std::string old_pos = "OLD." + quoted(kPosColumn);
-  std::vector<SchemaEntry> s = {
-      {"table", kFreeTable, free},
-      {"table", kMetaTable, meta_table_sql()},
-      {"table", kRecordTable, record},
-      {"trigger", "RECORD_ADDED",
-       "CREATE TRIGGER \"RECORD_ADDED\" AFTER INSERT" + on + unfree("NEW") + bump() + "END"},
-      {"trigger", "RECORD_CHANGED",
-       "CREATE TRIGGER \"RECORD_CHANGED\" AFTER UPDATE" + on + unfree("NEW") + insert_free +
-           "SELECT " + old_pos + " WHERE " + old_pos + " <> NEW." + quoted(kPosColumn) + "; " +
-           bump() + "END"},
-      {"trigger", "RECORD_DELETED",
-       "CREATE TRIGGER \"RECORD_DELETED\" AFTER DELETE" + on + insert_free + "VALUES (" + old_pos +
-           "); " + bump() + "END"},
-  };
-  std::sort(s.begin(), s.end());
-  return s;
+  std::string free = "CREATE TABLE " + quoted(kFreeTable) + "(" + kPos + " INTEGER PRIMARY KEY" +
+                     (format == Format::kCurrent ? " " + position_check() : "") + ") STRICT";
+  return {{{"table", kFreeTable, free},
+           {"table", kMetaTable, meta_table_sql(format)},
+           {"table", kRecordTable, record}},
+          data_triggers(format)};
 }
 
-std::vector<SchemaEntry> key_file_schema(const FileDecl& decl, std::size_t k) {
-  const FieldDecl& f = decl.fields[decl.keys[k].field];
+// A key file's entries carry the stamp too: a row another tool adds, changes
+// or deletes gives it a new one, which no longer matches the data file's.
+Schema key_file_schema(const FileDecl& decl, std::size_t k) {
+  const FieldDecl& f = decl.key_field(k);
   std::string key = "CREATE TABLE " + quoted(kKeyTable) + "(\"VALUE\" " +
-                    (f.type == FieldType::String ? "BLOB" : "INTEGER") + " NOT NULL, " +
-                    quoted(kPosColumn) + " INTEGER NOT NULL, PRIMARY KEY(\"VALUE\", " +
-                    quoted(kPosColumn) + ")) WITHOUT ROWID, STRICT";
-  std::vector<SchemaEntry> s = {{"table", kKeyTable, key}, {"table", kMetaTable, meta_table_sql()}};
-  std::sort(s.begin(), s.end());
-  return s;
+                    (f.type == FieldType::String ? "BLOB" : "INTEGER") + " NOT NULL, " + kPos +
+                    " INTEGER NOT NULL, PRIMARY KEY(\"VALUE\", " + kPos +
+                    ")) WITHOUT ROWID, STRICT";
+  std::string on = " ON " + quoted(kKeyTable);
+  std::string stamp = new_stamp(Format::kCurrent);
+  return {
+      {{"table", kKeyTable, key}, {"table", kMetaTable, meta_table_sql(Format::kCurrent, true)}},
+      {{"trigger", "KEY_ADDED", trigger("KEY_ADDED", "AFTER INSERT" + on, stamp)},
+       {"trigger", "KEY_CHANGED", trigger("KEY_CHANGED", "AFTER UPDATE" + on, stamp)},
+       {"trigger", "KEY_DELETED", trigger("KEY_DELETED", "AFTER DELETE" + on, stamp)}}};
 }
 
-std::string field_columns(const FileDecl& decl, const std::string& prefix) {
-  std::string s;
+std::string statement_sql(const FileDecl& decl, Statement s) {
+  std::string record = table("main", kRecordTable);
+  std::string params, sets;
   for (std::size_t i = 0; i < decl.fields.size(); ++i) {
-    if (i > 0) s += ", ";
-    s += prefix + quoted(decl.fields[i].name);
+    std::string p = "?" + std::to_string(i + 2);
+    params += ", " + p;
+    sets += std::string(i ? ", " : "") + quoted(decl.fields[i].name) + " = " + p;
   }
-  return s;
-}
-
-store::Status probe_database(const std::string& path, int damaged_code) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    int err = errno;
-    if (err == EISDIR) return store::Status::error(damaged_code, path + " is a directory");
-    return store::Status::error(store::code_from_errno(err), path + ": " + std::strerror(err));
+  switch (s) {
+    case kGet:
+      return select_records(decl) + " WHERE " + kPos + " = ?1";
+    case kInsert:
+      return "INSERT INTO " + record + "(" + kPos + ", " + field_columns(decl) + ") VALUES (?1" +
+             params + ")";
+    case kUpdate:
+      return "UPDATE " + record + " SET " + sets + " WHERE " + kPos + " = ?1";
+    case kErase:
+      return "DELETE FROM " + record + " WHERE " + kPos + " = ?1";
+    case kLowestFree:
+      return "SELECT " + kPos + " FROM " + table("main", kFreeTable) + " ORDER BY " + kPos +
+             " LIMIT 1";
+    case kHighest:
+      return "SELECT max(" + kPos + ") FROM " + record;
+    case kReadStamp:
+      return "SELECT \"STAMP\" FROM " + table("main", kMetaTable) + " WHERE \"ID\" = 1";
+    case kBegin:
+      return "BEGIN IMMEDIATE";
+    case kCommit:
+      return "COMMIT";
+    case kRollback:
+    case kStatementCount:
+      break;
   }
-  struct stat st {};
-  unsigned char h[kHeaderSize] = {};
-  ssize_t got = -1;
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) got = pread(fd, h, kHeaderSize, 0);
-  int err = errno;
-  ::close(fd);
-  auto damaged = [&](const char* why) { return store::Status::error(damaged_code, path + why); };
-  if (!regular) return damaged(" is not a regular file");
-  if (got < 0) return store::Status::error(store::code_from_errno(err), path + ": read failed");
-  if (static_cast<std::size_t>(got) < kHeaderSize) return damaged(" is shorter than a header");
-  if (std::memcmp(h, kMagic, sizeof kMagic) != 0) return damaged(" is not an SQLite 3 database");
-  unsigned page_size = unsigned(h[kPageSizeOffset]) << 8 | h[kPageSizeOffset + 1];
-  if (page_size == 1) page_size = 65536;
-  if (page_size < 512 || (page_size & (page_size - 1)) != 0) return damaged(": bad page size");
-  if (h[kWriteVersionOffset] != kRollbackJournalFormat ||
-      h[kReadVersionOffset] != kRollbackJournalFormat)
-    return damaged(" is not in rollback-journal mode");
-
-  struct stat journal {};
-  bool hot = stat((path + "-journal").c_str(), &journal) == 0 && journal.st_size > 0;
-  if (hot) return {};
-  auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size % page_size != 0) return damaged(": size is not a whole number of pages");
-  if (be32(h + kChangeCounterOffset) == be32(h + kValidForOffset) &&
-      std::uint64_t{be32(h + kPageCountOffset)} * page_size > size)
-    return damaged(" is truncated");
-  return {};
+  return "ROLLBACK";
 }
 
-store::Status sync_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return store::Status::error(store::code_from_errno(errno), path);
-  int rc = fsync(fd);
-  int err = errno;
-  ::close(fd);
-  return rc == 0 ? store::Status() : store::Status::error(store::code_from_errno(err), path);
+std::string key_statement_sql(const FileDecl&, std::size_t k, KeyStatement s) {
+  std::string keys = table(key_schema(k), kKeyTable);
+  std::string meta = table(key_schema(k), kMetaTable);
+  switch (s) {
+    case kKeyInsert:
+      return "INSERT INTO " + keys + "(\"VALUE\", " + kPos + ") VALUES (?1, ?2)";
+    case kKeyErase:
+      return "DELETE FROM " + keys + " WHERE \"VALUE\" = ?1 AND " + kPos + " = ?2";
+    case kKeyReadStamp:
+      return "SELECT \"STAMP\" FROM " + meta + " WHERE \"ID\" = 1";
+    case kKeyWriteStamp:
+    case kKeyStatementCount:
+      break;
+  }
+  return "UPDATE " + meta + " SET \"STAMP\" = ?1 WHERE \"ID\" = 1";
 }
 
-store::Status sync_directory() {
-  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return store::Status::error(store::code_from_errno(errno), "data directory");
-  int rc = fsync(fd);
-  int err = errno;
-  ::close(fd);
-  return rc == 0 ? store::Status() : store::Status::error(store::code_from_errno(err), "fsync .");
+std::string order_sql(const FileDecl& decl, int order, int direction, bool beyond) {
+  const char* cmp = direction == 0 ? " > " : " < ";
+  const char* dir = direction == 0 ? " ASC" : " DESC";
+  if (order == 0)
+    return select_records(decl) + (beyond ? " WHERE " + kPos + cmp + "?2" : "") + " ORDER BY " +
+           kPos + dir;
+  std::string sql =
+      "SELECT k.\"VALUE\", k." + kPos + ", r." + kPos + ", " + field_columns(decl, "r.") +
+      " FROM " + table(key_schema(static_cast<std::size_t>(order - 1)), kKeyTable) +
+      " AS k LEFT JOIN " + table("main", kRecordTable) + " AS r ON r." + kPos + " = k." + kPos;
+  if (beyond) sql += " WHERE (k.\"VALUE\", k." + kPos + ")" + cmp + "(?1, ?2)";
+  return sql + " ORDER BY k.\"VALUE\"" + dir + ", k." + kPos + dir;
+}
+
+// The data file's rollback journal is synced fully; EXTRA syncs the directory
+// once the journal is gone too, so a commit that returned is on the disk. A
+// key file keeps its journal in memory, enough to roll a failed write back,
+// and is not synced while it is open for writing (runtime/files/open.cpp says
+// why that is safe).
+std::string data_settings(int cache_kib) {
+  return "PRAGMA \"main\".journal_mode = DELETE; PRAGMA \"main\".synchronous = EXTRA; " +
+         cache_setting("main", cache_kib);
+}
+
+std::string key_settings(std::size_t k, int cache_kib) {
+  std::string s = quoted(key_schema(k));
+  return "PRAGMA " + s + ".journal_mode = MEMORY; PRAGMA " + s + ".synchronous = OFF; " +
+         cache_setting(key_schema(k), cache_kib);
+}
+
+// The change of CLOSED is the one write to a key file that is synced, with
+// a journal on the disk: 0 must be there before any unsynced write, and 1
+// must follow the file's content there.
+std::string mark_key_file_sql(std::size_t k, bool closed) {
+  std::string s = quoted(key_schema(k));
+  return "PRAGMA " + s + ".journal_mode = DELETE; PRAGMA " + s + ".synchronous = FULL; UPDATE " +
+         table(key_schema(k), kMetaTable) + " SET \"CLOSED\" = " + (closed ? "1" : "0") +
+         "; PRAGMA " + s + ".synchronous = OFF; PRAGMA " + s + ".journal_mode = MEMORY";
+}
+
+std::string cache_setting(const std::string& schema, int kib) {
+  return "PRAGMA " + quoted(schema) + ".cache_size = " + std::to_string(-kib);
+}
+
+std::string read_meta_sql(const std::string& schema, Format format) {
+  return std::string("SELECT \"FILE_ID\", \"LAYOUT\", ") + quoted(stamp_column(format)) + " FROM " +
+         table(schema, kMetaTable) + " WHERE \"ID\" = 1";
+}
+
+std::string read_key_meta_sql(const std::string& schema) {
+  return "SELECT \"FILE_ID\", \"LAYOUT\", \"STAMP\", \"CLOSED\" FROM " + table(schema, kMetaTable) +
+         " WHERE \"ID\" = 1";
+}
+
+std::string insert_meta_sql(bool key_file) {
+  return "INSERT INTO " + table("main", kMetaTable) +
+         "(\"ID\", \"FILE_ID\", \"LAYOUT\", \"STAMP\"" +
+         (key_file ? ", \"CLOSED\") VALUES (1, ?1, ?2, ?3, 1)" : ") VALUES (1, ?1, ?2, ?3)");
+}
+
+std::string fill_key_sql(const FileDecl& decl, std::size_t k, const std::string& source) {
+  std::size_t field = decl.keys[k].field;
+  return "INSERT INTO " + table("main", kKeyTable) + "(\"VALUE\", " + kPos +
+         ") SELECT cadenzo_key(" + quoted(decl.fields[field].name) + ", " + std::to_string(field) +
+         "), " + kPos + " FROM " + table(source, kRecordTable) + " ORDER BY 1, 2";
+}
+
+std::string copy_records_sql(const FileDecl& decl, const std::string& source) {
+  std::string columns = kPos + ", " + field_columns(decl);
+  return "INSERT INTO " + table("main", kRecordTable) + "(" + columns + ") SELECT " + columns +
+         " FROM " + table(source, kRecordTable);
+}
+
+std::string copy_free_sql(const std::string& source) {
+  return "INSERT INTO " + table("main", kFreeTable) + "(" + kPos + ") SELECT " + kPos + " FROM " +
+         table(source, kFreeTable) + " WHERE " + kPos + " BETWEEN 1 AND 2147483647 AND " + kPos +
+         " NOT IN (SELECT " + kPos + " FROM " + table(source, kRecordTable) + ")";
 }
 
 }  // namespace cz::files_detail

@@ -1,17 +1,25 @@
-// What a data file and its key files look like on disk, made from a FileDecl:
-// their names, their SQLite schema, the layout text they are stamped with,
-// and the header check open runs before SQLite reads a byte.
-// docs/data-files.md describes the result for a reader of the files.
+// What a data file and its key files look like to SQLite, made from a
+// FileDecl: their names, their schema, the layout text they are stamped with
+// and the text of every fixed statement the services run on them. Nothing
+// else in the file services writes SQL. docs/data-files.md describes the
+// result for a reader of the files.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "runtime/files/files.h"
-#include "runtime/files/store_sqlite.h"
 
 namespace cz::files_detail {
+
+// The format a file carries in its header's user_version. Files made before
+// the format was numbered carry 0: their data files are taken up by build,
+// their key files are made anew.
+inline constexpr int kFormat = 2;
+inline constexpr int kPreviousFormat = 0;
+enum class Format { kCurrent, kPrevious };
 
 // Table and column names. Field columns are named after their fields.
 inline constexpr const char* kRecordTable = "RECORD";  // data file: one row per record
@@ -20,11 +28,26 @@ inline constexpr const char* kMetaTable = "META";      // both: the single stamp
 inline constexpr const char* kKeyTable = "KEY";        // key file: (VALUE, POS)
 inline constexpr const char* kPosColumn = "POS";       // the record position
 
+// The stamp: random bytes that every change to the records (or to a key
+// file's entries) replaces, so that two files carry the same stamp only when
+// they come from the same history. A key file's META also says whether its
+// last writer closed it (CLOSED): while it is open for writing, its writes
+// are not synced.
+inline constexpr int kStampBytes = 16;
+
 // One row of sqlite_schema.
 struct SchemaEntry {
   std::string type, name, sql;
   friend bool operator==(const SchemaEntry&, const SchemaEntry&) = default;
   friend bool operator<(const SchemaEntry& a, const SchemaEntry& b) { return a.name < b.name; }
+};
+
+// A file's schema: the tables, and the triggers, which a new file gets only
+// once its rows are in, so that filling it fires none.
+struct Schema {
+  std::vector<SchemaEntry> tables, triggers;
+  // Both, ordered by name, exactly as sqlite_schema holds them.
+  std::vector<SchemaEntry> all() const;
 };
 
 std::string data_path(const FileDecl& decl);                // "PERSON.DAT"
@@ -35,27 +58,69 @@ std::string key_schema(std::size_t k);                      // "k1": its name wh
 std::string data_layout(const FileDecl& decl);
 std::string key_layout(const FileDecl& decl, std::size_t k);
 
-// The schema, ordered by name, exactly as sqlite_schema holds it.
-std::vector<SchemaEntry> data_schema(const FileDecl& decl);
-std::vector<SchemaEntry> key_file_schema(const FileDecl& decl, std::size_t k);
+Schema data_schema(const FileDecl& decl, Format format = Format::kCurrent);
+Schema key_file_schema(const FileDecl& decl, std::size_t k);
 
-// "NAME", "ADDR", ... : the field columns in declaration order, with `prefix`
-// before each ("r." gives r."NAME").
-std::string field_columns(const FileDecl& decl, const std::string& prefix = "");
+// --- the statements of an open file ------------------------------------------
 
-// Checks the first bytes of an existing file without SQLite, so that a file
-// that is not a database of ours is refused before anything could touch it:
-//   - it cannot be opened for writing: the errno's code (2, 5, ...)
-//   - not a regular file, empty, not an SQLite 3 header, a page size SQLite
-//     never writes, WAL mode, or shorter than its header's page count:
-//     `damaged_code`
-// The size checks are left to SQLite while a hot journal lies beside the
-// file: until SQLite rolls it back the header may describe pages not yet
-// written.
-store::Status probe_database(const std::string& path, int damaged_code);
+// The fixed statements on the data file. Their parameters and columns:
+enum Statement : int {
+  kGet,         // ?1 pos; the reading columns (runtime/files/internal.h)
+  kInsert,      // ?1 pos, then the fields
+  kUpdate,      // ?1 pos, then the fields
+  kErase,       // ?1 pos
+  kLowestFree,  // the lowest reusable position, if any
+  kHighest,     // the highest position in use, NULL when none
+  kReadStamp,   // the data file's stamp
+  kBegin,
+  kCommit,
+  kRollback,
+  kStatementCount
+};
+std::string statement_sql(const FileDecl& decl, Statement s);
 
-// fsync of a file by name, and of the current directory (the data directory).
-store::Status sync_file(const std::string& path);
-store::Status sync_directory();
+// The fixed statements on key file k.
+enum KeyStatement : int {
+  kKeyInsert,      // ?1 value, ?2 pos
+  kKeyErase,       // ?1 value, ?2 pos
+  kKeyReadStamp,   // the key file's stamp
+  kKeyWriteStamp,  // ?1 the stamp
+  kKeyStatementCount
+};
+std::string key_statement_sql(const FileDecl& decl, std::size_t k, KeyStatement s);
+
+// The reading statements of an order (0 physical, k + 1 key k), by direction
+// (0 forward, 1 backward): from the first (last) record, or after (before)
+// ?1 = value, ?2 = pos.
+std::string order_sql(const FileDecl& decl, int order, int direction, bool beyond);
+
+// The pragmas a connection runs for the data file (schema "main") and for
+// each attached key file.
+std::string data_settings(int cache_kib);
+std::string key_settings(std::size_t k, int cache_kib);
+// Sets CLOSED of attached key file k, in a transaction of its own that is on
+// the disk when it returns.
+std::string mark_key_file_sql(std::size_t k, bool closed);
+// A page cache size for one schema: "main" or key_schema(k).
+std::string cache_setting(const std::string& schema, int kib);
+
+// --- making files --------------------------------------------------------------
+
+// The META row of `schema`: FILE_ID, LAYOUT, STAMP (GENERATION in the
+// previous format); of a key file, CLOSED too.
+std::string read_meta_sql(const std::string& schema, Format format = Format::kCurrent);
+std::string read_key_meta_sql(const std::string& schema);
+// Inserts the META row of a new file: ?1 file id, ?2 layout, ?3 stamp; a key
+// file's is CLOSED.
+std::string insert_meta_sql(bool key_file);
+// Fills a new key file k (the connection's main) from the RECORD table of the
+// attached schema `source`, through the SQL function cadenzo_key(), which
+// refuses a value the record could not hold (runtime/files/record.h).
+std::string fill_key_sql(const FileDecl& decl, std::size_t k, const std::string& source);
+// Copy the records and the free positions of the data file attached as
+// `source` into a new data file (the connection's main). Free positions that
+// are in use or out of range are left behind.
+std::string copy_records_sql(const FileDecl& decl, const std::string& source);
+std::string copy_free_sql(const std::string& source);
 
 }  // namespace cz::files_detail

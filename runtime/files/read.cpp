@@ -22,8 +22,7 @@ void drop_cursor(File::State& st) {
 namespace {
 
 const FieldDecl& order_field(const File& file, int order) {
-  const FileDecl& d = file.decl();
-  return d.fields[d.keys[static_cast<std::size_t>(order - 1)].field];
+  return file.decl().key_field(static_cast<std::size_t>(order - 1));
 }
 
 Bound& side(File::State& st, Direction d) {
@@ -45,8 +44,7 @@ void begin_at(Key key, Key value, std::int64_t low, std::int64_t high) {
   ensure_open(file, "SET");
   begin_sequence(file, key.index + 1);
   File::State& st = file.state();
-  const FileDecl& d = file.decl();
-  key_value(d.fields[d.keys[static_cast<std::size_t>(value.index)].field], file.record(),
+  key_value(file.decl().key_field(static_cast<std::size_t>(value.index)), file.record(),
             &st.seq.forward.value);
   st.seq.backward.value = st.seq.forward.value;
   st.seq.forward.kind = st.seq.backward.kind = Bound::kBeyond;
@@ -67,7 +65,7 @@ void start_cursor(File& file, Direction d) {
     return;
   }
   OrderStatements& os = st.orders[static_cast<std::size_t>(st.seq.order)];
-  sqlite3_stmt* q = (b.kind == Bound::kAll ? os.all[d] : os.beyond[d]).get();
+  sqlite3_stmt* q = os[d][b.kind == Bound::kAll ? 0 : 1].get();
   if (b.kind == Bound::kBeyond) {
     if (st.seq.order != kPhysical) bind_key(q, 1, b.value);
     sqlite3_bind_int64(q, 2, b.pos);
@@ -219,7 +217,7 @@ void get(File& file, std::int32_t position) {
   File::State& st = file.state();
   st.current = 0;
   if (position <= 0 || !st.open) return post(kRecordNotFound);
-  sqlite3_stmt* q = st.get.get();
+  sqlite3_stmt* q = st.stmt(kGet).get();
   sqlite3_bind_int64(q, 1, position);
   int rc = sqlite3_step(q);
   Status s;

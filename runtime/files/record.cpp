@@ -68,18 +68,39 @@ void upper_padded(std::string_view field, std::size_t width, std::string* out) {
     (*out)[i] = static_cast<char>(cp437_upper(static_cast<unsigned char>(field[i])));
 }
 
+std::int64_t number_at(const FieldDecl& f, const unsigned char* p) {
+  return f.type == FieldType::Long ? long_of(p) : decimal_scaled(p, f.digits);
+}
+
+// The key value of a field's bytes.
+void key_of(const FieldDecl& f, const unsigned char* field, KeyValue* out) {
+  out->is_text = f.type == FieldType::String;
+  if (out->is_text) {
+    upper_padded({reinterpret_cast<const char*>(field), f.width}, f.width, &out->bytes);
+    out->number = 0;
+  } else {
+    out->bytes.clear();
+    out->number = number_at(f, field);
+  }
+}
+
 void key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  std::string_view view(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
-  auto width = static_cast<std::size_t>(sqlite3_value_int(argv[1]));
-  std::string field(width, ' ');
-  if (!text_to_field(view, reinterpret_cast<unsigned char*>(field.data()), width)) {
+  const auto& decl = *static_cast<const FileDecl*>(sqlite3_user_data(ctx));
+  const FieldDecl& f = decl.fields[static_cast<std::size_t>(sqlite3_value_int(argv[1]))];
+  // One call per record of a rebuild: the storage is kept from call to call.
+  thread_local std::vector<unsigned char> field;
+  thread_local KeyValue key;
+  field.resize(f.width);
+  if (!decode_value(f, argv[0], field.data())) {
     sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
     return;
   }
-  std::string key;
-  upper_padded(field, width, &key);
-  sqlite3_result_blob(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  key_of(f, field.data(), &key);
+  if (key.is_text)
+    sqlite3_result_blob(ctx, key.bytes.data(), static_cast<int>(key.bytes.size()),
+                        SQLITE_TRANSIENT);
+  else
+    sqlite3_result_int64(ctx, key.number);
 }
 
 }  // namespace
@@ -115,8 +136,7 @@ void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v) {
 }
 
 std::int64_t number_of(const FieldDecl& f, const unsigned char* record) {
-  const unsigned char* p = record + f.offset;
-  return f.type == FieldType::Long ? long_of(p) : decimal_scaled(p, f.digits);
+  return number_at(f, record + f.offset);
 }
 
 void clear_record(const FileDecl& decl, unsigned char* record, int mode) {
@@ -158,48 +178,43 @@ void bind_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, const unsi
   }
 }
 
+bool decode_value(const FieldDecl& f, sqlite3_value* value, unsigned char* field) {
+  int type = sqlite3_value_type(value);
+  if (f.type == FieldType::String) {
+    if (type != SQLITE_TEXT) return false;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    auto n = static_cast<std::size_t>(sqlite3_value_bytes(value));
+    return text_to_field({t, n}, field, f.width);
+  }
+  if (type != SQLITE_INTEGER) return false;
+  std::int64_t v = sqlite3_value_int64(value);
+  if (f.type == FieldType::Long) {
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    set_long(field, static_cast<std::int32_t>(v));
+    return true;
+  }
+  std::int64_t limit = decimal_limit(f.digits);
+  if (v < -limit || v > limit) return false;
+  set_decimal_scaled(field, f.digits, v);
+  return true;
+}
+
 store::Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
                           unsigned char* record, std::vector<unsigned char>* scratch) {
   scratch->assign(record, record + decl.record_size);
   unsigned char* out = scratch->data();
   for (std::size_t i = 0; i < decl.fields.size(); ++i) {
     const FieldDecl& f = decl.fields[i];
-    int col = first + static_cast<int>(i);
-    unsigned char* p = out + f.offset;
-    int type = sqlite3_column_type(stmt, col);
-    bool fits = false;
-    if (f.type == FieldType::String) {
-      if (type == SQLITE_TEXT) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
-        fits = text_to_field({t, n}, p, f.width);
-      }
-    } else if (type == SQLITE_INTEGER) {
-      std::int64_t v = sqlite3_column_int64(stmt, col);
-      if (f.type == FieldType::Long) {
-        fits = v >= INT32_MIN && v <= INT32_MAX;
-        if (fits) set_long(p, static_cast<std::int32_t>(v));
-      } else {
-        std::int64_t limit = decimal_limit(f.digits);
-        fits = v >= -limit && v <= limit;
-        if (fits) set_decimal_scaled(p, f.digits, v);
-      }
-    }
-    if (!fits) return store::Status::error(kInvalidDataFile, std::string("bad value in ") + f.name);
+    sqlite3_value* v = sqlite3_column_value(stmt, first + static_cast<int>(i));
+    if (!decode_value(f, v, out + f.offset))
+      return store::Status::error(kInvalidDataFile, std::string("bad value in ") + f.name);
   }
   std::memcpy(record, out, decl.record_size);
   return {};
 }
 
 void key_value(const FieldDecl& f, const unsigned char* record, KeyValue* out) {
-  out->is_text = f.type == FieldType::String;
-  if (out->is_text) {
-    upper_padded({reinterpret_cast<const char*>(record + f.offset), f.width}, f.width, &out->bytes);
-    out->number = 0;
-  } else {
-    out->bytes.clear();
-    out->number = number_of(f, record);
-  }
+  key_of(f, record + f.offset, out);
 }
 
 void bind_key(sqlite3_stmt* stmt, int index, const KeyValue& v) {
@@ -223,9 +238,10 @@ void read_key(sqlite3_stmt* stmt, int col, const FieldDecl& f, KeyValue* out) {
   }
 }
 
-store::Status register_key_function(sqlite3* db) {
+store::Status register_key_function(sqlite3* db, const FileDecl& decl) {
   int rc = sqlite3_create_function_v2(db, "cadenzo_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                      nullptr, key_function, nullptr, nullptr, nullptr);
+                                      const_cast<FileDecl*>(&decl), key_function, nullptr, nullptr,
+                                      nullptr);
   return store::from_sqlite(rc, db);
 }
 

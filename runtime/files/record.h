@@ -43,9 +43,17 @@ void clear_record(const FileDecl& decl, unsigned char* record, int mode);
 void bind_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, const unsigned char* record,
                  std::vector<std::string>* scratch);
 
-// Reads the fields from column `first` on into `record`. A value the field
-// cannot hold (text too long or outside code page 437, a number beyond its
-// range, a NULL) is damage: 36, and `record` is then unchanged.
+// The rule for what a column may hold, the one the CHECK constraints of the
+// data file state in SQL (runtime/files/layout.cpp): a STRING(n) is TEXT of
+// valid UTF-8, at most n characters, each of them one of code page 437's; a
+// LONG an INTEGER in its 32 bits; a DECIMAL(n,d) an INTEGER of at most n
+// digits. A value that keeps it is written into `field` (the field's bytes in
+// a record buffer) and true returned; else `field` may be spoilt and false
+// returned.
+bool decode_value(const FieldDecl& f, sqlite3_value* value, unsigned char* field);
+
+// Reads the fields from column `first` on into `record`. A value that breaks
+// the rule above is damage: 36, and `record` is then unchanged.
 store::Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
                           unsigned char* record, std::vector<unsigned char>* scratch);
 
@@ -64,8 +72,10 @@ void bind_key(sqlite3_stmt* stmt, int index, const KeyValue& v);
 // Reads column `col` as a key value of the field's kind.
 void read_key(sqlite3_stmt* stmt, int col, const FieldDecl& f, KeyValue* out);
 
-// SQL function cadenzo_key(text, width): the key value of a string column,
-// for rebuilding key files inside SQLite. Registered on `db`.
-store::Status register_key_function(sqlite3* db);
+// SQL function cadenzo_key(value, field): the key value of a column of field
+// number `field` of `decl`, for making key files inside SQLite; a value that
+// breaks the rule above fails the statement with SQLITE_CORRUPT (36).
+// Registered on `db`; `decl` must outlive it.
+store::Status register_key_function(sqlite3* db, const FileDecl& decl);
 
 }  // namespace cz::files_detail

@@ -37,8 +37,18 @@ int cache_kib(double fraction_of_free_memory) {
 }
 
 Status set_cache(File& file, const std::string& schema, int kib) {
-  return store::exec(file.state().db.get(),
-                     "PRAGMA " + store::quoted(schema) + ".cache_size = " + std::to_string(-kib));
+  return store::exec(file.state().db.get(), cache_setting(schema, kib));
+}
+
+Status release_caches(File& file) {
+  Status s = set_cache(file, "main", kDefaultCacheKiB);
+  if (!s.ok()) return s;
+  for (std::size_t k = 0; k < file.decl().keys.size(); ++k) {
+    s = set_cache(file, key_schema(k), kDefaultCacheKiB);
+    if (!s.ok()) return s;
+  }
+  sqlite3_db_release_memory(file.state().db.get());
+  return {};
 }
 
 }  // namespace
@@ -77,11 +87,7 @@ void cache(Key key, double fraction_of_free_memory) {
 
 void flush(File& file) {
   if (!file.state().open) return clear_error();
-  Status s = set_cache(file, "main", kDefaultCacheKiB);
-  for (std::size_t k = 0; s.ok() && k < file.decl().keys.size(); ++k)
-    s = set_cache(file, key_schema(k), kDefaultCacheKiB);
-  sqlite3_db_release_memory(file.state().db.get());
-  post(s);
+  post(release_caches(file));
 }
 
 int errorcode() {

@@ -33,6 +33,7 @@ Status from_sqlite(int rc, sqlite3* db) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT:
+    case SQLITE_CONSTRAINT:  // a row the declaration's constraints refuse
       return Status::error(kInvalidDataFile, detail);
     case SQLITE_FULL:
       return Status::error(kDiskFull, detail);

@@ -39,8 +39,8 @@ int code_from_errno(int err);
 
 // The status of an SQLite result code on `db` (may be null). Success codes
 // (SQLITE_OK, SQLITE_ROW, SQLITE_DONE) give ok(); the others map as
-// docs/data-files.md tabulates (busy 32, full 39, corrupt or not a database 36,
-// I/O errors by their errno).
+// docs/data-files.md tabulates (busy 32, full 39, corrupt, not a database or a
+// constraint broken 36, I/O errors by their errno).
 Status from_sqlite(int rc, sqlite3* db);
 
 // An owned prepared statement.

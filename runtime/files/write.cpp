@@ -1,18 +1,21 @@
 // Writing: add, put and del, each one transaction over the data file and all
-// its key files. SQLite commits a transaction over attached databases in
-// rollback-journal mode atomically (through a super-journal), and with
-// synchronous FULL the commit is on the disk when COMMIT returns.
+// its key files. The data file's commit is on the disk when COMMIT returns;
+// the key files are derived data, written in the same transaction without a
+// sync and trusted afterwards only as runtime/files/open.cpp explains. Only
+// the data file's journal counts for the commit, so SQLite commits without a
+// super-journal, and a write that fails in any file is rolled back in all.
 //
-// Inside the transaction the data file's generation (moved on by the
-// triggers of every change) is read before and after the change: before, to
-// make sure the key files still match the records (another SQLite tool may
-// have changed them while the file was open: 46), after, to stamp the key
-// files with it.
+// Inside the transaction the stamps are read before the change and after it:
+// before, to make sure the data file and every key file still carry the stamp
+// open found them to match (another SQLite tool may have changed one while
+// the file was open: 46); after, to stamp the key files with the data file's
+// new stamp, which its triggers made.
 #include <cstdint>
 
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/files/internal.h"
+#include "runtime/files/layout.h"
 #include "runtime/files/record.h"
 
 namespace cz {
@@ -22,14 +25,56 @@ using store::Status;
 namespace files_detail {
 namespace {
 
-Status read_generation(File::State& st, std::int64_t* out) {
-  sqlite3_stmt* q = st.read_generation.get();
+Status read_stamp(File::State& st, const store::Stmt& stmt, std::string* out) {
+  sqlite3_stmt* q = stmt.get();
   int rc = sqlite3_step(q);
-  if (rc == SQLITE_ROW) *out = sqlite3_column_int64(q, 0);
+  if (rc == SQLITE_ROW) {
+    const void* b = sqlite3_column_blob(q, 0);
+    out->assign(static_cast<const char*>(b ? b : ""),
+                static_cast<std::size_t>(sqlite3_column_bytes(q, 0)));
+  }
   sqlite3_reset(q);
   if (rc == SQLITE_ROW) return {};
   if (rc == SQLITE_DONE) return Status::error(kInvalidDataFile, "the stamp row is gone");
   return store::from_sqlite(rc, st.db.get());
+}
+
+// Every file still carries the stamp the key files matched at open.
+Status check_stamps(File::State& st) {
+  std::string stamp;
+  Status s = read_stamp(st, st.stmt(kReadStamp), &stamp);
+  if (!s.ok()) return s;
+  if (stamp != st.stamp)
+    return Status::error(kKeyFileMustBeRebuilt, "the records were changed by another program");
+  for (KeyStatements& k : st.keys) {
+    s = read_stamp(st, k[kKeyReadStamp], &stamp);
+    if (!s.ok()) return s;
+    if (stamp != st.stamp)
+      return Status::error(kKeyFileMustBeRebuilt, "a key file was changed by another program");
+  }
+  return {};
+}
+
+// Gives every key file the data file's new stamp.
+Status stamp_key_files(File::State& st, std::string* stamp) {
+  Status s = read_stamp(st, st.stmt(kReadStamp), stamp);
+  if (!s.ok()) return s;
+  for (KeyStatements& k : st.keys) {
+    sqlite3_bind_blob(k[kKeyWriteStamp].get(), 1, stamp->data(), static_cast<int>(stamp->size()),
+                      SQLITE_STATIC);
+    s = store::run(k[kKeyWriteStamp]);
+    if (!s.ok()) return s;
+  }
+  return {};
+}
+
+template <class Change>
+Status change_and_stamp(File::State& st, Change change, std::string* stamp) {
+  Status s = check_stamps(st);
+  if (!s.ok()) return s;
+  s = change();
+  if (!s.ok()) return s;
+  return stamp_key_files(st, stamp);
 }
 
 // Runs `change` in one write transaction with the key files' stamps; on any
@@ -38,42 +83,42 @@ template <class Change>
 Status transaction(File& file, Change change) {
   File::State& st = file.state();
   drop_cursor(st);
-  Status s = store::run(st.begin);
+  Status s = begin_writing(file);
   if (!s.ok()) return s;
-  std::int64_t generation = 0;
-  s = read_generation(st, &generation);
-  if (s.ok() && generation != st.generation)
-    s = Status::error(kKeyFileMustBeRebuilt, "the records were changed by another program");
-  if (s.ok()) s = change();
-  if (s.ok()) s = read_generation(st, &generation);
-  for (KeyStatements& k : st.keys) {
-    if (!s.ok()) break;
-    sqlite3_bind_int64(k.stamp.get(), 1, generation);
-    s = store::run(k.stamp);
-  }
-  if (s.ok()) s = store::run(st.commit);
+  s = store::run(st.stmt(kBegin));
+  if (!s.ok()) return s;
+  std::string stamp;
+  s = change_and_stamp(st, change, &stamp);
+  if (s.ok()) s = store::run(st.stmt(kCommit));
   if (!s.ok()) {
     // A failed statement or COMMIT may already have ended the transaction.
-    if (!sqlite3_get_autocommit(st.db.get())) (void)store::run(st.rollback);
+    if (!sqlite3_get_autocommit(st.db.get())) (void)store::run(st.stmt(kRollback));
     return s;
   }
-  st.generation = generation;
+  st.stamp = stamp;
   return {};
+}
+
+// The position in column 0 of a one-row query; *found is false without a row.
+Status read_position(File::State& st, const store::Stmt& stmt, std::int64_t* pos, bool* found) {
+  sqlite3_stmt* q = stmt.get();
+  int rc = sqlite3_step(q);
+  *found = rc == SQLITE_ROW;
+  *pos = *found ? sqlite3_column_int64(q, 0) : 0;
+  sqlite3_reset(q);
+  return store::from_sqlite(rc, st.db.get());
 }
 
 // The lowest free position, else one past the highest in use.
 Status choose_position(File::State& st, std::int32_t* pos) {
-  sqlite3_stmt* q = st.lowest_free.get();
-  int rc = sqlite3_step(q);
-  std::int64_t p = rc == SQLITE_ROW ? sqlite3_column_int64(q, 0) : 0;
-  sqlite3_reset(q);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return store::from_sqlite(rc, st.db.get());
-  if (rc == SQLITE_DONE) {
-    q = st.highest.get();
-    rc = sqlite3_step(q);
-    p = rc == SQLITE_ROW ? sqlite3_column_int64(q, 0) + 1 : 0;
-    sqlite3_reset(q);
-    if (rc != SQLITE_ROW) return store::from_sqlite(rc, st.db.get());
+  std::int64_t p = 0;
+  bool found = false;
+  Status s = read_position(st, st.stmt(kLowestFree), &p, &found);
+  if (!s.ok()) return s;
+  if (!found) {
+    s = read_position(st, st.stmt(kHighest), &p, &found);
+    if (!s.ok()) return s;
+    p += 1;
   }
   if (p < 1 || p > INT32_MAX) return Status::error(kDiskFull, "no record position left");
   *pos = static_cast<std::int32_t>(p);
@@ -83,14 +128,13 @@ Status choose_position(File::State& st, std::int32_t* pos) {
 void compute_keys(const File& file, const unsigned char* record, std::vector<KeyValue>* out) {
   const FileDecl& d = file.decl();
   out->resize(d.keys.size());
-  for (std::size_t k = 0; k < d.keys.size(); ++k)
-    key_value(d.fields[d.keys[k].field], record, &(*out)[k]);
+  for (std::size_t k = 0; k < d.keys.size(); ++k) key_value(d.key_field(k), record, &(*out)[k]);
 }
 
 // The record as it is on disk at `pos`, for the key entries to remove.
 Status read_old_keys(File& file, std::int32_t pos) {
   File::State& st = file.state();
-  sqlite3_stmt* q = st.get.get();
+  sqlite3_stmt* q = st.stmt(kGet).get();
   sqlite3_bind_int64(q, 1, pos);
   int rc = sqlite3_step(q);
   Status s;
@@ -102,8 +146,9 @@ Status read_old_keys(File& file, std::int32_t pos) {
   else
     s = store::from_sqlite(rc, st.db.get());
   sqlite3_reset(q);
-  if (s.ok()) compute_keys(file, st.old_record.data(), &st.old_keys);
-  return s;
+  if (!s.ok()) return s;
+  compute_keys(file, st.old_record.data(), &st.old_keys);
+  return {};
 }
 
 Status key_entry(const store::Stmt& stmt, const KeyValue& v, std::int32_t pos) {
@@ -113,17 +158,62 @@ Status key_entry(const store::Stmt& stmt, const KeyValue& v, std::int32_t pos) {
 }
 
 Status erase_key_entry(File::State& st, std::size_t k, std::int32_t pos) {
-  Status s = key_entry(st.keys[k].erase, st.old_keys[k], pos);
-  if (s.ok() && sqlite3_changes(st.db.get()) != 1)
+  Status s = key_entry(st.keys[k][kKeyErase], st.old_keys[k], pos);
+  if (!s.ok()) return s;
+  if (sqlite3_changes(st.db.get()) != 1)
     return Status::error(kKeyFileMustBeRebuilt, "a record without its key entry");
-  return s;
+  return {};
 }
 
-Status write_record(File& file, const store::Stmt& stmt, std::int32_t pos) {
+Status write_record(File& file, Statement stmt, std::int32_t pos) {
   File::State& st = file.state();
-  bind_fields(stmt.get(), 2, file.decl(), file.record(), &st.texts);
-  sqlite3_bind_int64(stmt.get(), 1, pos);
-  return store::run(stmt);
+  sqlite3_stmt* q = st.stmt(stmt).get();
+  bind_fields(q, 2, file.decl(), file.record(), &st.texts);
+  sqlite3_bind_int64(q, 1, pos);
+  return store::run(st.stmt(stmt));
+}
+
+Status add_record(File& file, std::int32_t* pos) {
+  File::State& st = file.state();
+  Status s = choose_position(st, pos);
+  if (!s.ok()) return s;
+  s = write_record(file, kInsert, *pos);
+  if (!s.ok()) return s;
+  for (std::size_t k = 0; k < st.keys.size(); ++k) {
+    s = key_entry(st.keys[k][kKeyInsert], st.new_keys[k], *pos);
+    if (!s.ok()) return s;
+  }
+  return {};
+}
+
+Status put_record(File& file, std::int32_t pos) {
+  File::State& st = file.state();
+  Status s = read_old_keys(file, pos);
+  if (!s.ok()) return s;
+  s = write_record(file, kUpdate, pos);
+  if (!s.ok()) return s;
+  for (std::size_t k = 0; k < st.keys.size(); ++k) {
+    if (st.old_keys[k] == st.new_keys[k]) continue;
+    s = erase_key_entry(st, k, pos);
+    if (!s.ok()) return s;
+    s = key_entry(st.keys[k][kKeyInsert], st.new_keys[k], pos);
+    if (!s.ok()) return s;
+  }
+  return {};
+}
+
+Status delete_record(File& file, std::int32_t pos) {
+  File::State& st = file.state();
+  Status s = read_old_keys(file, pos);
+  if (!s.ok()) return s;
+  sqlite3_bind_int64(st.stmt(kErase).get(), 1, pos);
+  s = store::run(st.stmt(kErase));
+  if (!s.ok()) return s;
+  for (std::size_t k = 0; k < st.keys.size(); ++k) {
+    s = erase_key_entry(st, k, pos);
+    if (!s.ok()) return s;
+  }
+  return {};
 }
 
 bool has_current(File& file) {
@@ -140,13 +230,7 @@ void add(File& file) {
   File::State& st = file.state();
   compute_keys(file, file.record(), &st.new_keys);
   std::int32_t pos = 0;
-  Status s = transaction(file, [&] {
-    Status s = choose_position(st, &pos);
-    if (s.ok()) s = write_record(file, st.insert, pos);
-    for (std::size_t k = 0; s.ok() && k < st.keys.size(); ++k)
-      s = key_entry(st.keys[k].insert, st.new_keys[k], pos);
-    return s;
-  });
+  Status s = transaction(file, [&] { return add_record(file, &pos); });
   if (!s.ok()) return post(s);
   st.current = pos;
   clear_error();
@@ -155,33 +239,14 @@ void add(File& file) {
 void put(File& file) {
   if (!has_current(file)) return post(kRecordNotAvailable);
   File::State& st = file.state();
-  std::int32_t pos = st.current;
   compute_keys(file, file.record(), &st.new_keys);
-  post(transaction(file, [&] {
-    Status s = read_old_keys(file, pos);
-    if (s.ok()) s = write_record(file, st.update, pos);
-    for (std::size_t k = 0; s.ok() && k < st.keys.size(); ++k) {
-      if (st.old_keys[k] == st.new_keys[k]) continue;
-      s = erase_key_entry(st, k, pos);
-      if (s.ok()) s = key_entry(st.keys[k].insert, st.new_keys[k], pos);
-    }
-    return s;
-  }));
+  post(transaction(file, [&] { return put_record(file, st.current); }));
 }
 
 void del(File& file) {
   if (!has_current(file)) return post(kRecordNotAvailable);
   File::State& st = file.state();
-  std::int32_t pos = st.current;
-  Status s = transaction(file, [&] {
-    Status s = read_old_keys(file, pos);
-    if (s.ok()) {
-      sqlite3_bind_int64(st.erase.get(), 1, pos);
-      s = store::run(st.erase);
-    }
-    for (std::size_t k = 0; s.ok() && k < st.keys.size(); ++k) s = erase_key_entry(st, k, pos);
-    return s;
-  });
+  Status s = transaction(file, [&] { return delete_record(file, st.current); });
   if (!s.ok()) return post(s);
   st.current = 0;
   clear_error();

@@ -1,9 +1,12 @@
 // Crash safety: a writer process adds, changes and deletes records and tells
 // the test through a pipe when each call begins and when it has returned; the
 // test kills it with SIGKILL at many moments, most of them inside a call.
-// After every kill the files must open (no rebuild needed) and hold every
-// operation that returned, nothing that did not, except perhaps the single
-// call in flight, and the key files must list exactly the records.
+// Killed as it is, the writer loses nothing it wrote; killed while the fault
+// VFS holds its unsynced writes (tests/runtime/files/fault_vfs.h), it loses
+// what a power loss would. After every kill the files must open, or open
+// after a build (the key files were not closed), and hold every operation
+// that returned, nothing that did not, except perhaps the single call in
+// flight, and the key files must list exactly the records.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
+#include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
 
 namespace cz::testing {
@@ -64,8 +68,13 @@ void send(int fd, Message m) {
   if (write(fd, &m, sizeof m) != sizeof m) _exit(4);
 }
 
-// The writer: runs operations from `first` on until it is killed.
-[[noreturn]] void writer(int fd, std::int32_t first) {
+// The writer: runs operations from `first` on until it is killed. With
+// `power_loss` its writes are held until synced.
+[[noreturn]] void writer(int fd, std::int32_t first, bool power_loss, unsigned seed) {
+  if (power_loss) {
+    files_testing::use_vfs(FaultVfs::kName);
+    FaultVfs::instance().hold_writes(seed);
+  }
   std::string why;
   if (!lock_data_directory(".", &why)) send(fd, {kFailed, 0, 0, 0}), _exit(3);
   open(SAMPLE);
@@ -153,21 +162,32 @@ void sleep_us(long us) {
   nanosleep(&t, nullptr);
 }
 
-TEST(Crash, KilledWriterLosesNothingThatReturned) {
-  constexpr int kKills = 60;
-  std::mt19937 rng(20240607);
+struct CrashCase {
+  const char* name;
+  bool power_loss;
+  unsigned seed;
+  friend void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Crash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(Crash, KilledWriterLosesNothingThatReturned) {
+  constexpr int kKills = 80;
+  const CrashCase& c = GetParam();
+  std::mt19937 rng(c.seed);
   DataDir dir;
   Model model;
   std::int32_t next_index = 0;
-  int in_flight_survived = 0, in_flight_lost = 0, journals_left = 0;
+  int in_flight_survived = 0, in_flight_lost = 0, journals_left = 0, trusted = 0, rebuilt = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     close(SAMPLE);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    unsigned writer_seed = static_cast<unsigned>(rng());
     pid_t child = fork();
     if (child == 0) {
       ::close(fds[0]);
-      writer(fds[1], next_index);
+      writer(fds[1], next_index, c.power_loss, writer_seed);
     }
     ::close(fds[1]);
     // Every fifth kill lands at start-up (opening, rolling back), the others
@@ -212,6 +232,12 @@ TEST(Crash, KilledWriterLosesNothingThatReturned) {
     }
 
     open(SAMPLE);
+    if (errorcode() == kKeyFileMustBeRebuilt) {
+      ++rebuilt;
+      build(SAMPLE);
+    } else {
+      ++trusted;
+    }
     ASSERT_EQ(errorcode(), 0) << "after kill " << kill << ": " << files_testing::error_detail();
     std::map<std::int32_t, std::string> disk = records_on_disk();
     if (disk != model.records && in_flight) {
@@ -231,13 +257,23 @@ TEST(Crash, KilledWriterLosesNothingThatReturned) {
     }
     expect_keys_agree(disk, kill);
   }
-  // The kills did land inside calls, some in the middle of a transaction.
+  // The kills did land inside calls, some in the middle of a transaction,
+  // and both ways out were taken: key files trusted and key files rebuilt.
   EXPECT_GT(in_flight_survived + in_flight_lost, kKills / 3);
   EXPECT_GT(journals_left, 0);
+  EXPECT_GT(trusted, 0);
+  EXPECT_GT(rebuilt, 0);
   RecordProperty("in_flight_survived", in_flight_survived);
   RecordProperty("in_flight_lost", in_flight_lost);
   RecordProperty("journals_left", journals_left);
+  RecordProperty("trusted", trusted);
+  RecordProperty("rebuilt", rebuilt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kills, Crash,
+                         ::testing::Values(CrashCase{"killed", false, 20240607},
+                                           CrashCase{"power_lost", true, 20240608}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cz::testing

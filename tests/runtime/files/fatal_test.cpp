@@ -77,8 +77,13 @@ TEST(Fatal, DamageFoundWhileReadingEndsTheProgram) {
     std::function<void()> damage;
     const char* report;
   } kCases[] = {
-      // Another tool stored a character code page 437 does not have.
-      {"a foreign character", [] { sql("SAMPLE.DAT", "UPDATE RECORD SET CODE = '\u20ac'"); },
+      // Another tool stored a character code page 437 does not have, past
+      // the CHECK constraints, in a field no key is on.
+      {"a foreign character",
+       [] {
+         sql("SAMPLE.DAT",
+             "PRAGMA ignore_check_constraints = 1; UPDATE RECORD SET CODE = '\u20ac'");
+       },
        "cadenzo: NEXT SAMPLE.DAT: error 36 INVALID DATA FILE"},
       // Pages past the schema overwritten: open reads none of them.
       {"garbage pages",
@@ -88,10 +93,15 @@ TEST(Fatal, DamageFoundWhileReadingEndsTheProgram) {
          write_bytes("SAMPLE.DAT", b);
        },
        "cadenzo: NEXT SAMPLE.DAT: error 36 INVALID DATA FILE"},
-      // A key entry whose record is gone, put there without moving the
-      // stamp: open trusts the key file, the read finds the entry alone.
+      // A key entry whose record is gone, put there by a tool that then put
+      // the key file's stamp back: open trusts the key file, the read finds
+      // the entry alone.
       {"a key entry without a record",
-       [] { sql("SAMPLE.K01", "INSERT INTO KEY VALUES (x'00', 5000)"); },
+       [] {
+         sql("SAMPLE.K01",
+             "CREATE TEMP TABLE s AS SELECT STAMP FROM META; "
+             "INSERT INTO KEY VALUES (x'00', 5000); UPDATE META SET STAMP = (SELECT STAMP FROM s)");
+       },
        "cadenzo: NEXT SAMPLE.DAT: error 46 KEY FILE MUST BE REBUILT"},
   };
   for (const auto& c : kCases) {

@@ -1,7 +1,10 @@
 #include "tests/runtime/files/fault_vfs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,40 +20,122 @@ struct FaultFile {
 
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
+// The open real file of each path, through which held writes reach it.
+std::map<std::string, sqlite3_file*> g_open;
 
 sqlite3_file* real(sqlite3_file* f) {
   return reinterpret_cast<FaultFile*>(f)->real;
 }
+const char* path_of(sqlite3_file* f) {
+  return reinterpret_cast<FaultFile*>(f)->path;
+}
+
+// --- held writes -------------------------------------------------------------
+
+using Held = FaultVfs::Held;
+
+bool overlap(const Held& a, const Held& b) {
+  return a.offset < b.offset + std::int64_t(b.bytes.size()) &&
+         b.offset < a.offset + std::int64_t(a.bytes.size());
+}
+
+void write_through(const std::string& path, const Held& w) {
+  auto it = g_open.find(path);
+  if (it != g_open.end()) {
+    (void)it->second->pMethods->xWrite(it->second, w.bytes.data(), int(w.bytes.size()), w.offset);
+    return;
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)!pwrite(fd, w.bytes.data(), w.bytes.size(), w.offset);
+  ::close(fd);
+}
+
+// Write `i` of `path` reaches the file, after the older ones it covers.
+void write_back(const std::string& path, std::size_t i) {
+  std::vector<Held>& held = FaultVfs::instance().held(path);
+  std::vector<Held> keep;
+  for (std::size_t j = 0; j < held.size(); ++j) {
+    if (j < i && overlap(held[j], held[i]))
+      write_through(path, held[j]);
+    else if (j != i)
+      keep.push_back(std::move(held[j]));
+  }
+  write_through(path, held[i]);
+  held = std::move(keep);
+}
+
+// Now and then the cache writes one held write back on its own.
+void maybe_write_back() {
+  FaultVfs& vfs = FaultVfs::instance();
+  if (vfs.rng()() % 4 != 0) return;
+  std::vector<std::string> paths;
+  for (auto& [path, held] : vfs.all_held())
+    if (!held.empty()) paths.push_back(path);
+  if (paths.empty()) return;
+  const std::string& path = paths[vfs.rng()() % paths.size()];
+  write_back(path, vfs.rng()() % vfs.held(path).size());
+}
+
+void write_all_back(const std::string& path) {
+  std::vector<Held>& held = FaultVfs::instance().held(path);
+  for (const Held& w : held) write_through(path, w);
+  held.clear();
+}
+
+// --- the methods ---------------------------------------------------------------
 
 int xClose(sqlite3_file* f) {
+  g_open.erase(path_of(f));
   return real(f)->pMethods->xClose(real(f));
 }
+int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  int rc = real(f)->pMethods->xFileSize(real(f), size);
+  for (const Held& w : FaultVfs::instance().held(path_of(f)))
+    *size = std::max<sqlite3_int64>(*size, w.offset + std::int64_t(w.bytes.size()));
+  return rc;
+}
 int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) {
-  if (FaultVfs::instance().read_fails(reinterpret_cast<FaultFile*>(f)->path)) {
+  if (FaultVfs::instance().read_fails(path_of(f))) {
     errno = EIO;
     return SQLITE_IOERR_READ;
   }
-  return real(f)->pMethods->xRead(real(f), p, n, off);
+  int rc = real(f)->pMethods->xRead(real(f), p, n, off);
+  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
+  auto* out = static_cast<char*>(p);
+  for (const Held& w : FaultVfs::instance().held(path_of(f))) {
+    std::int64_t from = std::max<std::int64_t>(off, w.offset);
+    std::int64_t to = std::min<std::int64_t>(off + n, w.offset + std::int64_t(w.bytes.size()));
+    if (from < to) std::memcpy(out + (from - off), w.bytes.data() + (from - w.offset), to - from);
+  }
+  sqlite3_int64 size = 0;
+  xFileSize(f, &size);
+  return off + n > size ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
 }
 int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
+  FaultVfs& vfs = FaultVfs::instance();
   sqlite3_int64 size = 0;
-  real(f)->pMethods->xFileSize(real(f), &size);
+  xFileSize(f, &size);
   sqlite3_int64 growth = off + n > size ? off + n - size : 0;
-  if (growth > 0 && !FaultVfs::instance().growth_allowed(growth)) {
-    int code = FaultVfs::instance().growth_code();
+  if (growth > 0 && !vfs.growth_allowed(growth)) {
+    int code = vfs.growth_code();
     errno = code == SQLITE_FULL ? ENOSPC : EIO;
     return code;
   }
-  return real(f)->pMethods->xWrite(real(f), p, n, off);
+  if (!vfs.holding()) return real(f)->pMethods->xWrite(real(f), p, n, off);
+  vfs.held(path_of(f)).push_back({off, std::string(static_cast<const char*>(p), std::size_t(n))});
+  maybe_write_back();
+  return SQLITE_OK;
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  for (Held& w : FaultVfs::instance().held(path_of(f)))
+    if (w.offset + std::int64_t(w.bytes.size()) > size)
+      w.bytes.resize(std::size_t(std::max<sqlite3_int64>(0, size - w.offset)));
   return real(f)->pMethods->xTruncate(real(f), size);
 }
 int xSync(sqlite3_file* f, int flags) {
+  write_all_back(path_of(f));
   return real(f)->pMethods->xSync(real(f), flags);
-}
-int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
-  return real(f)->pMethods->xFileSize(real(f), size);
 }
 int xLock(sqlite3_file* f, int l) {
   return real(f)->pMethods->xLock(real(f), l);
@@ -100,7 +185,14 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
   if (name) std::strncpy(ff->path, name, sizeof ff->path - 1);
   int rc = g_real->xOpen(g_real, name, ff->real, flags, out_flags);
   ff->base.pMethods = ff->real->pMethods ? &kMethods : nullptr;
+  if (rc == SQLITE_OK && name) g_open[ff->path] = ff->real;
   return rc;
+}
+
+// A deleted file's held writes go with it.
+int xDelete(sqlite3_vfs*, const char* name, int sync_dir) {
+  FaultVfs::instance().all_held().erase(name);
+  return g_real->xDelete(g_real, name, sync_dir);
 }
 
 }  // namespace
@@ -112,6 +204,7 @@ FaultVfs& FaultVfs::instance() {
     g_vfs.zName = kName;
     g_vfs.szOsFile = static_cast<int>(sizeof(FaultFile)) + g_real->szOsFile;
     g_vfs.xOpen = xOpen;
+    g_vfs.xDelete = xDelete;
     g_vfs.pNext = nullptr;
     sqlite3_vfs_register(&g_vfs, 0);
     return new FaultVfs;
@@ -124,6 +217,9 @@ void FaultVfs::reset() {
   grown_ = 0;
   growth_code_ = 0;
   read_suffix_.clear();
+  for (auto& [path, held] : held_) write_all_back(path);
+  held_.clear();
+  holding_ = false;
 }
 
 void FaultVfs::fail_growth_after(std::int64_t bytes, int code) {
@@ -134,6 +230,11 @@ void FaultVfs::fail_growth_after(std::int64_t bytes, int code) {
 
 void FaultVfs::fail_reads_of(std::string suffix) {
   read_suffix_ = std::move(suffix);
+}
+
+void FaultVfs::hold_writes(unsigned seed) {
+  holding_ = true;
+  rng_.seed(seed);
 }
 
 bool FaultVfs::growth_allowed(std::int64_t bytes) {

@@ -4,11 +4,19 @@
 //     chosen code (SQLITE_FULL: a full disk; SQLITE_IOERR_WRITE: a failing
 //     disk); writes within a file's size still succeed, as on a full disk;
 //   - reads of the files whose names end in a suffix fail with
-//     SQLITE_IOERR_READ.
+//     SQLITE_IOERR_READ;
+//   - writes are held, as a disk's cache holds them, until their file is
+//     synced; some reach the file earlier, at random and in any order, as a
+//     cache writes back on its own. A process killed while it holds writes
+//     loses them, as a power loss would: what its files then hold is what a
+//     disk could hold after one.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace cz::testing {
 
@@ -23,6 +31,9 @@ class FaultVfs {
   void fail_growth_after(std::int64_t bytes, int code);
   // Reads of files named "...suffix" fail; "" stops it.
   void fail_reads_of(std::string suffix);
+  // From now on writes are held until their file's sync; `seed` chooses
+  // which reach the file earlier.
+  void hold_writes(unsigned seed);
 
   std::int64_t grown() const { return grown_; }
 
@@ -31,12 +42,25 @@ class FaultVfs {
   int growth_code() const { return growth_code_; }
   bool read_fails(const std::string& path) const;
 
+  // The cache of held writes, by file path.
+  struct Held {
+    std::int64_t offset;
+    std::string bytes;
+  };
+  bool holding() const { return holding_; }
+  std::vector<Held>& held(const std::string& path) { return held_[path]; }
+  std::map<std::string, std::vector<Held>>& all_held() { return held_; }
+  std::mt19937& rng() { return rng_; }
+
  private:
   FaultVfs() = default;
   std::int64_t budget_ = -1;  // -1: unlimited
   std::int64_t grown_ = 0;
   int growth_code_ = 0;
   std::string read_suffix_;
+  bool holding_ = false;
+  std::map<std::string, std::vector<Held>> held_;
+  std::mt19937 rng_;
 };
 
 }  // namespace cz::testing

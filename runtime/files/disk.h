@@ -1,0 +1,61 @@
+// What the file services do to files with plain system calls, beside SQLite:
+// the checks open makes before SQLite reads a byte of a file (its header, and
+// the journals a crash may have left beside it), making a file with the right
+// permissions, and fsync.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/files/store_sqlite.h"
+
+namespace cz::files_detail {
+
+// The journal format a database header records for rollback-journal mode
+// (write-ahead mode is 2).
+inline constexpr int kRollbackJournal = 1;
+
+// Checks an existing file without SQLite, so that a file that is not a
+// database of ours is refused before anything could touch it:
+//   - a link to nothing: 91
+//   - it cannot be opened for reading and writing: the errno's code (2, 5, ...)
+//   - not a regular file, empty, not an SQLite 3 header, a page size SQLite
+//     never writes, another journal format than `journal_format`, or shorter
+//     than its header's page count: `damaged_code`
+// The size checks are left to SQLite while a journal or write-ahead log with
+// content lies beside the file: until it is rolled back or in, the header may
+// describe pages not yet written.
+store::Status probe_database(const std::string& path, int journal_format, int damaged_code);
+
+// The rollback journal beside the data file at `path`, when SQLite would roll
+// it back into the file: 92 when it cannot be the file's own (it was left
+// beside a backup put in the file's place, or copied from another file), told
+// from the page size, the original size and the first page it holds. A
+// journal that cannot be told apart is left to SQLite.
+store::Status check_journal(const std::string& path);
+
+// Whether SQLite's rollback journal or write-ahead log beside `path` holds
+// anything: a write under way, or one a crash interrupted.
+bool has_journal_content(const std::string& path);
+
+// The path with symbolic links resolved, where SQLite keeps the file's
+// journals; `path` itself when it cannot be resolved.
+std::string resolved(const std::string& path);
+
+// The permission bits of an existing file, 0 when it cannot be read.
+mode_t permissions(const std::string& path);
+
+// Makes a new empty file at `path` (which must not exist) with `mode` as the
+// umask leaves it, or exactly `mode` when `exact`.
+store::Status make_file(const std::string& path, mode_t mode, bool exact);
+
+// The directory a file lies in: "." for a bare name.
+std::string directory_of(const std::string& path);
+
+// fsync of a file, and of a directory, by name.
+store::Status sync_file(const std::string& path);
+store::Status sync_directory(const std::string& dir);
+
+}  // namespace cz::files_detail

@@ -1,0 +1,277 @@
+// Making files: create and build, and bringing a data file of the previous
+// format to the current one (which build does before it makes the key files).
+//
+// Each new file is made under a temporary name (NAME.tmp), without a journal,
+// synced and renamed over the old one, so a crash leaves either the old file
+// or the complete new one. Key files go in place before the data file: a
+// crash in between leaves new key files beside the old data file, which they
+// do not match (46).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/errors.h"
+#include "runtime/files/disk.h"
+#include "runtime/files/files.h"
+#include "runtime/files/internal.h"
+#include "runtime/files/layout.h"
+#include "runtime/files/record.h"
+
+namespace cz {
+
+using store::Status;
+using store::Stmt;
+
+namespace files_detail {
+namespace {
+
+constexpr int kCreateFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+constexpr int kPageSize = 4096;
+constexpr int kFileIdBytes = 16;
+// Files create makes: what the umask leaves of read and write for everyone.
+constexpr mode_t kCreateMode = 0666;
+
+std::string tmp_path(const std::string& path) {
+  return path + ".tmp";
+}
+
+std::string random_bytes(int n) {
+  std::string s(static_cast<std::size_t>(n), '\0');
+  sqlite3_randomness(n, s.data());
+  return s;
+}
+
+// The files SQLite keeps beside a database.
+void remove_companions(const std::string& path) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) unlink((path + suffix).c_str());
+}
+
+// The permissions new files take: as the umask leaves kCreateMode, or
+// exactly those of an existing file.
+struct Mode {
+  mode_t bits = kCreateMode;
+  bool exact = false;
+};
+
+Status exec_each(sqlite3* db, const std::vector<SchemaEntry>& entries) {
+  std::string sql = "BEGIN; ";
+  for (const SchemaEntry& e : entries) sql += e.sql + "; ";
+  return store::exec(db, sql + "COMMIT");
+}
+
+// Makes a fresh database at `path` (replacing a leftover one) holding
+// `schema`, without a journal: until it is renamed into place nothing depends
+// on it. `fill` adds the rows before the triggers are made. The file is
+// synced.
+template <class Fill>
+Status make_database(const std::string& path, Mode mode, const Schema& schema, Fill fill) {
+  unlink(path.c_str());
+  remove_companions(path);
+  // Made here rather than by SQLite, whose retry of a failed open loses the
+  // errno (EACCES in a read-only directory would come back as ENOENT), and
+  // which would not give the file the data file's permissions.
+  Status s = make_file(path, mode.bits, mode.exact);
+  if (!s.ok()) return s;
+  store::Db db;
+  s = db.open(path, kCreateFlags);
+  if (!s.ok()) return s;
+  sqlite3_busy_timeout(db.get(), kBusyMilliseconds);
+  s = store::exec(db.get(), "PRAGMA main.page_size = " + std::to_string(kPageSize) +
+                                "; PRAGMA main.journal_mode = OFF; PRAGMA main.synchronous = OFF; "
+                                "PRAGMA main.user_version = " +
+                                std::to_string(kFormat));
+  if (!s.ok()) return s;
+  s = exec_each(db.get(), schema.tables);
+  if (!s.ok()) return s;
+  s = fill(db.get());
+  if (!s.ok()) return s;
+  s = exec_each(db.get(), schema.triggers);
+  if (!s.ok()) return s;
+  db.close();
+  return sync_file(path);
+}
+
+Status insert_meta(sqlite3* db, bool key_file, const std::string& file_id,
+                   const std::string& layout, const std::string& stamp) {
+  Stmt q;
+  Status s = store::prepare(db, insert_meta_sql(key_file), &q);
+  if (!s.ok()) return s;
+  sqlite3_bind_blob(q.get(), 1, file_id.data(), static_cast<int>(file_id.size()), SQLITE_STATIC);
+  sqlite3_bind_text(q.get(), 2, layout.data(), static_cast<int>(layout.size()), SQLITE_STATIC);
+  sqlite3_bind_blob(q.get(), 3, stamp.data(), static_cast<int>(stamp.size()), SQLITE_STATIC);
+  return store::run(q);
+}
+
+Status attach(sqlite3* db, const std::string& path, const std::string& schema) {
+  Stmt q;
+  Status s = store::prepare(db, "ATTACH DATABASE ?1 AS " + store::quoted(schema), &q);
+  if (!s.ok()) return s;
+  sqlite3_bind_text(q.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
+  return store::run(q);
+}
+
+// Key file k of the data file at `source`, made under its temporary name
+// from one read of the data file, so entries and stamp agree.
+Status make_key_file(const FileDecl& decl, std::size_t k, const std::string& source, Mode mode) {
+  return make_database(tmp_path(key_path(decl, k)), mode, key_file_schema(decl, k),
+                       [&](sqlite3* db) {
+                         Status s = register_key_function(db, decl);
+                         if (!s.ok()) return s;
+                         s = attach(db, source, "data");
+                         if (!s.ok()) return s;
+                         // The sort may use worker threads. The default page cache is kept on
+                         // purpose: it also sizes the sorter's runs, and SQLite merges runs of
+                         // that size faster than it sorts one large run in memory.
+                         s = store::exec(db, "PRAGMA threads = 4; BEGIN");
+                         if (!s.ok()) return s;
+                         Meta meta;
+                         bool found = false;
+                         s = read_meta(db, "data", Format::kCurrent, &meta, &found);
+                         if (!s.ok()) return s;
+                         if (!found) return Status::error(kInvalidDataFile, "no stamp");
+                         s = store::exec(db, fill_key_sql(decl, k, "data"));
+                         if (!s.ok()) return s;
+                         s = insert_meta(db, true, meta.file_id, key_layout(decl, k), meta.stamp);
+                         if (!s.ok()) return s;
+                         s = store::exec(db, "COMMIT");
+                         if (!s.ok()) return s;
+                         return store::exec(db, "DETACH DATABASE \"data\"");
+                       });
+}
+
+// The data file of the previous format copied, under its temporary name,
+// into one of the current format: the same id, records and free positions,
+// a new stamp. A record the new CHECK constraints refuse fails the copy (36).
+Status make_current_data_file(const FileDecl& decl, const std::string& target, Mode mode) {
+  return make_database(tmp_path(target), mode, data_schema(decl), [&](sqlite3* db) {
+    Status s = attach(db, data_path(decl), "old");
+    if (!s.ok()) return s;
+    s = store::exec(db, "BEGIN");
+    if (!s.ok()) return s;
+    Meta meta;
+    bool found = false;
+    s = read_meta(db, "old", Format::kPrevious, &meta, &found);
+    if (!s.ok()) return s;
+    if (!found) return Status::error(kInvalidDataFile, "no stamp");
+    s = store::exec(db, copy_records_sql(decl, "old") + "; " + copy_free_sql("old"));
+    if (!s.ok()) return s;
+    s = insert_meta(db, false, meta.file_id, data_layout(decl), random_bytes(kStampBytes));
+    if (!s.ok()) return s;
+    s = store::exec(db, "COMMIT");
+    if (!s.ok()) return s;
+    return store::exec(db, "DETACH DATABASE \"old\"");
+  });
+}
+
+// Puts the made files in place and syncs their directories. A key file is
+// removed before its log and journal, which belong to it (they would be read
+// into the new file), so a crash in between leaves no key file (46) rather
+// than one without its log. A data file is replaced in one rename, after the
+// journal that belonged to the old one.
+Status install(const std::vector<std::string>& key_files, const std::string& data_file) {
+  std::set<std::string> directories;
+  auto put_in_place = [&](const std::string& target) {
+    directories.insert(directory_of(target));
+    if (rename(tmp_path(target).c_str(), target.c_str()) != 0)
+      return Status::error(store::code_from_errno(errno), "rename " + target);
+    return Status();
+  };
+  for (const std::string& t : key_files) {
+    unlink(t.c_str());
+    remove_companions(t);
+    Status s = put_in_place(t);
+    if (!s.ok()) return s;
+  }
+  if (!data_file.empty()) {
+    remove_companions(data_file);
+    Status s = put_in_place(data_file);
+    if (!s.ok()) return s;
+  }
+  for (const std::string& d : directories) {
+    Status s = sync_directory(d);
+    if (!s.ok()) return s;
+  }
+  return {};
+}
+
+void remove_tmp(const std::vector<std::string>& key_files, const std::string& data_file) {
+  for (const std::string& t : key_files) unlink(tmp_path(t).c_str());
+  if (!data_file.empty()) unlink(tmp_path(data_file).c_str());
+}
+
+Status make_empty_files(const FileDecl& decl, std::vector<std::string>* key_files,
+                        std::string* data_file) {
+  std::string file_id = random_bytes(kFileIdBytes), stamp = random_bytes(kStampBytes);
+  for (std::size_t k = 0; k < decl.keys.size(); ++k) {
+    key_files->push_back(key_path(decl, k));
+    Status s = make_database(
+        tmp_path(key_files->back()), Mode{}, key_file_schema(decl, k),
+        [&](sqlite3* db) { return insert_meta(db, true, file_id, key_layout(decl, k), stamp); });
+    if (!s.ok()) return s;
+  }
+  *data_file = data_path(decl);
+  Status s = make_database(tmp_path(*data_file), Mode{}, data_schema(decl), [&](sqlite3* db) {
+    return insert_meta(db, false, file_id, data_layout(decl), stamp);
+  });
+  if (!s.ok()) return s;
+  return install(*key_files, *data_file);
+}
+
+// The key files made from the data file, which is first brought to the
+// current format when it is of the previous one. The new files take the data
+// file's permissions; an upgraded data file is made beside the file a link
+// points to, where the rename replaces it.
+Status make_derived_files(const FileDecl& decl, Format format, std::vector<std::string>* key_files,
+                          std::string* data_file) {
+  Mode mode{permissions(data_path(decl)), true};
+  std::string source = data_path(decl);
+  if (format == Format::kPrevious) {
+    *data_file = resolved(data_path(decl));
+    Status s = make_current_data_file(decl, *data_file, mode);
+    if (!s.ok()) return s;
+    source = tmp_path(*data_file);
+  }
+  for (std::size_t k = 0; k < decl.keys.size(); ++k) {
+    key_files->push_back(key_path(decl, k));
+    Status s = make_key_file(decl, k, source, mode);
+    if (!s.ok()) return s;
+  }
+  return install(*key_files, *data_file);
+}
+
+}  // namespace
+}  // namespace files_detail
+
+using namespace files_detail;
+
+void create(File& file) {
+  close_file(file);
+  std::vector<std::string> key_files;
+  std::string data_file;
+  Status s = make_empty_files(file.decl(), &key_files, &data_file);
+  if (!s.ok()) remove_tmp(key_files, data_file);
+  post(s);
+}
+
+void build(File& file) {
+  close_file(file);
+  // The data file must be sound before anything is made from it.
+  Format format = Format::kCurrent;
+  Status s = connect_data(file, &format);
+  if (!s.ok()) return post(s);
+  std::vector<std::string> key_files;
+  std::string data_file;
+  s = make_derived_files(file.decl(), format, &key_files, &data_file);
+  if (!s.ok()) {
+    remove_tmp(key_files, data_file);
+    return post(s);
+  }
+  // A rebuilt file is left open, as open() would leave it.
+  post(open_file(file));
+}
+
+}  // namespace cz
