@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -122,33 +123,39 @@ struct JournalFacts {
   std::uint32_t original_pages = 0;
   std::uint64_t records = 0;
   std::vector<unsigned char> first_page;  // the first page as it was, when the journal holds it
+  bool holds_id = false;                  // a page it holds bears the file id looked for
 };
 
-// Walks the journal's segments; false when its first header is not one.
-bool read_journal(const Reader& j, JournalFacts* out) {
+// Walks the journal's segments, looking for `id` in the pages; false when
+// its first header is not one.
+bool read_journal(const Reader& j, const std::string& id, JournalFacts* out) {
+  std::vector<char> page;
   std::uint64_t offset = 0;
   for (bool first = true;; first = false) {
     unsigned char h[kJournalHeaderSize];
     if (!j.read(offset, h, sizeof h) || std::memcmp(h, kJournalMagic, sizeof kJournalMagic) != 0)
       return !first;
-    unsigned sector = be32(h + kSectorSizeOffset), page = be32(h + kJournalPageSizeOffset);
-    if (!valid_page_size(page) || sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0)
+    unsigned sector = be32(h + kSectorSizeOffset), page_size = be32(h + kJournalPageSizeOffset);
+    if (!valid_page_size(page_size) || sector < 32 || sector > 65536 ||
+        (sector & (sector - 1)) != 0)
       return !first;
     if (first) {
-      out->page_size = page;
+      out->page_size = page_size;
       out->original_pages = be32(h + kOriginalSizeOffset);
     }
-    std::uint64_t record_size = std::uint64_t{page} + 8, at = offset + sector;
+    std::uint64_t record_size = std::uint64_t{page_size} + 8, at = offset + sector;
     std::uint64_t n = be32(h + kRecordCountOffset);
     if (n == kRecordsToTheEnd) n = j.size() > at ? (j.size() - at) / record_size : 0;
+    page.resize(std::size_t{page_size});
     for (std::uint64_t i = 0; i < n; ++i, at += record_size) {
       unsigned char number[4];
-      if (!j.read(at, number, sizeof number)) return true;
+      if (!j.read(at, number, sizeof number) || !j.read(at + 4, page.data(), page.size()))
+        return true;
       ++out->records;
-      if (be32(number) == 1 && out->first_page.empty()) {
-        out->first_page.resize(page);
-        if (!j.read(at + 4, out->first_page.data(), page)) out->first_page.clear();
-      }
+      if (be32(number) == 1 && out->first_page.empty())
+        out->first_page.assign(page.begin(), page.end());
+      if (!id.empty() && std::search(page.begin(), page.end(), id.begin(), id.end()) != page.end())
+        out->holds_id = true;
     }
     if (n == 0) return true;
     offset = (at + sector - 1) / sector * sector;
@@ -231,7 +238,7 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
   return {};
 }
 
-Status check_journal(const std::string& path) {
+Status check_journal(const std::string& path, const std::string& file_id) {
   std::string real = resolved(path), journal = path + "-journal";
   // The data file is never written ahead: a log beside it is another file's,
   // and SQLite would read the data file through it.
@@ -243,7 +250,9 @@ Status check_journal(const std::string& path) {
   // committed: SQLite deletes it unread.
   if (!super.empty() && access(super.c_str(), F_OK) != 0) return {};
   JournalFacts facts;
-  if (!read_journal(j, &facts)) return {};  // no header SQLite would play back
+  if (!read_journal(j, file_id, &facts)) return {};  // no header SQLite would play back
+  if (!file_id.empty() && facts.records > 0 && !facts.holds_id)
+    return foreign(journal, path, "it holds no page of the file's");
 
   Reader db(real);
   std::vector<unsigned char> page(facts.page_size);

@@ -32,9 +32,11 @@ store::Status probe_database(const std::string& path, int journal_format, int da
 // The rollback journal beside the data file at `path`, when SQLite would roll
 // it back into the file: 92 when it cannot be the file's own (it was left
 // beside a backup put in the file's place, or copied from another file), told
-// from the page size, the original size and the first page it holds. A
-// journal that cannot be told apart is left to SQLite.
-store::Status check_journal(const std::string& path);
+// from the page size, the original size, the first page it holds and, when
+// `file_id` is known, whether a page it holds bears it (every write changes
+// the META row, so the journal of every write holds its page). A journal that
+// cannot be told apart is left to SQLite.
+store::Status check_journal(const std::string& path, const std::string& file_id);
 
 // Whether SQLite's rollback journal or write-ahead log beside `path` holds
 // anything: a write under way, or one a crash interrupted.

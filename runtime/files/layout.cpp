@@ -327,6 +327,10 @@ std::string read_meta_sql(const std::string& schema, Format format) {
          table(schema, kMetaTable) + " WHERE \"ID\" = 1";
 }
 
+std::string file_id_sql() {
+  return "SELECT \"FILE_ID\" FROM " + table("main", kMetaTable) + " WHERE \"ID\" = 1";
+}
+
 std::string read_key_meta_sql(const std::string& schema) {
   return "SELECT \"FILE_ID\", \"LAYOUT\", \"STAMP\", \"CLOSED\" FROM " + table(schema, kMetaTable) +
          " WHERE \"ID\" = 1";

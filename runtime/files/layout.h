@@ -110,6 +110,8 @@ std::string cache_setting(const std::string& schema, int kib);
 // previous format); of a key file, CLOSED too.
 std::string read_meta_sql(const std::string& schema, Format format = Format::kCurrent);
 std::string read_key_meta_sql(const std::string& schema);
+// The data file's FILE_ID, in either format.
+std::string file_id_sql();
 // Inserts the META row of a new file: ?1 file id, ?2 layout, ?3 stamp; a key
 // file's is CLOSED.
 std::string insert_meta_sql(bool key_file);

@@ -25,6 +25,7 @@
 //     equal stamps mean the same history, and a key file stamped in the
 //     transaction that wrote the records lists exactly them.
 // Otherwise open reports 46 and build makes the key files from the records.
+#include <cctype>
 #include <cerrno>
 #include <string>
 
@@ -125,6 +126,38 @@ Status read_version(sqlite3* db, const std::string& schema, std::int64_t* out) {
   return store::from_sqlite(rc, db);
 }
 
+// An SQLite URI for a path: everything but the plainest characters escaped.
+std::string file_uri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// The data file's id, read as the file is, without rolling back the journal
+// beside it (an immutable connection ignores journals); "" when it cannot be
+// read, which a file a crash left half written may be.
+std::string file_id_as_it_is(const std::string& path) {
+  store::Db db;
+  if (!db.open(file_uri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI).ok())
+    return "";
+  Stmt q;
+  if (!store::prepare(db.get(), file_id_sql(), &q).ok() || sqlite3_step(q.get()) != SQLITE_ROW ||
+      sqlite3_column_type(q.get(), 0) != SQLITE_BLOB)
+    return "";
+  const void* b = sqlite3_column_blob(q.get(), 0);
+  return std::string(static_cast<const char*>(b),
+                     static_cast<std::size_t>(sqlite3_column_bytes(q.get(), 0)));
+}
+
 // The connection to the data file, checked to be a data file of this
 // declaration: 36 when it is not a sound SQLite database, 47 when it is one of
 // another layout. `format` tells the current format from the previous one.
@@ -134,7 +167,7 @@ Status connect(File& file, Format* format) {
   std::string path = data_path(decl);
   Status s = probe_database(path, kRollbackJournal, kInvalidDataFile);
   if (!s.ok()) return s;
-  s = check_journal(path);
+  s = check_journal(path, has_journal_content(path) ? file_id_as_it_is(path) : "");
   if (!s.ok()) return s;
   s = st.db.open(path, kOpenFlags);
   if (!s.ok()) return s;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace cz::testing {
 namespace {
@@ -191,6 +192,10 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
 
 // A deleted file's held writes go with it.
 int xDelete(sqlite3_vfs*, const char* name, int sync_dir) {
+  const std::string& suffix = FaultVfs::instance().exit_suffix();
+  std::string_view n(name);
+  if (!suffix.empty() && n.size() >= suffix.size() && n.substr(n.size() - suffix.size()) == suffix)
+    _exit(0);
   FaultVfs::instance().all_held().erase(name);
   return g_real->xDelete(g_real, name, sync_dir);
 }
@@ -217,6 +222,7 @@ void FaultVfs::reset() {
   grown_ = 0;
   growth_code_ = 0;
   read_suffix_.clear();
+  exit_suffix_.clear();
   for (auto& [path, held] : held_) write_all_back(path);
   held_.clear();
   holding_ = false;
@@ -230,6 +236,10 @@ void FaultVfs::fail_growth_after(std::int64_t bytes, int code) {
 
 void FaultVfs::fail_reads_of(std::string suffix) {
   read_suffix_ = std::move(suffix);
+}
+
+void FaultVfs::exit_on_delete_of(std::string suffix) {
+  exit_suffix_ = std::move(suffix);
 }
 
 void FaultVfs::hold_writes(unsigned seed) {

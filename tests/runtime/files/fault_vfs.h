@@ -9,7 +9,8 @@
 //     synced; some reach the file earlier, at random and in any order, as a
 //     cache writes back on its own. A process killed while it holds writes
 //     loses them, as a power loss would: what its files then hold is what a
-//     disk could hold after one.
+//     disk could hold after one;
+//   - the process can end just before a file is deleted.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,11 @@ class FaultVfs {
   // From now on writes are held until their file's sync; `seed` chooses
   // which reach the file earlier.
   void hold_writes(unsigned seed);
+  // The process ends (_exit(0)) when SQLite is about to delete a file named
+  // "...suffix": a commit in rollback-journal mode is then interrupted with
+  // the file fully written and its journal beside it, still hot.
+  void exit_on_delete_of(std::string suffix);
+  const std::string& exit_suffix() const { return exit_suffix_; }
 
   std::int64_t grown() const { return grown_; }
 
@@ -58,6 +64,7 @@ class FaultVfs {
   std::int64_t grown_ = 0;
   int growth_code_ = 0;
   std::string read_suffix_;
+  std::string exit_suffix_;
   bool holding_ = false;
   std::map<std::string, std::vector<Held>> held_;
   std::mt19937 rng_;

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
+#include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
 
 namespace cz::testing {
@@ -197,6 +199,59 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
       {"records deleted by another tool", [] { sql(kDat, "DELETE FROM RECORD WHERE POS = 7"); }},
       {"records changed by another tool",
        [] { sql(kDat, "UPDATE RECORD SET NAME = 'zzz' WHERE POS = 3"); }},
+      // Key entries edited by another tool.
+      {"a key entry deleted", [] { sql(kK01, "DELETE FROM KEY WHERE POS = 1"); }},
+      {"a key entry's position changed",
+       [] { sql(kK02, "UPDATE KEY SET POS = 9999 WHERE POS = 1"); }},
+      {"a key entry doubled",
+       [] {
+         sql(kK01,
+             "INSERT INTO KEY SELECT CAST(VALUE || x'00' AS BLOB), POS FROM KEY WHERE POS = 2");
+       }},
+      {"one byte of a key value changed",
+       [] {
+         sql(kK01, "UPDATE KEY SET VALUE = CAST(x'41' || substr(VALUE, 2) AS BLOB) WHERE POS = 3");
+       }},
+      // Key files whose last writer did not close them, and a key file of
+      // the previous format, which had neither triggers nor CLOSED.
+      {"K02 not closed by its writer", [] { sql(kK02, "UPDATE META SET CLOSED = 0"); }},
+      {"a journal beside K01", [] { write_bytes("SAMPLE.K01-journal", std::string(600, 'j')); }},
+      {"K01 of the previous format",
+       [] {
+         unlink(kK01);
+         sql(kK01,
+             "ATTACH 'SAMPLE.DAT' AS d; CREATE TABLE \"KEY\"(\"VALUE\" BLOB NOT NULL, \"POS\" "
+             "INTEGER NOT NULL, PRIMARY KEY(\"VALUE\", \"POS\")) WITHOUT ROWID, STRICT; "
+             "CREATE TABLE \"META\"(\"ID\" INTEGER PRIMARY KEY CHECK(\"ID\" = 1), \"FILE_ID\" "
+             "BLOB NOT NULL, \"LAYOUT\" TEXT NOT NULL, \"GENERATION\" INTEGER NOT NULL) STRICT; "
+             "INSERT INTO KEY SELECT CAST(upper(NAME) AS BLOB), POS FROM d.RECORD; "
+             "INSERT INTO META SELECT 1, FILE_ID, 'SAMPLE.K01: SMP:BYNAME on NAME S8 upper-cased', "
+             "0 FROM d.META");
+       }},
+      // A data file older than its key files, restored from a backup; and
+      // one that another tool then changed as often as Cadenzo had changed
+      // the file since the backup, which a count of changes would take for
+      // the key files' state.
+      {"the data file restored from an older copy",
+       [] {
+         std::string old = file_bytes(kDat);
+         open(SAMPLE);
+         add_sample("newer", 1);
+         close(SAMPLE);
+         write_bytes(kDat, old);
+       }},
+      {"a restored data file changed as often as its key files were",
+       [] {
+         std::string old = file_bytes(kDat);
+         open(SAMPLE);
+         add_sample("newer", 1);
+         add_sample("newest", 2);
+         close(SAMPLE);
+         write_bytes(kDat, old);
+         sql(kDat,
+             "UPDATE RECORD SET NAME = 'x' WHERE POS = 1; UPDATE RECORD SET NAME = 'y' WHERE POS = "
+             "2");
+       }},
   };
   for (const auto& c : kCases) {
     DataDir dir;
@@ -231,6 +286,268 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
     close(SAMPLE);
     open(SAMPLE);
     EXPECT_EQ(errorcode(), 0) << c.what << ": open after build";
+  }
+}
+
+// Another tool stored, past the CHECK constraints, a key value the record
+// could not hold: build refuses the file as a read would refuse the record,
+// whatever the key's type, and leaves the key files as they were.
+TEST(Open, BuildRefusesAKeyValueTheRecordCannotHold) {
+  const struct {
+    const char* what;
+    const char* damage;
+  } kCases[] = {
+      {"a decimal key beyond its digits", "UPDATE RECORD SET WEIGHT = 1 << 40 WHERE POS = 3"},
+      {"a text key too long", "UPDATE RECORD SET NAME = 'abcdefghij' WHERE POS = 3"},
+      {"a text key with a NUL", "UPDATE RECORD SET NAME = 'ab' || char(0) WHERE POS = 3"},
+  };
+  for (const auto& c : kCases) {
+    DataDir dir;
+    populate(100);
+    close(SAMPLE);
+    sql(kDat, std::string("PRAGMA ignore_check_constraints = 1; ") + c.damage);
+    open(SAMPLE);
+    ASSERT_EQ(errorcode(), kKeyFileMustBeRebuilt) << c.what;
+    Snapshot before = Snapshot::take();
+    build(SAMPLE);
+    EXPECT_EQ(errorcode(), kInvalidDataFile) << c.what;
+    EXPECT_TRUE(Snapshot::take() == before) << c.what << ": the files were changed";
+  }
+}
+
+// A data file as the previous format left it (format 0 in the header), with
+// its schema as that format wrote it, the records at positions 1, 3 and 4, 2
+// free, and 3 listed as free too, which that format let another tool do.
+const char* const kPreviousFormat =
+    "PRAGMA page_size = 4096; "
+    "CREATE TABLE \"FREE\"(\"POS\" INTEGER PRIMARY KEY) STRICT; "
+    "CREATE TABLE \"META\"(\"ID\" INTEGER PRIMARY KEY CHECK(\"ID\" = 1), \"FILE_ID\" BLOB NOT "
+    "NULL, \"LAYOUT\" TEXT NOT NULL, \"GENERATION\" INTEGER NOT NULL) STRICT; "
+    "CREATE TABLE \"RECORD\"(\"POS\" INTEGER PRIMARY KEY CHECK(\"POS\" BETWEEN 1 AND 2147483647), "
+    "\"NAME\" TEXT NOT NULL CHECK(length(\"NAME\") <= 8), \"WEIGHT\" INTEGER NOT NULL "
+    "CHECK(\"WEIGHT\" BETWEEN -99999 AND 99999), \"DATE\" INTEGER NOT NULL CHECK(\"DATE\" BETWEEN "
+    "-2147483648 AND 2147483647), \"AGE\" INTEGER NOT NULL CHECK(\"AGE\" BETWEEN -999 AND 999), "
+    "\"MILES\" INTEGER NOT NULL CHECK(\"MILES\" BETWEEN -999999999 AND 999999999), \"CODE\" TEXT "
+    "NOT NULL CHECK(length(\"CODE\") <= 3)) STRICT; "
+    "INSERT INTO META VALUES (1, x'D53E5DC777AD7F15B6A3572E9755CA4D', 'SAMPLE.DAT 25: NAME "
+    "S8@0, WEIGHT D5.2@8, DATE L4@11, AGE D3.0@15, MILES D9.2@17, CODE S3@22', 5); "
+    "INSERT INTO RECORD VALUES (1, 'anna', 0, 1000, 0, 0, ''), (3, 'Carl', 2100, 1002, 0, 0, ''), "
+    "(4, 'bert', 3150, 1003, 0, 0, '%s'); "
+    "INSERT INTO FREE VALUES (2), (3); "
+    "CREATE TRIGGER \"RECORD_ADDED\" AFTER INSERT ON \"RECORD\" BEGIN DELETE FROM \"FREE\" WHERE "
+    "\"POS\" = NEW.\"POS\"; UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" + 1; END; "
+    "CREATE TRIGGER \"RECORD_CHANGED\" AFTER UPDATE ON \"RECORD\" BEGIN DELETE FROM \"FREE\" WHERE "
+    "\"POS\" = NEW.\"POS\"; INSERT OR IGNORE INTO \"FREE\"(\"POS\") SELECT OLD.\"POS\" WHERE "
+    "OLD.\"POS\" <> NEW.\"POS\"; UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" + 1; END; "
+    "CREATE TRIGGER \"RECORD_DELETED\" AFTER DELETE ON \"RECORD\" BEGIN INSERT OR IGNORE INTO "
+    "\"FREE\"(\"POS\") VALUES (OLD.\"POS\"); UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" "
+    "+ 1; END";
+
+void make_previous_format(const std::string& code) {
+  for (const char* f : {kDat, kK01, kK02}) unlink(f);
+  std::string statements = kPreviousFormat;
+  statements.replace(statements.find("%s"), 2, code);
+  sql(kDat, statements);
+}
+
+TEST(Open, DataFileOfThePreviousFormatIsBroughtUpByBuild) {
+  DataDir dir;
+  close(SAMPLE);
+  make_previous_format("");
+  chmod(kDat, 0640);
+  open(SAMPLE);
+  ASSERT_EQ(errorcode(), kKeyFileMustBeRebuilt) << files_testing::error_detail();
+  build(SAMPLE);
+  ASSERT_EQ(errorcode(), 0) << files_testing::error_detail();
+  EXPECT_EQ(physical_positions(SAMPLE), (std::vector<std::int32_t>{1, 3, 4}));
+  EXPECT_EQ(names_in_key_order(), "anna bert Carl ");
+  get(SAMPLE, 4);
+  EXPECT_EQ(SAM.WEIGHT.scaled(), 3150);
+  EXPECT_EQ(SAM.DATE.value(), 1003);
+  EXPECT_EQ(add_sample("dan"), 2);  // the free position, and not 3, which is in use
+  EXPECT_EQ(add_sample("eve"), 5);
+  close(SAMPLE);
+  open(SAMPLE);
+  EXPECT_EQ(errorcode(), 0);
+  EXPECT_EQ(names_in_key_order(), "anna bert Carl dan eve ");
+  struct stat st {};
+  ASSERT_EQ(stat(kDat, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(Open, DataFileOfThePreviousFormatWithARecordTheChecksRefuseIsLeftAsItWas) {
+  DataDir dir;
+  close(SAMPLE);
+  make_previous_format("\u20ac");  // a character code page 437 lacks
+  open(SAMPLE);
+  ASSERT_EQ(errorcode(), kKeyFileMustBeRebuilt);
+  Snapshot before = Snapshot::take();
+  build(SAMPLE);
+  EXPECT_EQ(errorcode(), kInvalidDataFile);
+  EXPECT_TRUE(Snapshot::take() == before);
+}
+
+// A writer that dies in its commit, with the data file written and the
+// journal still beside it: a crash's hot journal, made in `dir` by `write`.
+void leave_hot_journal(const std::string& dir, void (*write)()) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(1);
+    files_testing::use_vfs(FaultVfs::kName);
+    FaultVfs::instance().exit_on_delete_of("SAMPLE.DAT-journal");
+    write();
+    _exit(2);  // the commit did not end the process
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_GT(file_bytes(dir + "/SAMPLE.DAT-journal").size(), 0u);
+}
+
+void add_one() {
+  open(SAMPLE);
+  add_sample("killed");
+}
+
+// Another file's: a SAMPLE.DAT made anew in `other`, of the same declaration
+// or of another one (OTHER, whose file has the same name).
+void add_to_a_new_sample() {
+  create(SAMPLE);
+  for (int i = 0; i < 5; ++i) add_sample("other");
+}
+void add_to_a_new_other() {
+  create(OTHER);
+  for (int i = 0; i < 5; ++i) {
+    clear(OTHER);
+    add(OTHER);
+  }
+}
+
+// A journal that cannot be the data file's own is refused with 92, and it
+// and the files are left as they were; the file's own journal is rolled back.
+TEST(Open, JournalOfAnotherFileIsRefusedAndLeftAlone) {
+  const struct {
+    const char* what;
+    void (*make)();  // leaves SAMPLE.DAT and a journal beside it
+    int code;        // what open posts
+  } kCases[] = {
+      {"the file's own journal", [] { leave_hot_journal(".", add_one); },
+       kKeyFileMustBeRebuilt},  // rolled back; the key files were not closed
+      {"a backup put back beside the journal of a killed writer",
+       [] {
+         std::string backup = file_bytes(kDat);
+         open(SAMPLE);
+         add_sample("after the backup");
+         add_sample("and another");
+         close(SAMPLE);
+         leave_hot_journal(".", add_one);
+         write_bytes(kDat, backup);
+       },
+       kForeignJournal},
+      {"the journal of another file of the same declaration",
+       [] {
+         mkdir("other", 0700);
+         leave_hot_journal("other", add_to_a_new_sample);
+         write_bytes("SAMPLE.DAT-journal", file_bytes("other/SAMPLE.DAT-journal"));
+       },
+       kForeignJournal},
+      {"the journal of a file of another declaration",
+       [] {
+         mkdir("other", 0700);
+         leave_hot_journal("other", add_to_a_new_other);
+         write_bytes("SAMPLE.DAT-journal", file_bytes("other/SAMPLE.DAT-journal"));
+       },
+       kForeignJournal},
+      {"a write-ahead log", [] { write_bytes("SAMPLE.DAT-wal", std::string(4200, 'w')); },
+       kForeignJournal},
+  };
+  for (const auto& c : kCases) {
+    DataDir dir;
+    populate(60);
+    close(SAMPLE);
+    c.make();
+    std::string journal = file_bytes("SAMPLE.DAT-journal");
+    Snapshot before = Snapshot::take();
+    open(SAMPLE);
+    EXPECT_EQ(errorcode(), c.code) << c.what << ": " << files_testing::error_detail();
+    if (c.code != kForeignJournal) {
+      build(SAMPLE);
+      ASSERT_EQ(errorcode(), 0) << c.what;
+      EXPECT_EQ(physical_positions(SAMPLE).size(), 60u) << c.what << ": the add was undone";
+      continue;
+    }
+    EXPECT_EQ(error(), "JOURNAL BELONGS TO ANOTHER FILE");
+    build(SAMPLE);
+    EXPECT_EQ(errorcode(), kForeignJournal) << "build: " << c.what;
+    EXPECT_TRUE(Snapshot::take() == before) << c.what << ": the files were changed";
+    EXPECT_EQ(file_bytes("SAMPLE.DAT-journal"), journal) << c.what;
+  }
+}
+
+// A data file that is a link: to nothing (a disk not mounted) it is an error,
+// not a missing file to be made anew; to a file elsewhere it is used there.
+TEST(Open, LinkToNothingIsRefusedAndNothingIsMade) {
+  DataDir dir;
+  for (const char* f : {kDat, kK01, kK02}) unlink(f);
+  ASSERT_EQ(symlink("unmounted/SAMPLE.DAT", kDat), 0);
+  open(SAMPLE);
+  EXPECT_EQ(errorcode(), kBrokenLink);
+  EXPECT_EQ(error(), "LINK TARGET NOT FOUND");
+  build(SAMPLE);
+  EXPECT_EQ(errorcode(), kBrokenLink);
+  EXPECT_EQ(directory_listing(), (std::vector<std::string>{".", "..", kDat}));
+}
+
+TEST(Open, LinkedDataFileIsUsedWhereItLies) {
+  DataDir dir;
+  add_sample("anna");
+  close(SAMPLE);
+  mkdir("disk", 0700);
+  ASSERT_EQ(rename(kDat, "disk/SAMPLE.DAT"), 0);
+  ASSERT_EQ(symlink("disk/SAMPLE.DAT", kDat), 0);
+  unlink(kK01);
+  open(SAMPLE);
+  ASSERT_EQ(errorcode(), kKeyFileMustBeRebuilt);
+  build(SAMPLE);
+  ASSERT_EQ(errorcode(), 0);
+  add_sample("bert");
+  close(SAMPLE);
+  struct stat st {};
+  ASSERT_EQ(lstat(kDat, &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  open(SAMPLE);
+  EXPECT_EQ(errorcode(), 0);
+  EXPECT_EQ(names_in_key_order(), "anna bert ");
+}
+
+mode_t mode_of(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// Key files hold what the data file holds: rebuilt ones get its
+// permissions. Files create makes follow the umask.
+TEST(Open, NewFilesGetTheDataFilesPermissionsOrTheUmasks) {
+  {
+    DataDir dir;
+    add_sample("anna");
+    close(SAMPLE);
+    for (const char* f : {kDat, kK01, kK02}) chmod(f, 0600);
+    unlink(kK01);
+    open(SAMPLE);
+    build(SAMPLE);
+    ASSERT_EQ(errorcode(), 0);
+    EXPECT_EQ(mode_of(kK01), 0600u);
+    EXPECT_EQ(mode_of(kK02), 0600u);
+  }
+  for (mode_t mask : {022, 077, 002}) {
+    DataDir dir;
+    mode_t old = umask(mask);
+    create(SAMPLE);
+    umask(old);
+    ASSERT_EQ(errorcode(), 0);
+    for (const char* f : {kDat, kK01, kK02})
+      EXPECT_EQ(mode_of(f), 0666u & ~mask) << f << " " << mask;
   }
 }
 

@@ -85,6 +85,44 @@ TEST(Records, ColumnsAreReadableByOtherTools) {
   EXPECT_EQ(column_text(p, "SELECT typeof(CODE) || length(CODE) FROM RECORD"), "text0");
 }
 
+// What a record cannot hold, another SQLite tool cannot store either: the
+// CHECK constraints refuse it as a read would. FREE refuses a position in
+// use, which a later add would take and fail on.
+TEST(Records, OtherToolsCannotStoreWhatARecordCannotHold) {
+  DataDir dir;
+  add_sample("anna");
+  add_sample("bert");
+  close(SAMPLE);
+  const std::string p = dir.path("SAMPLE.DAT");
+  const struct {
+    const char* what;
+    const char* statement;
+  } kRefused[] = {
+      {"a character code page 437 lacks", "UPDATE RECORD SET NAME = 'caf\u20ac'"},
+      {"an embedded NUL", "UPDATE RECORD SET NAME = 'ab' || char(0) || 'c'"},
+      {"text that is not UTF-8", "UPDATE RECORD SET CODE = CAST(x'41FF' AS TEXT)"},
+      {"text too long", "UPDATE RECORD SET CODE = 'abcd'"},
+      {"text too long after a NUL", "UPDATE RECORD SET CODE = 'a' || char(0) || 'bcdef'"},
+      {"a decimal beyond its digits", "UPDATE RECORD SET WEIGHT = 100000"},
+      {"a long beyond 32 bits", "UPDATE RECORD SET DATE = 1 << 40"},
+      {"a record position out of range", "UPDATE RECORD SET POS = 0 WHERE POS = 1"},
+      {"a free position in use", "INSERT INTO FREE VALUES (2)"},
+      {"a free position moved onto one in use",
+       "BEGIN; INSERT INTO FREE VALUES (7); UPDATE FREE SET POS = 1; COMMIT"},
+      {"a free position out of range", "INSERT INTO FREE VALUES (0)"},
+  };
+  for (const auto& r : kRefused) EXPECT_EQ(sql_rc(p, r.statement), SQLITE_CONSTRAINT) << r.what;
+  // Every character code page 437 has, the glyph of 0x00 among them, is taken.
+  sql(p, "UPDATE RECORD SET NAME = '\u00e4pfel\u2400\u263a' WHERE POS = 1");
+  open(SAMPLE);
+  ASSERT_EQ(errorcode(), kKeyFileMustBeRebuilt);  // the update
+  build(SAMPLE);
+  ASSERT_EQ(errorcode(), 0);
+  get(SAMPLE, 1);
+  EXPECT_EQ(bytes_of(SAM).substr(0, 8), std::string("\x84pfel\x00\x01 ", 8));
+  EXPECT_EQ(add_sample("carl"), 3);
+}
+
 TEST(Records, ClearSetsEachFieldByItsType) {
   DataDir dir;
   auto cleared = [](int mode) {

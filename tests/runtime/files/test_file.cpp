@@ -73,6 +73,13 @@ std::vector<std::int32_t> physical_positions(File& file) {
   return out;
 }
 
+std::string names_in_key_order() {
+  std::string names;
+  set(SAMPLE_BYNAME);
+  for (next(SAMPLE); errorcode() == 0; next(SAMPLE)) names += std::string(SAM.NAME.trimmed()) + " ";
+  return names;
+}
+
 std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -90,14 +97,27 @@ void write_bytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-void sql(const std::string& path, const std::string& statements) {
+namespace {
+int run_sql(const std::string& path, const std::string& statements, std::string* error) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  int rc = sqlite3_open(path.c_str(), &db);
   char* err = nullptr;
-  int rc = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &err);
-  EXPECT_EQ(rc, SQLITE_OK) << statements << ": " << (err ? err : "");
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &err);
+  *error = err ? err : sqlite3_errmsg(db);
   sqlite3_free(err);
   sqlite3_close(db);
+  return rc & 0xFF;
+}
+}  // namespace
+
+void sql(const std::string& path, const std::string& statements) {
+  std::string error;
+  EXPECT_EQ(run_sql(path, statements, &error), SQLITE_OK) << statements << ": " << error;
+}
+
+int sql_rc(const std::string& path, const std::string& statements) {
+  std::string error;
+  return run_sql(path, statements, &error);
 }
 
 void populate(int n) {

@@ -56,6 +56,8 @@ std::int32_t add_sample(const std::string& name, double weight = 0, std::int32_t
 // order) until it posts 33.
 std::vector<std::int32_t> positions(Key key);
 std::vector<std::int32_t> physical_positions(File& file);
+// The NAMEs of SAMPLE in SMP:BYNAME order, each followed by a blank.
+std::string names_in_key_order();
 
 // The whole content of a file ("" when missing), and whether it exists.
 std::string file_bytes(const std::string& path);
@@ -63,8 +65,10 @@ bool exists(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);
 
 // Runs SQL on a file with a connection of its own, as another SQLite tool
-// would; fails the test on an error.
+// would; fails the test on an error. sql_rc returns SQLite's result code
+// instead.
 void sql(const std::string& path, const std::string& statements);
+int sql_rc(const std::string& path, const std::string& statements);
 
 // Puts n records straight into SAMPLE.DAT, as another SQLite tool would, and
 // rebuilds the key files: a quick way to a file of many pages. Record i

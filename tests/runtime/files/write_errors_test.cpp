@@ -163,23 +163,36 @@ TEST(WriteErrors, LockHeldByAnotherProgramPosts32) {
   add_sample("carl");
 }
 
-// Another SQLite tool changed the records while the file was open: the key
-// files no longer list them, and a write must not stamp them as if they did.
-TEST(WriteErrors, RecordsChangedBehindTheKeysPost46) {
-  DataDir dir;
-  add_sample("anna");
-  sql("SAMPLE.DAT",
-      "INSERT INTO RECORD(NAME, WEIGHT, DATE, AGE, MILES, CODE) VALUES ('zed', 0, 0, 0, 0, '')");
-  add(SAMPLE);
-  EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
-  get(SAMPLE, 1);
-  put(SAMPLE);
-  EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
-  build(SAMPLE);
-  ASSERT_EQ(errorcode(), 0);
-  EXPECT_EQ(positions(SAMPLE_BYNAME), (std::vector<std::int32_t>{1, 2}));
-  add_sample("bert");
-  EXPECT_EQ(errorcode(), 0);
+// Another SQLite tool changed the records or a key file while the file was
+// open: the key files no longer list the records, and a write must not stamp
+// them as if they did.
+TEST(WriteErrors, ChangesBehindTheKeysPost46) {
+  const struct {
+    const char* what;
+    const char* file;
+    const char* statement;
+    const char* names;  // in key order once rebuilt and "bert" added
+  } kChanges[] = {
+      {"a record added", "SAMPLE.DAT",
+       "INSERT INTO RECORD(NAME, WEIGHT, DATE, AGE, MILES, CODE) VALUES ('zed', 0, 0, 0, 0, '')",
+       "anna bert zed "},
+      {"a key entry deleted", "SAMPLE.K01", "DELETE FROM KEY WHERE POS = 1", "anna bert "},
+  };
+  for (const auto& c : kChanges) {
+    DataDir dir;
+    add_sample("anna");
+    sql(c.file, c.statement);
+    add(SAMPLE);
+    EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt) << c.what;
+    get(SAMPLE, 1);
+    put(SAMPLE);
+    EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt) << c.what;
+    build(SAMPLE);
+    ASSERT_EQ(errorcode(), 0);
+    add_sample("bert");
+    EXPECT_EQ(errorcode(), 0);
+    EXPECT_EQ(names_in_key_order(), c.names) << c.what;
+  }
 }
 
 }  // namespace
