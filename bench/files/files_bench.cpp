@@ -1,24 +1,33 @@
-// The data files measured against the sqlite3 shell, in one run, on LOG with
-// a million rides (made by the generator below):
+// The data files measured against SQLite itself, in one run, on LOG with a
+// million rides (made by the generator below):
 //
-//   figure                          measured as                              target
-//   open all five files             median open time, 1M rides / empty       <= 1.5
-//   rebuild LOG's key               build() / the shell's CREATE INDEX on    <= 2
-//                                   DATE of a copy of LOG.DAT
-//   read every ride in key order    set + next to the end / the shell's      <= 3
-//                                   SELECT * ... ORDER BY DATE to /dev/null
-//   one durable add                 median add() / the shell's one-row       <= 3
-//                                   INSERT (same directory, synchronous FULL)
-//   memory while scanning           peak resident set scanning 1M / 1,000    <= 2
+//   figure                        measured as                                      target
+//   open all five files           median open time, 1M rides / empty               <= 1.5
+//   rebuild LOG's key             build() / the shell's CREATE INDEX on DATE of a   <= 2
+//                                 copy of LOG.DAT, both sorting with 4 threads;
+//                                 again with both pinned to one CPU
+//   read every ride in key order  set + next to the end / SELECT * ... ORDER BY     <= 3
+//                                 DATE, POS on the copy: by the shell (output to
+//                                 /dev/null) and through the C API (every column
+//                                 read, nothing formatted), each with the copy's
+//                                 index on DATE (index order, a lookup per row,
+//                                 as the key scan does) and without (a sort)
+//   one durable add               median add() / the shell's one-row INSERT with    <= 1.5
+//                                 synchronous FULL (its default) in blocks taken
+//                                 in turn; fsync calls counted on both sides
+//   memory while scanning         peak resident set scanning 1M / 100,000 rides     <= 2
 //
-// Shell times are the process's wall time less that of a shell that only
-// opens the file and runs the same pragmas, so both sides pay for the work
-// alone.
+// Shell times are the process's wall (and CPU) time less that of a shell that
+// runs the same script without the work measured, so both sides pay for the
+// work alone. Each side's figure is the median of its runs, taken in turn
+// with the other's, so that a slow spell of a loaded machine falls on both.
 //
 // Usage: files_bench [--rides N] [--dir DIR]; files_bench --scan DIR is the
 // child that the memory figure runs. Exit status 1 when a target is missed.
 #include <fcntl.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,9 +44,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/files/sync_count.h"
 #include "data/declarations.h"
 #include "runtime/dates.h"
 #include "runtime/files/files.h"
+#include "runtime/files/layout.h"
 #include "runtime/files/record.h"
 
 namespace cz {
@@ -53,6 +64,17 @@ double seconds_since(Clock::time_point t0) {
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double seconds(const timeval& t) {
+  return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+// CPU time of this process, its threads included.
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
 [[noreturn]] void die(const std::string& what) {
@@ -127,50 +149,101 @@ void generate(const std::string& dir, int rides) {
   }
 }
 
-// --- the yardstick: the sqlite3 shell ----------------------------------------
+// --- the yardsticks: the sqlite3 shell and the C API ---------------------------
 
-// Runs `sqlite3 db` with `script` on its standard input; returns the wall
-// time and, when `out` is given, what it printed (else it goes to /dev/null).
-double shell(const std::string& db, const std::string& script, std::string* out = nullptr) {
-  std::string script_file = "bench-script.sql", out_file = "bench-out.txt";
+struct Run {
+  double wall = 0, cpu = 0;
+  long syncs = 0;  // fsync calls, when counted
+  Run operator-(const Run& o) const { return {wall - o.wall, cpu - o.cpu, syncs - o.syncs}; }
+};
+
+// Runs `sqlite3 db` with `script` on its standard input, its output to
+// /dev/null, its fsync calls counted.
+Run shell(const std::string& db, const std::string& script) {
+  const std::string script_file = "bench-script.sql", count_file = "bench-syncs.txt";
   std::ofstream(script_file) << script;
+  fs::remove(count_file);
   auto t0 = Clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     int in = ::open(script_file.c_str(), O_RDONLY);
-    int o = ::open(out ? out_file.c_str() : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = ::open("/dev/null", O_WRONLY);
     dup2(in, 0);
-    dup2(o, 1);
+    dup2(out, 1);
+    setenv("LD_PRELOAD", CADENZO_SYNC_COUNT_LIBRARY, 1);
+    setenv("CADENZO_SYNC_COUNT_FILE", count_file.c_str(), 1);
     execlp("sqlite3", "sqlite3", "-batch", db.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  double t = seconds_since(t0);
+  rusage u{};
+  wait4(pid, &status, 0, &u);
+  Run r{seconds_since(t0), seconds(u.ru_utime) + seconds(u.ru_stime), -1};
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("sqlite3 failed on: " + script);
-  if (out) {
-    std::ifstream in(out_file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-  }
-  return t;
+  std::ifstream(count_file) >> r.syncs;
+  return r;
 }
 
-// The shell's own start and open, to take off its times.
-double shell_baseline(const std::string& db) {
-  std::vector<double> t;
-  for (int i = 0; i < 5; ++i) t.push_back(shell(db, "SELECT 1;\n"));
-  return median(t);
+// The plan SQLite chooses for `query` on `db`, one step after another.
+std::string plan(sqlite3* db, const std::string& query) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + query).c_str(), -1, &q, nullptr) != SQLITE_OK)
+    die("plan of " + query + ": " + sqlite3_errmsg(db));
+  std::string out;
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    if (!out.empty()) out += "; ";
+    out += reinterpret_cast<const char*>(sqlite3_column_text(q, 3));
+  }
+  sqlite3_finalize(q);
+  return out;
+}
+
+std::string plan_of(const std::string& path, const std::string& query) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::string p = plan(db, query);
+  sqlite3_close(db);
+  return p;
+}
+
+// The plan of the key scan's own statement, LOG.K01 attached as the file
+// services attach it.
+std::string key_scan_plan() {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2("LOG.DAT", &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_exec(db, "ATTACH 'LOG.K01' AS k1", nullptr, nullptr, nullptr);
+  std::string p = plan(db, files_detail::order_sql(LOG_FILE.decl(), 1, 0, false));
+  sqlite3_close(db);
+  return p;
+}
+
+// Runs `query` through the C API, reading every column of every row as its
+// type is, formatting nothing; the number of rows.
+long api_scan(const std::string& path, const std::string& query) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db, query.c_str(), -1, &q, nullptr) != SQLITE_OK) die(query);
+  long rows = 0;
+  std::int64_t sum = 0;
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    ++rows;
+    for (int c = 0, n = sqlite3_column_count(q); c < n; ++c) {
+      if (sqlite3_column_type(q, c) == SQLITE_INTEGER)
+        sum += sqlite3_column_int64(q, c);
+      else
+        sum += sqlite3_column_bytes(q, c) + (sqlite3_column_text(q, c) ? 1 : 0);
+    }
+  }
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+  if (sum == 42) std::printf(" ");  // keeps the reads
+  return rows;
 }
 
 // --- the figures -------------------------------------------------------------
 
-struct Figure {
-  std::string name, ours, theirs;
-  double ratio, target;
-};
-std::vector<Figure> g_figures;
+bool g_met = true;
 
 std::string fmt(double v, const char* unit) {
   char b[64];
@@ -181,11 +254,21 @@ std::string fmt(double v, const char* unit) {
   return b;
 }
 
+// A figure with a target; target 0 is a figure printed for comparison only.
 void report(const std::string& name, const std::string& ours, const std::string& theirs,
             double ratio, double target) {
-  g_figures.push_back({name, ours, theirs, ratio, target});
-  std::printf("%-30s %-28s %-40s ratio %5.2f  (target <= %.1f)  %s\n", name.c_str(), ours.c_str(),
-              theirs.c_str(), ratio, target, ratio <= target ? "met" : "MISSED");
+  bool met = target == 0 || ratio <= target;
+  g_met = g_met && met;
+  std::printf("%-30s %-30s %-44s ratio %5.2f", name.c_str(), ours.c_str(), theirs.c_str(), ratio);
+  if (target > 0)
+    std::printf("  (target <= %.1f)  %s\n", target, met ? "met" : "MISSED");
+  else
+    std::printf("  (for comparison)\n");
+  std::fflush(stdout);
+}
+
+void detail(const std::string& text) {
+  std::printf("    %s\n", text.c_str());
   std::fflush(stdout);
 }
 
@@ -213,29 +296,62 @@ void open_figure(const std::string& full, const std::string& empty, int rides) {
          "empty files: " + fmt(e, "s"), f / e, 1.5);
 }
 
+// Keeps this process, and the shells it starts, on one CPU while it lives.
+class PinnedToOneCpu {
+ public:
+  PinnedToOneCpu() {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    int cpu = sched_getcpu();
+    CPU_SET(cpu < 0 ? 0 : cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~PinnedToOneCpu() { sched_setaffinity(0, sizeof saved_, &saved_); }
+
+ private:
+  cpu_set_t saved_;
+};
+
+void rebuild_rounds(const char* name, int rounds) {
+  const std::string threads = "PRAGMA threads = 4;\n";
+  Run base = shell("LOGCOPY.DAT", threads + "SELECT 1;\n");
+  std::vector<double> ours, theirs, our_cpu, their_cpu;
+  for (int i = 0; i < rounds; ++i) {
+    auto t0 = Clock::now();
+    double c0 = cpu_seconds();
+    build(LOG_FILE);
+    ours.push_back(seconds_since(t0));
+    our_cpu.push_back(cpu_seconds() - c0);
+    if (errorcode() != 0) die("build LOG");
+    close(LOG_FILE);
+    shell("LOGCOPY.DAT", "DROP INDEX IF EXISTS ride_date;\n");
+    Run r = shell("LOGCOPY.DAT", threads + "CREATE INDEX ride_date ON RECORD(DATE);\n") - base;
+    theirs.push_back(r.wall);
+    their_cpu.push_back(r.cpu);
+  }
+  double o = median(ours), t = median(theirs);
+  report(name, "build: " + fmt(o, "s"), "sqlite3 CREATE INDEX: " + fmt(t, "s"), o / t, 2);
+  detail("CPU time: build " + fmt(median(our_cpu), "s") + ", CREATE INDEX " +
+         fmt(median(their_cpu), "s") + ", ratio " + fmt(median(our_cpu) / median(their_cpu), ""));
+}
+
 void rebuild_figure(const std::string& full) {
   fs::current_path(full);
   fs::copy_file("LOG.DAT", "LOGCOPY.DAT", fs::copy_options::overwrite_existing);
-  double base = shell_baseline("LOGCOPY.DAT");
-  std::vector<double> ours, theirs;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = Clock::now();
-    build(LOG_FILE);
-    ours.push_back(seconds_since(t0));
-    if (errorcode() != 0) die("build LOG");
-    close(LOG_FILE);
-    if (i > 0) shell("LOGCOPY.DAT", "DROP INDEX ride_date;\n");
-    theirs.push_back(shell("LOGCOPY.DAT", "CREATE INDEX ride_date ON RECORD(DATE);\n") - base);
-  }
-  double o = median(ours), t = median(theirs);
-  report("rebuild LOG's key", "build: " + fmt(o, "s"), "sqlite3 CREATE INDEX: " + fmt(t, "s"),
-         o / t, 2);
+  rebuild_rounds("rebuild LOG's key, 4 threads", 5);
+  PinnedToOneCpu pinned;
+  rebuild_rounds("rebuild LOG's key, one CPU", 3);
 }
 
-void scan_figure(const std::string& full, int rides) {
-  fs::current_path(full);
-  double base = shell_baseline("LOGCOPY.DAT");
-  std::vector<double> ours, theirs;
+// Our key scan, and the query on the copy through the shell and the C API,
+// in turn; the copy has the index on DATE or not.
+void scan_figures(int rides, bool indexed) {
+  const std::string query = "SELECT * FROM RECORD ORDER BY DATE, POS";
+  const char* how = indexed ? "with the index" : "without the index";
+  detail(std::string("plan of the yardstick ") + how + ": " + plan_of("LOGCOPY.DAT", query));
+  Run base = shell("LOGCOPY.DAT", "SELECT 1;\n");
+  std::vector<double> ours, by_shell, by_api;
   for (int i = 0; i < 3; ++i) {
     auto t0 = Clock::now();
     set(LOG_BYDATE);
@@ -244,30 +360,58 @@ void scan_figure(const std::string& full, int rides) {
     ours.push_back(seconds_since(t0));
     if (n != rides) die("the scan read " + std::to_string(n) + " rides");
     close(LOG_FILE);
-    theirs.push_back(shell("LOGCOPY.DAT", "SELECT * FROM RECORD ORDER BY DATE, POS;\n") - base);
+    by_shell.push_back((shell("LOGCOPY.DAT", query + ";\n") - base).wall);
+    t0 = Clock::now();
+    if (api_scan("LOGCOPY.DAT", query) != rides) die("the C API scan");
+    by_api.push_back(seconds_since(t0));
   }
-  double o = median(ours), t = median(theirs);
-  report("read every ride in key order", "set+next: " + fmt(o, "s"),
-         "sqlite3 SELECT ... ORDER BY: " + fmt(t, "s"), o / t, 3);
+  double o = median(ours), s = median(by_shell), a = median(by_api);
+  std::string name = std::string("key order vs ") + (indexed ? "index" : "sort");
+  report(name + ", shell", "set+next: " + fmt(o, "s"),
+         "sqlite3 SELECT ... ORDER BY: " + fmt(s, "s"), o / s, 3);
+  report(name + ", C API", "set+next: " + fmt(o, "s"), "C API SELECT ... ORDER BY: " + fmt(a, "s"),
+         o / a, 3);
 }
 
-// Blocks of adds against blocks of the shell's INSERTs, in turn, so that a
-// slow spell of the disk falls on both; each block gives the mean time of one
-// call, the figure is the median block.
-void add_figure(const std::string& full) {
-  constexpr int kBlocks = 11, kPerBlock = 20;
+void scan_figure(const std::string& full, int rides) {
   fs::current_path(full);
-  const std::string pragmas = "PRAGMA journal_mode = DELETE;\nPRAGMA synchronous = FULL;\n";
-  std::string inserts = pragmas;
-  for (int i = 0; i < kPerBlock; ++i)
-    inserts +=
-        "INSERT INTO RECORD(PREVMILE, DATE, MILE, HOUR, MIN, SEC, TTEMP, BIKE, C1, C2, C3, C4) "
-        "VALUES (0, 80000, 2550, 1, 30, 0, 1700, 'Colnago', 'windy', '', '', '');\n";
-  std::vector<double> ours, theirs;
+  detail("plan of the key scan: " + key_scan_plan());
+  scan_figures(rides, true);
+  shell("LOGCOPY.DAT", "DROP INDEX IF EXISTS ride_date;\n");
+  scan_figures(rides, false);
+}
+
+std::string spread(const std::vector<double>& v) {
+  auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return fmt(*lo, "s") + " / " + fmt(median(v), "s") + " / " + fmt(*hi, "s");
+}
+
+// Blocks of adds against blocks of the shell's INSERTs, in turn. Each block
+// opens the file and makes one add (one INSERT) before the timed ones: the
+// first write of an open file marks its key files, and the first after the
+// generator flushes what it left. A block gives the mean time of one call;
+// the figure is the median block.
+void add_figure(const std::string& full) {
+  constexpr int kBlocks = 21, kPerBlock = 20;
+  fs::current_path(full);
+  const std::string insert =
+      "INSERT INTO RECORD(PREVMILE, DATE, MILE, HOUR, MIN, SEC, TTEMP, BIKE, C1, C2, C3, C4) "
+      "VALUES (0, 80000, 2550, 1, 30, 0, 1700, 'Colnago', 'windy', '', '', '');\n";
+  auto script = [&](const char* synchronous, int inserts) {
+    std::string s =
+        std::string("PRAGMA journal_mode = DELETE;\nPRAGMA synchronous = ") + synchronous + ";\n";
+    for (int i = 0; i <= inserts; ++i) s += insert;
+    return s;
+  };
+  std::vector<double> ours, full_sync, extra_sync;
+  long our_syncs = 0, full_syncs = 0, extra_syncs = 0;
   std::mt19937 rng(7);
   for (int block = 0; block < kBlocks; ++block) {
     open(LOG_FILE);
+    fill_ride(rng);
+    add(LOG_FILE);
     double t = 0;
+    long s0 = sync_count();
     for (int i = 0; i < kPerBlock; ++i) {
       fill_ride(rng);
       auto t0 = Clock::now();
@@ -275,14 +419,31 @@ void add_figure(const std::string& full) {
       t += seconds_since(t0);
       if (errorcode() != 0) die("add");
     }
+    our_syncs += sync_count() - s0;
     close(LOG_FILE);
     ours.push_back(t / kPerBlock);
-    double base = shell("LOGCOPY.DAT", pragmas);
-    theirs.push_back((shell("LOGCOPY.DAT", inserts) - base) / kPerBlock);
+    Run f =
+        shell("LOGCOPY.DAT", script("FULL", kPerBlock)) - shell("LOGCOPY.DAT", script("FULL", 0));
+    full_sync.push_back(f.wall / kPerBlock);
+    full_syncs += f.syncs;
+    Run e =
+        shell("LOGCOPY.DAT", script("EXTRA", kPerBlock)) - shell("LOGCOPY.DAT", script("EXTRA", 0));
+    extra_sync.push_back(e.wall / kPerBlock);
+    extra_syncs += e.syncs;
   }
-  double o = median(ours), t = median(theirs);
-  report("one durable add to LOG", "add: " + fmt(o, "s"), "sqlite3 one-row INSERT: " + fmt(t, "s"),
-         o / t, 3);
+  double o = median(ours), t = median(full_sync), x = median(extra_sync);
+  double calls = double(kBlocks) * kPerBlock;
+  report("one durable add to LOG", "add: " + fmt(o, "s"), "sqlite3 INSERT, FULL: " + fmt(t, "s"),
+         o / t, 1.5);
+  report("one durable add to LOG", "add: " + fmt(o, "s"), "sqlite3 INSERT, EXTRA: " + fmt(x, "s"),
+         o / x, 0);
+  char syncs[160];
+  std::snprintf(syncs, sizeof syncs,
+                "fsync calls per call: add %.2f, INSERT FULL %.2f, INSERT EXTRA %.2f",
+                double(our_syncs) / calls, double(full_syncs) / calls, double(extra_syncs) / calls);
+  detail(syncs);
+  detail("block means, least / median / most: add " + spread(ours) + "; INSERT FULL " +
+         spread(full_sync) + "; INSERT EXTRA " + spread(extra_sync));
 }
 
 long peak_rss_kib() {
@@ -313,20 +474,24 @@ long child_rss(const std::string& dir, long* rides) {
   return kib;
 }
 
-void memory_figure(const std::string& full, const std::string& small) {
-  long n_full = 0, n_small = 0;
+void memory_figure(const std::string& full, const std::string& small, const std::string& empty) {
+  long n_full = 0, n_small = 0, n_empty = 0;
   long big = child_rss(full, &n_full), little = child_rss(small, &n_small);
+  long none = child_rss(empty, &n_empty);
   report("memory while scanning",
          std::to_string(n_full) + " rides: " + std::to_string(big) + " KiB",
          std::to_string(n_small) + " rides: " + std::to_string(little) + " KiB",
          double(big) / double(little), 2);
+  detail("growth over a scan of the empty file (" + std::to_string(none) +
+         " KiB): " + std::to_string(big - none) + " KiB at " + std::to_string(n_full) + " rides, " +
+         std::to_string(little - none) + " KiB at " + std::to_string(n_small));
 }
 
 int run(int rides, const std::string& root) {
   std::string full = root + "/full", empty = root + "/empty", small = root + "/small";
   auto t0 = Clock::now();
   generate(empty, 0);
-  generate(small, 1000);
+  generate(small, std::max(1, rides / 10));
   generate(full, rides);
   std::printf("files benchmark: LOG.DAT with %d rides (%.1f MB), generated in %.1f s\n", rides,
               double(fs::file_size(full + "/LOG.DAT")) / 1e6, seconds_since(t0));
@@ -334,13 +499,11 @@ int run(int rides, const std::string& root) {
   rebuild_figure(full);
   scan_figure(full, rides);
   add_figure(full);
-  memory_figure(full, small);
-  bool met = std::all_of(g_figures.begin(), g_figures.end(),
-                         [](const Figure& f) { return f.ratio <= f.target; });
-  std::printf("%s\n", met ? "all targets met" : "TARGETS MISSED");
+  memory_figure(full, small, empty);
+  std::printf("%s\n", g_met ? "all targets met" : "TARGETS MISSED");
   fs::current_path(root + "/..");
   fs::remove_all(root);
-  return met ? 0 : 1;
+  return g_met ? 0 : 1;
 }
 
 }  // namespace

@@ -292,13 +292,15 @@ std::string order_sql(const FileDecl& decl, int order, int direction, bool beyon
   return sql + " ORDER BY k.\"VALUE\"" + dir + ", k." + kPos + dir;
 }
 
-// The data file's rollback journal is synced fully; EXTRA syncs the directory
-// once the journal is gone too, so a commit that returned is on the disk. A
-// key file keeps its journal in memory, enough to roll a failed write back,
-// and is not synced while it is open for writing (runtime/files/open.cpp says
-// why that is safe).
+// The data file's rollback journal is synced fully, and a commit ends in
+// emptying it and syncing that, so a commit that returned is on the disk. The
+// journal is kept from one commit to the next rather than deleted: its name
+// is then on the disk already (runtime/files/store_sqlite.cpp). A key file
+// keeps its journal in memory, enough to roll a failed write back, and is not
+// synced while it is open for writing (runtime/files/open.cpp says why that
+// is safe).
 std::string data_settings(int cache_kib) {
-  return "PRAGMA \"main\".journal_mode = DELETE; PRAGMA \"main\".synchronous = EXTRA; " +
+  return "PRAGMA \"main\".journal_mode = TRUNCATE; PRAGMA \"main\".synchronous = FULL; " +
          cache_setting("main", cache_kib);
 }
 

@@ -62,10 +62,43 @@ Status from_sqlite(int rc, sqlite3* db) {
 }
 
 namespace {
+
 std::string& vfs() {
   static std::string name;
   return name;
 }
+
+// Opens a journal that is there already without O_CREAT. SQLite syncs the
+// directory after the first write to a journal it opened with O_CREAT, so
+// that the journal's name is on the disk before the database is written; a
+// journal kept from one commit to the next (journal_mode TRUNCATE) has been
+// there since the first, and the sync would be one of five per commit spent
+// on nothing.
+int open_keeping_journals(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
+                          int* out_flags) {
+  auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+  if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_CREATE)) {
+    int rc = base->xOpen(base, name, file, flags & ~SQLITE_OPEN_CREATE, out_flags);
+    if (rc == SQLITE_OK) return rc;
+  }
+  return base->xOpen(base, name, file, flags, out_flags);
+}
+
+// SQLite's own VFS with that one change, registered once.
+const char* files_vfs() {
+  static sqlite3_vfs v = [] {
+    sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs made = *base;
+    made.zName = "cadenzo";
+    made.pAppData = base;
+    made.xOpen = open_keeping_journals;
+    made.pNext = nullptr;
+    return made;
+  }();
+  static const bool registered = sqlite3_vfs_register(&v, 0) == SQLITE_OK;
+  return registered ? v.zName : nullptr;
+}
+
 }  // namespace
 
 const std::string& vfs_name() {
@@ -77,7 +110,7 @@ void set_vfs_name(std::string name) {
 
 Status Db::open(const std::string& path, int flags) {
   close();
-  const char* v = vfs().empty() ? nullptr : vfs().c_str();
+  const char* v = vfs().empty() ? files_vfs() : vfs().c_str();
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, v);
   if (db_) sqlite3_extended_result_codes(db_, 1);
   if (rc != SQLITE_OK) {

@@ -6,7 +6,7 @@
 namespace cz::files_testing {
 
 // Connections opened from now on go through the SQLite VFS of this name ("" is
-// SQLite's default), so that a test can put a fault-injecting VFS under the
+// the file services' own), so that a test can put a fault-injecting VFS under the
 // files.
 void use_vfs(std::string name);
 

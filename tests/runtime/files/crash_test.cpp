@@ -207,7 +207,7 @@ TEST_P(Crash, KilledWriterLosesNothingThatReturned) {
     ::kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     for (const char* j : {"SAMPLE.DAT-journal", "SAMPLE.K01-journal", "SAMPLE.K02-journal"}) {
-      if (exists(j)) {
+      if (!file_bytes(j).empty()) {
         ++journals_left;
         break;
       }

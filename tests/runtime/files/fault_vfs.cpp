@@ -84,6 +84,14 @@ void write_all_back(const std::string& path) {
   held.clear();
 }
 
+// A journal emptied or deleted ends a commit.
+void exit_at_commit(std::string_view journal) {
+  const std::string& suffix = FaultVfs::instance().exit_suffix();
+  if (!suffix.empty() && journal.size() >= suffix.size() &&
+      journal.substr(journal.size() - suffix.size()) == suffix)
+    _exit(0);
+}
+
 // --- the methods ---------------------------------------------------------------
 
 int xClose(sqlite3_file* f) {
@@ -129,6 +137,7 @@ int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
   return SQLITE_OK;
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  if (size == 0) exit_at_commit(path_of(f));
   for (Held& w : FaultVfs::instance().held(path_of(f)))
     if (w.offset + std::int64_t(w.bytes.size()) > size)
       w.bytes.resize(std::size_t(std::max<sqlite3_int64>(0, size - w.offset)));
@@ -192,10 +201,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
 
 // A deleted file's held writes go with it.
 int xDelete(sqlite3_vfs*, const char* name, int sync_dir) {
-  const std::string& suffix = FaultVfs::instance().exit_suffix();
-  std::string_view n(name);
-  if (!suffix.empty() && n.size() >= suffix.size() && n.substr(n.size() - suffix.size()) == suffix)
-    _exit(0);
+  exit_at_commit(name);
   FaultVfs::instance().all_held().erase(name);
   return g_real->xDelete(g_real, name, sync_dir);
 }
@@ -238,8 +244,8 @@ void FaultVfs::fail_reads_of(std::string suffix) {
   read_suffix_ = std::move(suffix);
 }
 
-void FaultVfs::exit_on_delete_of(std::string suffix) {
-  exit_suffix_ = std::move(suffix);
+void FaultVfs::exit_at_commit_of(std::string journal_suffix) {
+  exit_suffix_ = std::move(journal_suffix);
 }
 
 void FaultVfs::hold_writes(unsigned seed) {

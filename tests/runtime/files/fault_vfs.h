@@ -10,7 +10,7 @@
 //     cache writes back on its own. A process killed while it holds writes
 //     loses them, as a power loss would: what its files then hold is what a
 //     disk could hold after one;
-//   - the process can end just before a file is deleted.
+//   - the process can end just before a commit empties its journal.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +35,10 @@ class FaultVfs {
   // From now on writes are held until their file's sync; `seed` chooses
   // which reach the file earlier.
   void hold_writes(unsigned seed);
-  // The process ends (_exit(0)) when SQLite is about to delete a file named
-  // "...suffix": a commit in rollback-journal mode is then interrupted with
-  // the file fully written and its journal beside it, still hot.
-  void exit_on_delete_of(std::string suffix);
+  // The process ends (_exit(0)) when SQLite is about to empty or delete a
+  // journal named "...suffix": a commit is then interrupted with the
+  // database fully written and its journal beside it, still hot.
+  void exit_at_commit_of(std::string journal_suffix);
   const std::string& exit_suffix() const { return exit_suffix_; }
 
   std::int64_t grown() const { return grown_; }

@@ -394,7 +394,7 @@ void leave_hot_journal(const std::string& dir, void (*write)()) {
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(1);
     files_testing::use_vfs(FaultVfs::kName);
-    FaultVfs::instance().exit_on_delete_of("SAMPLE.DAT-journal");
+    FaultVfs::instance().exit_at_commit_of("SAMPLE.DAT-journal");
     write();
     _exit(2);  // the commit did not end the process
   }
