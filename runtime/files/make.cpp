@@ -114,33 +114,45 @@ Status attach(sqlite3* db, const std::string& path, const std::string& schema) {
   return store::run(q);
 }
 
-// Key file k of the data file at `source`, made under its temporary name
-// from one read of the data file, so entries and stamp agree.
+// Fills a new file (the connection's main) from the data file at `source`
+// of `format`, attached as "source", in one read of it so that the rows and
+// the stamp agree: `copy` copies the rows, and the META row gets the
+// source's FILE_ID, `layout` and `stamp`, or the source's stamp when `stamp`
+// is empty.
+Status fill_from(sqlite3* db, const std::string& source, Format format, const std::string& copy,
+                 bool key_file, const std::string& layout, const std::string& stamp) {
+  Status s = attach(db, source, "source");
+  if (!s.ok()) return s;
+  s = store::exec(db, "BEGIN");
+  if (!s.ok()) return s;
+  Meta meta;
+  bool found = false;
+  s = read_meta(db, "source", format, &meta, &found);
+  if (!s.ok()) return s;
+  if (!found) return Status::error(kInvalidDataFile, "no stamp");
+  s = store::exec(db, copy);
+  if (!s.ok()) return s;
+  s = insert_meta(db, key_file, meta.file_id, layout, stamp.empty() ? meta.stamp : stamp);
+  if (!s.ok()) return s;
+  s = store::exec(db, "COMMIT");
+  if (!s.ok()) return s;
+  return store::exec(db, "DETACH DATABASE \"source\"");
+}
+
+// Key file k of the data file at `source`, made under its temporary name.
 Status make_key_file(const FileDecl& decl, std::size_t k, const std::string& source, Mode mode) {
-  return make_database(tmp_path(key_path(decl, k)), mode, key_file_schema(decl, k),
-                       [&](sqlite3* db) {
-                         Status s = register_key_function(db, decl);
-                         if (!s.ok()) return s;
-                         s = attach(db, source, "data");
-                         if (!s.ok()) return s;
-                         // The sort may use worker threads. The default page cache is kept on
-                         // purpose: it also sizes the sorter's runs, and SQLite merges runs of
-                         // that size faster than it sorts one large run in memory.
-                         s = store::exec(db, "PRAGMA threads = 4; BEGIN");
-                         if (!s.ok()) return s;
-                         Meta meta;
-                         bool found = false;
-                         s = read_meta(db, "data", Format::kCurrent, &meta, &found);
-                         if (!s.ok()) return s;
-                         if (!found) return Status::error(kInvalidDataFile, "no stamp");
-                         s = store::exec(db, fill_key_sql(decl, k, "data"));
-                         if (!s.ok()) return s;
-                         s = insert_meta(db, true, meta.file_id, key_layout(decl, k), meta.stamp);
-                         if (!s.ok()) return s;
-                         s = store::exec(db, "COMMIT");
-                         if (!s.ok()) return s;
-                         return store::exec(db, "DETACH DATABASE \"data\"");
-                       });
+  return make_database(
+      tmp_path(key_path(decl, k)), mode, key_file_schema(decl, k), [&](sqlite3* db) {
+        Status s = register_key_function(db, decl);
+        if (!s.ok()) return s;
+        // The sort may use worker threads. The default page cache is kept on
+        // purpose: it also sizes the sorter's runs, and SQLite merges runs of
+        // that size faster than it sorts one large run in memory.
+        s = store::exec(db, "PRAGMA threads = 4");
+        if (!s.ok()) return s;
+        return fill_from(db, source, Format::kCurrent, fill_key_sql(decl, k, "source"), true,
+                         key_layout(decl, k), "");
+      });
 }
 
 // The data file of the previous format copied, under its temporary name,
@@ -148,22 +160,9 @@ Status make_key_file(const FileDecl& decl, std::size_t k, const std::string& sou
 // a new stamp. A record the new CHECK constraints refuse fails the copy (36).
 Status make_current_data_file(const FileDecl& decl, const std::string& target, Mode mode) {
   return make_database(tmp_path(target), mode, data_schema(decl), [&](sqlite3* db) {
-    Status s = attach(db, data_path(decl), "old");
-    if (!s.ok()) return s;
-    s = store::exec(db, "BEGIN");
-    if (!s.ok()) return s;
-    Meta meta;
-    bool found = false;
-    s = read_meta(db, "old", Format::kPrevious, &meta, &found);
-    if (!s.ok()) return s;
-    if (!found) return Status::error(kInvalidDataFile, "no stamp");
-    s = store::exec(db, copy_records_sql(decl, "old") + "; " + copy_free_sql("old"));
-    if (!s.ok()) return s;
-    s = insert_meta(db, false, meta.file_id, data_layout(decl), random_bytes(kStampBytes));
-    if (!s.ok()) return s;
-    s = store::exec(db, "COMMIT");
-    if (!s.ok()) return s;
-    return store::exec(db, "DETACH DATABASE \"old\"");
+    return fill_from(db, data_path(decl), Format::kPrevious,
+                     copy_records_sql(decl, "source") + "; " + copy_free_sql("source"), false,
+                     data_layout(decl), random_bytes(kStampBytes));
   });
 }
 

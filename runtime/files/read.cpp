@@ -142,7 +142,8 @@ void read(File& file, Direction d, const char* service) {
     fall_off(file.state(), d);
     return post(kRecordNotAvailable);
   }
-  if (!(s = take(file, true)).ok()) fatal(file, service, s);
+  s = take(file, true);
+  if (!s.ok()) fatal(file, service, s);
   clear_error();
 }
 
@@ -208,7 +209,8 @@ void skip(File& file, std::int32_t n) {
       fall_off(file.state(), d);
       return post(kRecordNotAvailable);
     }
-    if (!(s = take(file, false)).ok()) fatal(file, "SKIP", s);
+    s = take(file, false);
+    if (!s.ok()) fatal(file, "SKIP", s);
   }
   clear_error();
 }

@@ -69,12 +69,14 @@ Status stamp_key_files(File::State& st, std::string* stamp) {
 }
 
 template <class Change>
-Status change_and_stamp(File::State& st, Change change, std::string* stamp) {
+Status change_and_commit(File::State& st, Change change, std::string* stamp) {
   Status s = check_stamps(st);
   if (!s.ok()) return s;
   s = change();
   if (!s.ok()) return s;
-  return stamp_key_files(st, stamp);
+  s = stamp_key_files(st, stamp);
+  if (!s.ok()) return s;
+  return store::run(st.stmt(kCommit));
 }
 
 // Runs `change` in one write transaction with the key files' stamps; on any
@@ -88,8 +90,7 @@ Status transaction(File& file, Change change) {
   s = store::run(st.stmt(kBegin));
   if (!s.ok()) return s;
   std::string stamp;
-  s = change_and_stamp(st, change, &stamp);
-  if (s.ok()) s = store::run(st.stmt(kCommit));
+  s = change_and_commit(st, change, &stamp);
   if (!s.ok()) {
     // A failed statement or COMMIT may already have ended the transaction.
     if (!sqlite3_get_autocommit(st.db.get())) (void)store::run(st.stmt(kRollback));
