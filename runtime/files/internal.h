@@ -138,6 +138,9 @@ store::Status read_meta(sqlite3* db, const std::string& schema, Format format, M
                         bool* found);
 store::Status read_key_meta(sqlite3* db, const std::string& schema, Meta* meta, bool* found);
 
+// Attaches the database at `path` to `db` as `schema`.
+store::Status attach(sqlite3* db, const std::string& path, const std::string& schema);
+
 // Checks the data file as open does, without the key files, and closes it
 // again: what build needs to know before it makes anything from it.
 store::Status connect_data(File& file, Format* format);

@@ -324,6 +324,36 @@ std::string cache_setting(const std::string& schema, int kib) {
   return "PRAGMA " + quoted(schema) + ".cache_size = " + std::to_string(-kib);
 }
 
+std::string attach_sql(const std::string& schema) {
+  return "ATTACH DATABASE ?1 AS " + quoted(schema);
+}
+
+std::string detach_sql(const std::string& schema) {
+  return "DETACH DATABASE " + quoted(schema);
+}
+
+std::string read_schema_sql(const std::string& schema) {
+  return "SELECT type, name, sql FROM " + quoted(schema) + ".sqlite_schema ORDER BY name";
+}
+
+std::string read_format_sql(const std::string& schema) {
+  return "PRAGMA " + quoted(schema) + ".user_version";
+}
+
+std::string new_file_settings() {
+  return "PRAGMA main.page_size = " + std::to_string(kPageSize) +
+         "; PRAGMA main.journal_mode = OFF; PRAGMA main.synchronous = OFF; "
+         "PRAGMA main.user_version = " +
+         std::to_string(kFormat);
+}
+
+// The sort may use worker threads. The default page cache is kept on
+// purpose: it also sizes the sorter's runs, and SQLite merges runs of that
+// size faster than it sorts one large run in memory.
+std::string sort_settings() {
+  return "PRAGMA threads = 4";
+}
+
 std::string read_meta_sql(const std::string& schema, Format format) {
   return std::string("SELECT \"FILE_ID\", \"LAYOUT\", ") + quoted(stamp_column(format)) + " FROM " +
          table(schema, kMetaTable) + " WHERE \"ID\" = 1";

@@ -1,8 +1,8 @@
 // What a data file and its key files look like to SQLite, made from a
 // FileDecl: their names, their schema, the layout text they are stamped with
-// and the text of every fixed statement the services run on them. Nothing
-// else in the file services writes SQL. docs/data-files.md describes the
-// result for a reader of the files.
+// and the text of every statement the services run on them; elsewhere in the
+// file services only BEGIN and COMMIT are written out. docs/data-files.md
+// describes the result for a reader of the files.
 #pragma once
 
 #include <array>
@@ -13,6 +13,9 @@
 #include "runtime/files/files.h"
 
 namespace cz::files_detail {
+
+// The page size of every file made.
+inline constexpr int kPageSize = 4096;
 
 // The format a file carries in its header's user_version. Files made before
 // the format was numbered carry 0: their data files are taken up by build,
@@ -104,7 +107,21 @@ std::string mark_key_file_sql(std::size_t k, bool closed);
 // A page cache size for one schema: "main" or key_schema(k).
 std::string cache_setting(const std::string& schema, int kib);
 
-// --- making files --------------------------------------------------------------
+// --- checking and making files ---------------------------------------------------
+
+// ATTACH ?1 (the path) AS `schema`, and DETACH it.
+std::string attach_sql(const std::string& schema);
+std::string detach_sql(const std::string& schema);
+// The rows of `schema`'s sqlite_schema (type, name, sql) ordered by name.
+std::string read_schema_sql(const std::string& schema);
+// The format in `schema`'s header (user_version).
+std::string read_format_sql(const std::string& schema);
+// The settings of a new file while it is made: its page size and format, no
+// journal and no sync (nothing depends on it before it is synced and put in
+// place).
+std::string new_file_settings();
+// The settings of a rebuild's sort.
+std::string sort_settings();
 
 // The META row of `schema`: FILE_ID, LAYOUT, STAMP (GENERATION in the
 // previous format); of a key file, CLOSED too.

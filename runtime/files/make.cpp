@@ -30,7 +30,6 @@ namespace files_detail {
 namespace {
 
 constexpr int kCreateFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-constexpr int kPageSize = 4096;
 constexpr int kFileIdBytes = 16;
 // Files create makes: what the umask leaves of read and write for everyone.
 constexpr mode_t kCreateMode = 0666;
@@ -80,10 +79,7 @@ Status make_database(const std::string& path, Mode mode, const Schema& schema, F
   s = db.open(path, kCreateFlags);
   if (!s.ok()) return s;
   sqlite3_busy_timeout(db.get(), kBusyMilliseconds);
-  s = store::exec(db.get(), "PRAGMA main.page_size = " + std::to_string(kPageSize) +
-                                "; PRAGMA main.journal_mode = OFF; PRAGMA main.synchronous = OFF; "
-                                "PRAGMA main.user_version = " +
-                                std::to_string(kFormat));
+  s = store::exec(db.get(), new_file_settings());
   if (!s.ok()) return s;
   s = exec_each(db.get(), schema.tables);
   if (!s.ok()) return s;
@@ -103,14 +99,6 @@ Status insert_meta(sqlite3* db, bool key_file, const std::string& file_id,
   sqlite3_bind_blob(q.get(), 1, file_id.data(), static_cast<int>(file_id.size()), SQLITE_STATIC);
   sqlite3_bind_text(q.get(), 2, layout.data(), static_cast<int>(layout.size()), SQLITE_STATIC);
   sqlite3_bind_blob(q.get(), 3, stamp.data(), static_cast<int>(stamp.size()), SQLITE_STATIC);
-  return store::run(q);
-}
-
-Status attach(sqlite3* db, const std::string& path, const std::string& schema) {
-  Stmt q;
-  Status s = store::prepare(db, "ATTACH DATABASE ?1 AS " + store::quoted(schema), &q);
-  if (!s.ok()) return s;
-  sqlite3_bind_text(q.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
   return store::run(q);
 }
 
@@ -136,7 +124,7 @@ Status fill_from(sqlite3* db, const std::string& source, Format format, const st
   if (!s.ok()) return s;
   s = store::exec(db, "COMMIT");
   if (!s.ok()) return s;
-  return store::exec(db, "DETACH DATABASE \"source\"");
+  return store::exec(db, detach_sql("source"));
 }
 
 // Key file k of the data file at `source`, made under its temporary name.
@@ -145,10 +133,7 @@ Status make_key_file(const FileDecl& decl, std::size_t k, const std::string& sou
       tmp_path(key_path(decl, k)), mode, key_file_schema(decl, k), [&](sqlite3* db) {
         Status s = register_key_function(db, decl);
         if (!s.ok()) return s;
-        // The sort may use worker threads. The default page cache is kept on
-        // purpose: it also sizes the sorter's runs, and SQLite merges runs of
-        // that size faster than it sorts one large run in memory.
-        s = store::exec(db, "PRAGMA threads = 4");
+        s = store::exec(db, sort_settings());
         if (!s.ok()) return s;
         return fill_from(db, source, Format::kCurrent, fill_key_sql(decl, k, "source"), true,
                          key_layout(decl, k), "");

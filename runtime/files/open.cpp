@@ -58,9 +58,7 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
 Status read_schema(sqlite3* db, const std::string& schema, std::vector<SchemaEntry>* out) {
   Stmt q;
-  Status s = store::prepare(
-      db, "SELECT type, name, sql FROM " + store::quoted(schema) + ".sqlite_schema ORDER BY name",
-      &q);
+  Status s = store::prepare(db, read_schema_sql(schema), &q);
   if (!s.ok()) return s;
   int rc;
   while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
@@ -114,12 +112,20 @@ Status read_key_meta(sqlite3* db, const std::string& schema, Meta* meta, bool* f
   return read_meta_row(db, read_key_meta_sql(schema), SQLITE_BLOB, true, meta, found);
 }
 
+Status attach(sqlite3* db, const std::string& path, const std::string& schema) {
+  Stmt q;
+  Status s = store::prepare(db, attach_sql(schema), &q);
+  if (!s.ok()) return s;
+  sqlite3_bind_text(q.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
+  return store::run(q);
+}
+
 namespace {
 
 // The format a schema's header says it has.
 Status read_version(sqlite3* db, const std::string& schema, std::int64_t* out) {
   Stmt q;
-  Status s = store::prepare(db, "PRAGMA " + store::quoted(schema) + ".user_version", &q);
+  Status s = store::prepare(db, read_format_sql(schema), &q);
   if (!s.ok()) return s;
   int rc = sqlite3_step(q.get());
   *out = rc == SQLITE_ROW ? sqlite3_column_int64(q.get(), 0) : -1;
@@ -210,11 +216,7 @@ Status check_key_file(File& file, std::size_t k) {
     return Status::error(kKeyFileMustBeRebuilt, path + " has a journal beside it");
   Status s = probe_database(path, kRollbackJournal, kKeyFileMustBeRebuilt);
   if (!s.ok()) return s;
-  Stmt attach;
-  s = store::prepare(st.db.get(), "ATTACH DATABASE ?1 AS " + store::quoted(schema), &attach);
-  if (!s.ok()) return s;
-  sqlite3_bind_text(attach.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
-  s = store::run(attach);
+  s = attach(st.db.get(), path, schema);
   if (!s.ok()) return s;
   s = store::exec(st.db.get(), key_settings(k, kDefaultCacheKiB));
   if (!s.ok()) return s;
