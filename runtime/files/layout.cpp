@@ -13,7 +13,12 @@ namespace {
 
 using store::quoted;
 
-const std::string kPos = quoted(kPosColumn);
+// The position column, quoted. A function's static, so that it is there
+// whenever a statement is made, at the program's end too.
+const std::string& pos() {
+  static const std::string quoted_pos = quoted(kPosColumn);
+  return quoted_pos;
+}
 
 std::string table(const std::string& schema, const char* name) {
   return quoted(schema) + "." + quoted(name);
@@ -92,7 +97,7 @@ std::string meta_table_sql(Format format, bool key_file = false) {
 }
 
 std::string position_check() {
-  return "CHECK(" + kPos + " BETWEEN 1 AND 2147483647)";
+  return "CHECK(" + pos() + " BETWEEN 1 AND 2147483647)";
 }
 
 // Every change to the rows, by this program or any other SQLite tool, gives
@@ -116,23 +121,23 @@ std::string trigger(const char* name, const std::string& when, const std::string
 std::vector<SchemaEntry> data_triggers(Format format) {
   std::string on = " ON " + quoted(kRecordTable);
   std::string unfree =
-      "DELETE FROM " + quoted(kFreeTable) + " WHERE " + kPos + " = NEW." + kPos + "; ";
-  std::string insert_free = "INSERT OR IGNORE INTO " + quoted(kFreeTable) + "(" + kPos + ") ";
-  std::string old_pos = "OLD." + kPos;
+      "DELETE FROM " + quoted(kFreeTable) + " WHERE " + pos() + " = NEW." + pos() + "; ";
+  std::string insert_free = "INSERT OR IGNORE INTO " + quoted(kFreeTable) + "(" + pos() + ") ";
+  std::string old_pos = "OLD." + pos();
   std::vector<SchemaEntry> t = {
       {"trigger", "RECORD_ADDED",
        trigger("RECORD_ADDED", "AFTER INSERT" + on, unfree + new_stamp(format))},
       {"trigger", "RECORD_CHANGED",
        trigger("RECORD_CHANGED", "AFTER UPDATE" + on,
                unfree + insert_free + "SELECT " + old_pos + " WHERE " + old_pos + " <> NEW." +
-                   kPos + "; " + new_stamp(format))},
+                   pos() + "; " + new_stamp(format))},
       {"trigger", "RECORD_DELETED",
        trigger("RECORD_DELETED", "AFTER DELETE" + on,
                insert_free + "VALUES (" + old_pos + "); " + new_stamp(format))},
   };
   if (format == Format::kCurrent) {
     std::string in_use = " ON " + quoted(kFreeTable) + " WHEN EXISTS (SELECT 1 FROM " +
-                         quoted(kRecordTable) + " WHERE " + kPos + " = NEW." + kPos + ")";
+                         quoted(kRecordTable) + " WHERE " + pos() + " = NEW." + pos() + ")";
     std::string refuse = "SELECT RAISE(ABORT, 'the position is in use'); ";
     t.push_back({"trigger", "FREE_ADDED", trigger("FREE_ADDED", "BEFORE INSERT" + in_use, refuse)});
     t.push_back(
@@ -152,7 +157,7 @@ std::string field_columns(const FileDecl& decl, const std::string& prefix = "") 
 
 // The reading columns of the physical order and of get.
 std::string select_records(const FileDecl& decl) {
-  return "SELECT NULL, " + kPos + ", " + kPos + ", " + field_columns(decl) + " FROM " +
+  return "SELECT NULL, " + pos() + ", " + pos() + ", " + field_columns(decl) + " FROM " +
          table("main", kRecordTable);
 }
 
@@ -196,11 +201,11 @@ std::string key_layout(const FileDecl& decl, std::size_t k) {
 }
 
 Schema data_schema(const FileDecl& decl, Format format) {
-  std::string record = "CREATE TABLE " + quoted(kRecordTable) + "(" + kPos +
+  std::string record = "CREATE TABLE " + quoted(kRecordTable) + "(" + pos() +
                        " INTEGER PRIMARY KEY " + position_check();
   for (const FieldDecl& f : decl.fields) record += ", " + column_definition(f, format);
   record += ") STRICT";
-  std::string free = "CREATE TABLE " + quoted(kFreeTable) + "(" + kPos + " INTEGER PRIMARY KEY" +
+  std::string free = "CREATE TABLE " + quoted(kFreeTable) + "(" + pos() + " INTEGER PRIMARY KEY" +
                      (format == Format::kCurrent ? " " + position_check() : "") + ") STRICT";
   return {{{"table", kFreeTable, free},
            {"table", kMetaTable, meta_table_sql(format)},
@@ -213,8 +218,8 @@ Schema data_schema(const FileDecl& decl, Format format) {
 Schema key_file_schema(const FileDecl& decl, std::size_t k) {
   const FieldDecl& f = decl.key_field(k);
   std::string key = "CREATE TABLE " + quoted(kKeyTable) + "(\"VALUE\" " +
-                    (f.type == FieldType::String ? "BLOB" : "INTEGER") + " NOT NULL, " + kPos +
-                    " INTEGER NOT NULL, PRIMARY KEY(\"VALUE\", " + kPos +
+                    (f.type == FieldType::String ? "BLOB" : "INTEGER") + " NOT NULL, " + pos() +
+                    " INTEGER NOT NULL, PRIMARY KEY(\"VALUE\", " + pos() +
                     ")) WITHOUT ROWID, STRICT";
   std::string on = " ON " + quoted(kKeyTable);
   std::string stamp = new_stamp(Format::kCurrent);
@@ -235,19 +240,19 @@ std::string statement_sql(const FileDecl& decl, Statement s) {
   }
   switch (s) {
     case kGet:
-      return select_records(decl) + " WHERE " + kPos + " = ?1";
+      return select_records(decl) + " WHERE " + pos() + " = ?1";
     case kInsert:
-      return "INSERT INTO " + record + "(" + kPos + ", " + field_columns(decl) + ") VALUES (?1" +
+      return "INSERT INTO " + record + "(" + pos() + ", " + field_columns(decl) + ") VALUES (?1" +
              params + ")";
     case kUpdate:
-      return "UPDATE " + record + " SET " + sets + " WHERE " + kPos + " = ?1";
+      return "UPDATE " + record + " SET " + sets + " WHERE " + pos() + " = ?1";
     case kErase:
-      return "DELETE FROM " + record + " WHERE " + kPos + " = ?1";
+      return "DELETE FROM " + record + " WHERE " + pos() + " = ?1";
     case kLowestFree:
-      return "SELECT " + kPos + " FROM " + table("main", kFreeTable) + " ORDER BY " + kPos +
+      return "SELECT " + pos() + " FROM " + table("main", kFreeTable) + " ORDER BY " + pos() +
              " LIMIT 1";
     case kHighest:
-      return "SELECT max(" + kPos + ") FROM " + record;
+      return "SELECT max(" + pos() + ") FROM " + record;
     case kReadStamp:
       return "SELECT \"STAMP\" FROM " + table("main", kMetaTable) + " WHERE \"ID\" = 1";
     case kBegin:
@@ -255,10 +260,11 @@ std::string statement_sql(const FileDecl& decl, Statement s) {
     case kCommit:
       return "COMMIT";
     case kRollback:
+      return "ROLLBACK";
     case kStatementCount:
       break;
   }
-  return "ROLLBACK";
+  return "";
 }
 
 std::string key_statement_sql(const FileDecl&, std::size_t k, KeyStatement s) {
@@ -266,30 +272,31 @@ std::string key_statement_sql(const FileDecl&, std::size_t k, KeyStatement s) {
   std::string meta = table(key_schema(k), kMetaTable);
   switch (s) {
     case kKeyInsert:
-      return "INSERT INTO " + keys + "(\"VALUE\", " + kPos + ") VALUES (?1, ?2)";
+      return "INSERT INTO " + keys + "(\"VALUE\", " + pos() + ") VALUES (?1, ?2)";
     case kKeyErase:
-      return "DELETE FROM " + keys + " WHERE \"VALUE\" = ?1 AND " + kPos + " = ?2";
+      return "DELETE FROM " + keys + " WHERE \"VALUE\" = ?1 AND " + pos() + " = ?2";
     case kKeyReadStamp:
       return "SELECT \"STAMP\" FROM " + meta + " WHERE \"ID\" = 1";
     case kKeyWriteStamp:
+      return "UPDATE " + meta + " SET \"STAMP\" = ?1 WHERE \"ID\" = 1";
     case kKeyStatementCount:
       break;
   }
-  return "UPDATE " + meta + " SET \"STAMP\" = ?1 WHERE \"ID\" = 1";
+  return "";
 }
 
 std::string order_sql(const FileDecl& decl, int order, int direction, bool beyond) {
   const char* cmp = direction == 0 ? " > " : " < ";
   const char* dir = direction == 0 ? " ASC" : " DESC";
   if (order == 0)
-    return select_records(decl) + (beyond ? " WHERE " + kPos + cmp + "?2" : "") + " ORDER BY " +
-           kPos + dir;
+    return select_records(decl) + (beyond ? " WHERE " + pos() + cmp + "?2" : "") + " ORDER BY " +
+           pos() + dir;
   std::string sql =
-      "SELECT k.\"VALUE\", k." + kPos + ", r." + kPos + ", " + field_columns(decl, "r.") +
+      "SELECT k.\"VALUE\", k." + pos() + ", r." + pos() + ", " + field_columns(decl, "r.") +
       " FROM " + table(key_schema(static_cast<std::size_t>(order - 1)), kKeyTable) +
-      " AS k LEFT JOIN " + table("main", kRecordTable) + " AS r ON r." + kPos + " = k." + kPos;
-  if (beyond) sql += " WHERE (k.\"VALUE\", k." + kPos + ")" + cmp + "(?1, ?2)";
-  return sql + " ORDER BY k.\"VALUE\"" + dir + ", k." + kPos + dir;
+      " AS k LEFT JOIN " + table("main", kRecordTable) + " AS r ON r." + pos() + " = k." + pos();
+  if (beyond) sql += " WHERE (k.\"VALUE\", k." + pos() + ")" + cmp + "(?1, ?2)";
+  return sql + " ORDER BY k.\"VALUE\"" + dir + ", k." + pos() + dir;
 }
 
 // The data file's rollback journal is synced fully, and a commit ends in
@@ -376,21 +383,21 @@ std::string insert_meta_sql(bool key_file) {
 
 std::string fill_key_sql(const FileDecl& decl, std::size_t k, const std::string& source) {
   std::size_t field = decl.keys[k].field;
-  return "INSERT INTO " + table("main", kKeyTable) + "(\"VALUE\", " + kPos +
+  return "INSERT INTO " + table("main", kKeyTable) + "(\"VALUE\", " + pos() +
          ") SELECT cadenzo_key(" + quoted(decl.fields[field].name) + ", " + std::to_string(field) +
-         "), " + kPos + " FROM " + table(source, kRecordTable) + " ORDER BY 1, 2";
+         "), " + pos() + " FROM " + table(source, kRecordTable) + " ORDER BY 1, 2";
 }
 
 std::string copy_records_sql(const FileDecl& decl, const std::string& source) {
-  std::string columns = kPos + ", " + field_columns(decl);
+  std::string columns = pos() + ", " + field_columns(decl);
   return "INSERT INTO " + table("main", kRecordTable) + "(" + columns + ") SELECT " + columns +
          " FROM " + table(source, kRecordTable);
 }
 
 std::string copy_free_sql(const std::string& source) {
-  return "INSERT INTO " + table("main", kFreeTable) + "(" + kPos + ") SELECT " + kPos + " FROM " +
-         table(source, kFreeTable) + " WHERE " + kPos + " BETWEEN 1 AND 2147483647 AND " + kPos +
-         " NOT IN (SELECT " + kPos + " FROM " + table(source, kRecordTable) + ")";
+  return "INSERT INTO " + table("main", kFreeTable) + "(" + pos() + ") SELECT " + pos() + " FROM " +
+         table(source, kFreeTable) + " WHERE " + pos() + " BETWEEN 1 AND 2147483647 AND " + pos() +
+         " NOT IN (SELECT " + pos() + " FROM " + table(source, kRecordTable) + ")";
 }
 
 }  // namespace cz::files_detail

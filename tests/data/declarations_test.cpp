@@ -6,6 +6,7 @@
 #include "data/declarations.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -326,6 +327,35 @@ TEST_P(DataFiles, MissingKeyFileIsRebuilt) {
     close(file());
     open(file());
     EXPECT_EQ(errorcode(), 0) << "open after the rebuild";
+  }
+}
+
+// Another tool stored, past the CHECK constraints, a key value no record
+// can hold (a text one character too long, a number of 2^40): the rebuild
+// refuses it as a read would refuse the record, whatever the key's type, and
+// takes the file again once the value is mended.
+TEST_P(DataFiles, RebuildRefusesAKeyValueNoRecordCanHold) {
+  add_records(3);
+  for (const KeyCase& k : GetParam().keys) {
+    close(file());
+    const FieldDecl& f = file().decl().key_field(static_cast<std::size_t>(k.key.index));
+    bool text = f.type == FieldType::String;
+    auto set_record_2 = [&](const std::string& value) {
+      sqlite3* db = nullptr;
+      sqlite3_open(GetParam().dos_name, &db);
+      std::string sql = "PRAGMA ignore_check_constraints = 1; UPDATE RECORD SET \"" +
+                        std::string(f.name) + "\" = " + value + " WHERE POS = 2";
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+      sqlite3_close(db);
+    };
+    set_record_2(text ? "'" + std::string(f.width + 1u, 'x') + "'" : "1 << 40");
+    open(file());
+    EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt) << k.key_file;
+    build(file());
+    EXPECT_EQ(errorcode(), kInvalidDataFile) << k.key_file;
+    set_record_2(text ? "'x'" : "1");
+    build(file());
+    EXPECT_EQ(errorcode(), 0) << k.key_file;
   }
 }
 
