@@ -51,14 +51,28 @@ Status from_sqlite(int rc, sqlite3* db) {
       return Status::error(err != 0 ? code_from_errno(err) : kFileSystemError, detail);
     }
     case SQLITE_IOERR: {
-      // The unix VFS reports a full disk on write as SQLITE_FULL but EFBIG and
-      // a full quota as I/O errors; the errno tells them apart.
-      int code = db ? code_from_errno(sqlite3_system_errno(db)) : kFileSystemError;
+      // The unix VFS reports a full disk on write as SQLITE_FULL but EFBIG (a
+      // file size limit) and a full quota as I/O errors; the errno tells them
+      // apart. SQLite asks for the errno only after it has cleaned up, when it
+      // may be gone, so the write's own errno is kept as it failed.
+      int err = db ? sqlite3_system_errno(db) : 0;
+      if (err == 0 && rc == SQLITE_IOERR_WRITE) err = last_write_errno();
+      int code = code_from_errno(err);
       return Status::error(code == kDiskFull ? kDiskFull : kFileSystemError, detail);
     }
     default:
       return Status::error(kFileSystemError, detail);
   }
+}
+
+namespace {
+
+thread_local int write_errno = 0;
+
+}  // namespace
+
+int last_write_errno() {
+  return write_errno;
 }
 
 namespace {
@@ -74,9 +88,8 @@ std::string& vfs() {
 // journal kept from one commit to the next (journal_mode TRUNCATE) has been
 // there since the first, and the sync would be one of five per commit spent
 // on nothing.
-int open_keeping_journals(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
-                          int* out_flags) {
-  auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+int open_base(sqlite3_vfs* base, sqlite3_filename name, sqlite3_file* file, int flags,
+              int* out_flags) {
   if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_CREATE)) {
     int rc = base->xOpen(base, name, file, flags & ~SQLITE_OPEN_CREATE, out_flags);
     if (rc == SQLITE_OK) return rc;
@@ -84,7 +97,49 @@ int open_keeping_journals(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file*
   return base->xOpen(base, name, file, flags, out_flags);
 }
 
-// SQLite's own VFS with that one change, registered once.
+// Each file keeps SQLite's own methods but for xWrite, which notes the errno
+// of a failed write (last_write_errno()). The unix VFS uses a few method
+// tables, one per locking style; each gets its copy once.
+struct WriteNoting {
+  const sqlite3_io_methods* base = nullptr;
+  sqlite3_io_methods noting{};
+};
+WriteNoting noting_tables[8];
+
+int noting_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset);
+
+const sqlite3_io_methods* noting_methods(const sqlite3_io_methods* base) {
+  for (WriteNoting& t : noting_tables) {
+    if (t.base == base) return &t.noting;
+    if (!t.base) {
+      t.base = base;
+      t.noting = *base;
+      t.noting.xWrite = noting_write;
+      return &t.noting;
+    }
+  }
+  return base;  // more styles than expected: such files simply keep the base methods
+}
+
+int noting_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+  for (const WriteNoting& t : noting_tables) {
+    if (&t.noting != file->pMethods) continue;
+    errno = 0;
+    int rc = t.base->xWrite(file, data, amount, offset);
+    write_errno = rc == SQLITE_OK ? 0 : errno;
+    return rc;
+  }
+  return SQLITE_IOERR_WRITE;  // not reached: only files given these methods come here
+}
+
+int open_keeping_journals(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
+                          int* out_flags) {
+  int rc = open_base(static_cast<sqlite3_vfs*>(vfs->pAppData), name, file, flags, out_flags);
+  if (rc == SQLITE_OK && file->pMethods) file->pMethods = noting_methods(file->pMethods);
+  return rc;
+}
+
+// SQLite's own VFS with those two changes, registered once.
 const char* files_vfs() {
   static sqlite3_vfs v = [] {
     sqlite3_vfs* base = sqlite3_vfs_find(nullptr);

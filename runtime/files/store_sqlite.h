@@ -37,6 +37,11 @@ class [[nodiscard]] Status {
 // EACCES/EPERM/EROFS, 39 for ENOSPC/EDQUOT/EFBIG, 90 otherwise.
 int code_from_errno(int err);
 
+// The errno of the last write to a data or key file on this thread that
+// failed, 0 when the last write succeeded. SQLite's own errno report comes
+// too late for a failed write (it asks after cleaning up); this one does not.
+int last_write_errno();
+
 // The status of an SQLite result code on `db` (may be null). Success codes
 // (SQLITE_OK, SQLITE_ROW, SQLITE_DONE) give ok(); the others map as
 // docs/data-files.md tabulates (busy 32, full 39, corrupt, not a database or a
