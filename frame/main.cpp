@@ -104,10 +104,13 @@ int main(int argc, char** argv) {
   }
 
   std::string why;
-  if (!cz::lock_data_directory(data_dir, &why)) {
-    return fail(
-        cz::kExitInUse,
-        why.empty() ? "the data files in " + data_dir + " are in use by another cadenzo" : why);
+  switch (cz::lock_data_directory(data_dir, &why)) {
+    case cz::DirectoryLock::kTaken:
+      break;
+    case cz::DirectoryLock::kInUse:
+      return fail(cz::kExitInUse, why);
+    case cz::DirectoryLock::kUnusable:
+      return fail(cz::kExitDataDirectory, why);
   }
 
   try {

@@ -236,7 +236,9 @@ std::string error();
 // --- the data directory ----------------------------------------------------
 
 // Takes the data directory for this process alone, without writing anything
-// in it; false (with the reason in *why) when another process has it.
-bool lock_data_directory(const std::string& dir, std::string* why);
+// in it. kInUse when another process has it; kUnusable when it cannot be
+// opened or locked at all (the reason in *why either way).
+enum class DirectoryLock { kTaken, kInUse, kUnusable };
+DirectoryLock lock_data_directory(const std::string& dir, std::string* why);
 
 }  // namespace cz

@@ -119,7 +119,8 @@ TEST(E2eCommandLine, DataFilesInUseEndWithCode3TouchingNothing) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
   std::string why;
-  ASSERT_TRUE(lock_data_directory(data.path(), &why)) << why;  // this process is "another cadenzo"
+  ASSERT_EQ(lock_data_directory(data.path(), &why), DirectoryLock::kTaken)
+      << why;  // this process is "another cadenzo"
 
   TmuxPane pane({cadenzo(), "--data", data.path()});
   const std::optional<ExitState> end = pane.wait_for_exit();

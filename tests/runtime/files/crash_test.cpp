@@ -76,7 +76,8 @@ void send(int fd, Message m) {
     FaultVfs::instance().hold_writes(seed);
   }
   std::string why;
-  if (!lock_data_directory(".", &why)) send(fd, {kFailed, 0, 0, 0}), _exit(3);
+  if (lock_data_directory(".", &why) != DirectoryLock::kTaken)
+    send(fd, {kFailed, 0, 0, 0}), _exit(3);
   open(SAMPLE);
   if (errorcode() != 0) send(fd, {kFailed, errorcode(), 0, 0}), _exit(3);
   std::vector<std::int32_t> positions = physical_positions(SAMPLE);

@@ -30,7 +30,7 @@ TEST(DataDirectoryLock, SecondProcessIsRefusedUntilTheFirstEnds) {
   if (first == 0) {
     ::close(release[1]);
     std::string why;
-    char ok = lock_data_directory(dir.path(), &why) ? 'y' : 'n';
+    char ok = lock_data_directory(dir.path(), &why) == DirectoryLock::kTaken ? 'y' : 'n';
     (void)!write(ready[1], &ok, 1);
     char c;
     (void)!read(release[0], &c, 1);  // holds the lock until released or orphaned
@@ -46,8 +46,14 @@ TEST(DataDirectoryLock, SecondProcessIsRefusedUntilTheFirstEnds) {
     pid_t p = fork();
     if (p == 0) {
       std::string why;
-      bool got = lock_data_directory(dir.path(), &why);
-      _exit(got ? 0 : why.find("in use by another cadenzo") != std::string::npos ? 1 : 2);
+      switch (lock_data_directory(dir.path(), &why)) {
+        case DirectoryLock::kTaken:
+          _exit(0);
+        case DirectoryLock::kInUse:
+          _exit(why.find("in use by another cadenzo") != std::string::npos ? 1 : 3);
+        case DirectoryLock::kUnusable:
+          _exit(2);
+      }
     }
     int status = 0;
     waitpid(p, &status, 0);
@@ -67,7 +73,8 @@ TEST(DataDirectoryLock, TheHolderMayAskAgain) {
   pid_t p = fork();
   if (p == 0) {
     std::string why;
-    bool twice = lock_data_directory(dir.path(), &why) && lock_data_directory(dir.path(), &why);
+    bool twice = lock_data_directory(dir.path(), &why) == DirectoryLock::kTaken &&
+                 lock_data_directory(dir.path(), &why) == DirectoryLock::kTaken;
     _exit(twice ? 0 : 1);
   }
   int status = 0;
@@ -77,7 +84,8 @@ TEST(DataDirectoryLock, TheHolderMayAskAgain) {
 
 TEST(DataDirectoryLock, MissingDirectoryIsExplained) {
   std::string why;
-  EXPECT_FALSE(lock_data_directory("/nonexistent/cadenzo", &why));
+  // Not "in use": a script that retries on that code would wait for ever.
+  EXPECT_EQ(lock_data_directory("/nonexistent/cadenzo", &why), DirectoryLock::kUnusable);
   EXPECT_NE(why.find("/nonexistent/cadenzo"), std::string::npos);
 }
 
