@@ -3,6 +3,9 @@
 // column = window column + 10).
 #include "frame/menu.h"
 
+#include "calculators/calories.h"
+#include "calculators/gearing.h"
+#include "calculators/heart.h"
 #include "data/declarations.h"
 #include "printouts/printouts.h"
 #include "records/bicycles.h"
@@ -35,15 +38,15 @@ const Procedure kEntries[12] = {
     // Name of Riders Printout
     PRTNAME,
     // Gearing Calculator
-    nullptr,
+    SHOWGEAR,
     // Registration Form
     PRTREG,
     // Target Heart Rate
-    nullptr,
+    SHOWHEART,
     // Print Empty Logbook
     PRTEMPTY,
     // Calorie Consumption
-    nullptr,
+    SHOWCAL,
     // End Program
     nullptr,
 };
