@@ -32,6 +32,19 @@ class Browse {
         items[static_cast<std::size_t>(group_of(items, item_of_field(items, kBrowseList)))]);
   }
   int entries() const { return static_cast<int>(page_.size()); }
+  // No row of the page shows anything: the file is empty, or the page holds
+  // only records whose text key is blank (a rider added without a name).
+  // The point field then passes over the list without waiting for a key,
+  // so the browse takes the list for an empty one; acting on the last key
+  // instead would go round without end (Esc) or call the form again and
+  // again (Enter).
+  bool nothing_shown() const {
+    if (v_.key_field.ops->numeric) return page_.empty();  // a number or date always shows
+    for (const PageEntry& e : page_)
+      for (std::size_t i = 0; i < key_bytes_; ++i)
+        if (e.key[i] != ' ' && e.key[i] != 0) return false;
+    return true;
+  }
 
   // ---- the local steps ------------------------------------------------------
 
@@ -311,7 +324,7 @@ bool Browse::pass(std::int16_t saved_request) {
       select(last_key() == key::Esc ? kBrowseEscCatcher : kBrowseList);
       return true;
     case kBrowseList:
-      if (!page_.empty()) {
+      if (!nothing_shown()) {
         on_list_key(last_key());
         return true;
       }
@@ -319,7 +332,7 @@ bool Browse::pass(std::int16_t saved_request) {
       add_through_form();
       wanted_ = pointer(file_);
       first_page();
-      if (page_.empty()) {
+      if (nothing_shown()) {
         records_ = false;
         select(kBrowseEscCatcher);
       }

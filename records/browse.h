@@ -31,9 +31,11 @@
 //   |                       run_fields(kListKeys)
 //   |   F1 ............ take selected, SHOWHELP, same page (the bar keeps its row)
 //   |   Ctrl-Esc ...... leave
-//   |   field 1 ....... Esc, or the file stayed empty after the add: leave
+//   |   field 1 ....... Esc, or the list stayed empty after the add: leave
 //   |   field 2 ....... Esc: select field 1; otherwise select the list
 //   |   list, empty ... the form adds (GL.REQUEST 1); first page; still empty: select field 1
+//   |                   (empty: no row shows anything, so the list was passed over; a page
+//   |                   of records whose text key is blank counts as empty)
 //   |   list, Ins ..... the form adds; done: locate the new record (top row, bar on it)
 //   |   list, Enter ... take selected; vanished: locate; else the form changes;
 //   |                   done: locate the changed record
