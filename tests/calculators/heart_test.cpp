@@ -239,5 +239,22 @@ TEST_F(HeartTest, ADeleteRemovesTheWholeRiderWithoutAPrompt) {
   EXPECT_EQ(rider_names(), Names{"Ann"});
 }
 
+TEST_F(HeartTest, RidersWithoutANameAloneLeaveTheListWithNothingToShow) {
+  // The file is empty: the form adds at once, a rider without a name. The
+  // list then shows no row to point at and is taken for an empty one.
+  type(h, {key::CtrlHome, "40", key::Enter, key::Enter, key::Enter});
+  EXPECT_EQ(h.run([] { SHOWHEART(); }).kind, Ending::kReturned);
+  ASSERT_EQ(rider_names(), Names{""});
+  // So the next visit opens the form for another add, and Esc leaves.
+  ScreenHarness again;
+  std::string age;
+  again.keys.then([&] { age = again.text(8, 48, 2); });
+  type(again, {key::Esc});
+  EXPECT_EQ(again.run([] { SHOWHEART(); }).kind, Ending::kReturned);
+  EXPECT_EQ(age, " 0");
+  EXPECT_TRUE(GL.MSG == "Record will be Added");
+  EXPECT_EQ(rider_names(), Names{""});
+}
+
 }  // namespace
 }  // namespace cz
