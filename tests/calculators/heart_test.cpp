@@ -39,6 +39,15 @@ std::int32_t add_zone(const char* name, int age, double upper, double lower) {
   return at;
 }
 
+// Age, upper and lower limit (in hundredths) of the first rider in name
+// order, read into the PERSON buffer.
+using Zone = std::vector<std::int64_t>;
+Zone first_zone() {
+  set(PER_BYNAME);
+  next(PERSON);
+  return {PER.AGE.scaled(), PER.UPPER.scaled(), PER.LOWER.scaled()};
+}
+
 // The maximum, upper-limit and lower-limit rates on the screen.
 std::vector<std::string> rates(const ScreenHarness& h) {
   return {h.text(14, 55, 3), h.text(17, 55, 3), h.text(18, 55, 3)};
@@ -193,14 +202,10 @@ TEST_F(HeartTest, TheRatesFollowTheAgeAndTheRecordKeepsTheRest) {
   EXPECT_EQ(seen,
             (std::vector<std::vector<std::string>>{
                 {"180", "153", "117"}, {"160", "136", "104"}, {"Ann"}, {"160", "136", "112"}}));
-  set(PER_BYNAME);
-  next(PERSON);
+  EXPECT_EQ(first_zone(), (Zone{60, 85, 70}));
   EXPECT_EQ(PER.NAME, "Ann");
   EXPECT_EQ(PER.CITY, "Springfield");
   EXPECT_EQ(PER.PREVMILE.scaled(), 123450);
-  EXPECT_EQ(PER.AGE.scaled(), 60);
-  EXPECT_EQ(PER.UPPER.scaled(), 85);
-  EXPECT_EQ(PER.LOWER.scaled(), 70);
 }
 
 TEST_F(HeartTest, AnInsertAddsARiderWithOnlyTheZone) {
@@ -209,15 +214,11 @@ TEST_F(HeartTest, AnInsertAddsARiderWithOnlyTheZone) {
            key::CtrlHome, ".60", key::Enter});
   h.run([] { SHOWHEART(); });
   ASSERT_EQ(rider_names(), (Names{"", "Ann"}));
-  set(PER_BYNAME);
-  next(PERSON);
+  EXPECT_EQ(first_zone(), (Zone{30, 80, 60}));
   EXPECT_TRUE(PER.NAME.blank());
   EXPECT_TRUE(PER.CITY.blank());
   EXPECT_EQ(PER.BDATE.value(), 0);
   EXPECT_EQ(PER.PREVMILE.scaled(), 0);
-  EXPECT_EQ(PER.AGE.scaled(), 30);
-  EXPECT_EQ(PER.UPPER.scaled(), 80);
-  EXPECT_EQ(PER.LOWER.scaled(), 60);
 }
 
 TEST_F(HeartTest, ADeleteRemovesTheWholeRiderWithoutAPrompt) {
