@@ -11,6 +11,7 @@
 #include "records/bicycles.h"
 #include "records/help.h"
 #include "records/riders.h"
+#include "rides/rides.h"
 #include "runtime/keys/keys.h"
 #include "runtime/program.h"
 #include "runtime/screen/screen.h"
@@ -34,7 +35,7 @@ const Procedure kEntries[12] = {
     // Component Printout
     PRTBIKE,
     // Ride Information
-    nullptr,
+    SHOWRIDE,
     // Name of Riders Printout
     PRTNAME,
     // Gearing Calculator
