@@ -1,0 +1,140 @@
+// The ride log through the real program in a real terminal: the average the
+// form shows and stores, the minutes and the date it refuses, the total
+// mileage after adds, a change and a delete, and the same total after a
+// restart.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tmux.h"
+#include "tests/testkit/testkit.h"
+
+namespace cz::e2e {
+namespace {
+
+std::vector<std::string> cadenzo_in(const std::string& dir) {
+  return {build_path("frame/cadenzo"), "--data", dir};
+}
+
+// n cells of a row from a column, as UTF-8.
+std::string text_at(const TmuxPane& pane, int row, int col, int n) {
+  const Screen s = pane.screen();
+  std::string out;
+  for (int c = col; c < col + n; ++c) out += s.at(row, c).text;
+  return out;
+}
+
+// Waits until the cells from (row, col) show `text`, one cell a character.
+bool shows(const TmuxPane& pane, int row, int col, const std::string& text) {
+  int cells = 0;
+  for (unsigned char c : text) cells += (c & 0xC0) != 0x80 ? 1 : 0;  // UTF-8 characters
+  return pane.wait_until([&] { return text_at(pane, row, col, cells) == text; });
+}
+
+// "Total Mileage:" and the average, where the list and the form show them.
+bool total_is(const TmuxPane& pane, const std::string& total) {
+  return shows(pane, 3, 46, std::string(12 - total.size(), ' ') + total);
+}
+bool average_is(const TmuxPane& pane, const std::string& average) {
+  return shows(pane, 19, 42, average);
+}
+
+bool cursor_at(const TmuxPane& pane, int row, int col) {
+  return pane.wait_until([&] {
+    return pane.format("#{cursor_y},#{cursor_x}") ==
+           std::to_string(row - 1) + "," + std::to_string(col - 1);
+  });
+}
+
+// A number field typed afresh: Ctrl-Home blanks what it showed.
+void type_field(const TmuxPane& pane, const std::string& text) {
+  pane.keys({"C-Home"});
+  pane.text(text);
+  pane.keys({"Enter"});
+}
+
+void open_rides(const TmuxPane& pane) {
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  pane.keys({"Down", "Down", "Enter"});
+}
+
+void leave(const TmuxPane& pane) {
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  pane.keys({"Escape"});
+  const auto end = pane.wait_for_exit();
+  ASSERT_TRUE(end) << pane.dump();
+  EXPECT_EQ(end->code, 0);
+  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+}
+
+TEST(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  {
+    TmuxPane pane(cadenzo_in(data.path()));
+    open_rides(pane);
+    // No rides yet: the form opens at once for an add.
+    ASSERT_TRUE(pane.wait_for("UPDATE DAILY RIDE")) << pane.dump();
+    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    // An empty date is refused: solid blocks, and the form stays in the date.
+    pane.keys({"Enter"});
+    ASSERT_TRUE(shows(pane, 8, 31, "████████")) << pane.dump();
+    type_field(pane, "010592");  // Ctrl-Home ends the blocks and blanks the field
+    type_field(pane, "20");
+    type_field(pane, "1");
+    // 60 minutes are refused with a beep: the cursor stays in the minutes.
+    pane.record_output();
+    type_field(pane, "60");
+    ASSERT_TRUE(pane.wait_until([&] { return pane.output().find('\a') != std::string::npos; }))
+        << "no beep";
+    EXPECT_TRUE(cursor_at(pane, 10, 44)) << pane.format("#{cursor_y},#{cursor_x}");
+    type_field(pane, "0");
+    type_field(pane, "0");
+    EXPECT_TRUE(average_is(pane, " 20.0")) << pane.dump();  // 20.00 miles in 1:00:00
+    pane.keys({"C-j"});
+    ASSERT_TRUE(total_is(pane, "20.00")) << pane.dump();
+    EXPECT_TRUE(shows(pane, 6, 37, " 1/05/92")) << pane.dump();
+
+    pane.keys({"IC"});
+    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    for (const char* field : {"020592", "12.34", "0", "45", "30"}) type_field(pane, field);
+    EXPECT_TRUE(average_is(pane, " 16.3")) << pane.dump();  // 12.34 miles in 0:45:30
+    pane.keys({"C-j"});
+    ASSERT_TRUE(total_is(pane, "32.34")) << pane.dump();
+
+    // The first ride's mileage from 20.00 to 25.50; Up at the top brings it
+    // back on the page.
+    pane.keys({"Up"});
+    ASSERT_TRUE(shows(pane, 6, 37, " 1/05/92")) << pane.dump();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for("Record will be Changed")) << pane.dump();
+    pane.keys({"Enter"});
+    pane.keys({"C-Home"});
+    pane.text("25.5");
+    pane.keys({"C-j"});
+    ASSERT_TRUE(total_is(pane, "37.84")) << pane.dump();
+
+    // And deleted: the bar is on it, the changed ride on the top row.
+    pane.keys({"DC"});
+    ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(total_is(pane, "12.34")) << pane.dump();
+    EXPECT_TRUE(shows(pane, 6, 37, " 2/05/92")) << pane.dump();
+    leave(pane);
+  }
+  // The file holds the ride left, with the average as the form showed it.
+  const ProcessResult rows =
+      run_process({"sqlite3", data.file("LOG.DAT"), "SELECT MILE, TTEMP FROM RECORD"});
+  EXPECT_EQ(rows.out, "1234|1630\n") << rows.err;
+  // And the program started again sums the same total.
+  TmuxPane again(cadenzo_in(data.path()));
+  open_rides(again);
+  ASSERT_TRUE(total_is(again, "12.34")) << again.dump();
+  EXPECT_TRUE(shows(again, 6, 37, " 2/05/92")) << again.dump();
+  leave(again);
+}
+
+}  // namespace
+}  // namespace cz::e2e
