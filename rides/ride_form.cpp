@@ -4,6 +4,7 @@
 // 59. The date is required: no ride is stored without one. LOG.PREVMILE is
 // not on the form: an add writes it as the browse cleared it, a change
 // writes back what was read.
+#include <cstdint>
 #include <optional>
 
 #include "records/form.h"
@@ -96,8 +97,8 @@ const ScreenDesc kFormScreen{0, 0, 0, 0, 0x1E, kFormItems};
 const FormVariant kRide{kFormScreen, LOG_FILE, "LOG", kMessage, kCompletion};
 
 // Miles per hour over the riding time, 0 when no time was given. The time is
-// summed in the order the log has always summed it, the minutes, then the
-// hours, then the seconds, so that it comes out the same to the last bit.
+// summed in one fixed order, the minutes, then the hours, then the seconds,
+// so that a ride's average comes out the same to the last bit every time.
 double average_speed() {
   double time = LOG.MIN / 60.0;
   time = LOG.HOUR + time;

@@ -14,8 +14,6 @@
 // "Carried out" is GL.REQUEST 0 after the form: a write that failed leaves
 // the request as it was (records/form.h), so the total stays as the file is.
 // The arithmetic is in double precision; the picture rounds it to cents.
-#include <cstdint>
-
 #include "records/browse.h"
 #include "rides/rides.h"
 
