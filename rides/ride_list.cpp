@@ -53,15 +53,14 @@ const BrowseVariant kRides{kListScreen, LOG_BYDATE, var(LOG.DATE), kDate, UPDRID
 // the top). Each page entry keeps its ride's mileage beside the date.
 class RideTotal : public BrowseHooks {
  public:
-  // Every ride once, in physical order, through a read buffer of a quarter of
-  // the free memory; the buffer is given back afterwards (the key cache the
-  // list set up stays).
+  // Every ride's mileage once, in physical order, through a read buffer of a
+  // quarter of the free memory; the buffer is given back afterwards (the key
+  // cache the list set up stays). The file services read the one field, not
+  // each whole ride: the same sum, at a fraction of the cost over a long log.
   void opened() override {
-    total_ = 0;
     clear(LOG_FILE, kLowest);
     buffer(LOG_FILE, 0.25);
-    set(LOG_FILE);
-    for (next(LOG_FILE); errorcode() == 0; next(LOG_FILE)) total_ += LOG.MILE;
+    total_ = sum_in_physical_order(LOG_FILE, &LOG.MILE);
     buffer(LOG_FILE, 0);
   }
   // The total as it is while the user can act.

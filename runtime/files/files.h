@@ -194,6 +194,17 @@ std::int32_t pointer(File& file);
 // sequence ran out first; it is then left at that end.
 void skip(File& file, std::int32_t n);
 
+// --- a total over the whole file ---------------------------------------------
+
+// The sum, in double precision and physical order, of one numeric field over
+// every record: what adding the field after each next() from set(file) would
+// give, bit for bit, at the cost of reading that one field. The record
+// buffer, the current record and the sequence are left as they were; `field`
+// only names the field. Opens a closed file (a failure ends the program, as
+// does a failure or a damaged value while reading).
+// REQUIRES: `field` is a Long or Decimal field of file's record buffer.
+double sum_in_physical_order(File& file, const void* field);
+
 // --- writing ---------------------------------------------------------------
 
 // A write that fails posts its code and changes nothing: the files, the

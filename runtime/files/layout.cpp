@@ -299,6 +299,11 @@ std::string order_sql(const FileDecl& decl, int order, int direction, bool beyon
   return sql + " ORDER BY k.\"VALUE\"" + dir + ", k." + pos() + dir;
 }
 
+std::string field_scan_sql(const FileDecl& decl, std::size_t field) {
+  return "SELECT " + quoted(decl.fields[field].name) + " FROM " + table("main", kRecordTable) +
+         " ORDER BY " + pos();
+}
+
 // The data file's rollback journal is synced fully, and a commit ends in
 // emptying it and syncing that, so a commit that returned is on the disk. The
 // journal is kept from one commit to the next rather than deleted: its name

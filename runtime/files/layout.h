@@ -97,6 +97,10 @@ std::string key_statement_sql(const FileDecl& decl, std::size_t k, KeyStatement 
 // ?1 = value, ?2 = pos.
 std::string order_sql(const FileDecl& decl, int order, int direction, bool beyond);
 
+// One numeric field of every record in physical order: the column of
+// decl.fields[field], nothing else.
+std::string field_scan_sql(const FileDecl& decl, std::size_t field);
+
 // The pragmas a connection runs for the data file (schema "main") and for
 // each attached key file.
 std::string data_settings(int cache_kib);
