@@ -41,6 +41,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -217,6 +218,13 @@ double sum_in_physical_order(File& file, const void* field);
 // left free, else one past the highest; it becomes the current record. Opens
 // a closed file (a failure to open ends the program).
 void add(File& file);
+// Adds many records as one change: `fill` puts each record in the buffer in
+// turn and returns true, then false when there are no more. Each is stored as
+// add() would store it, at the position add() would give it; all of them are
+// on the disk when the call returns, or none is (a failure posts its code and
+// leaves the files as they were). The last record added becomes current.
+// Opens a closed file (a failure to open ends the program).
+void add_all(File& file, const std::function<bool()>& fill);
 // Writes the buffer over the current record; posts 33 without one.
 void put(File& file);
 // Deletes the current record, which leaves the file without one; posts 33

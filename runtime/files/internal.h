@@ -92,9 +92,11 @@ struct Cursor {
 struct File::State {
   store::Db db;
   bool open = false;
-  std::string file_id;       // the random id of the data file
-  std::string stamp;         // the data file's stamp the key files were found to match
-  bool writing = false;      // the key files are marked open for writing (not CLOSED)
+  std::string file_id;  // the random id of the data file
+  std::string stamp;    // the data file's stamp the key files were found to match
+  // How many key files, from the first, are marked open for writing (not
+  // CLOSED); writes may go on only when all of them are.
+  std::size_t marked_for_writing = 0;
   std::int32_t current = 0;  // position of the record last read or added; 0 none
 
   files_detail::Sequence seq;

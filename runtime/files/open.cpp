@@ -307,12 +307,12 @@ Status open_file(File& file) {
 
 Status begin_writing(File& file) {
   File::State& st = file.state();
-  if (st.writing) return {};
-  for (std::size_t k = 0; k < file.decl().keys.size(); ++k) {
+  // A mark that failed (a full disk) is tried again by the next write; the
+  // ones already made are undone by close either way.
+  for (std::size_t& k = st.marked_for_writing; k < file.decl().keys.size(); ++k) {
     Status s = store::exec(st.db.get(), mark_key_file_sql(k, false));
     if (!s.ok()) return s;
   }
-  st.writing = true;
   return {};
 }
 
@@ -321,9 +321,9 @@ void close_file(File& file) {
   drop_cursor(st);
   // A key file that cannot be marked stays unclosed, and the next start
   // makes it anew.
-  for (std::size_t k = 0; st.writing && k < file.decl().keys.size(); ++k)
+  for (std::size_t k = 0; k < st.marked_for_writing; ++k)
     (void)store::exec(st.db.get(), mark_key_file_sql(k, true));
-  st.writing = false;
+  st.marked_for_writing = 0;
   st.orders.clear();
   st.keys.clear();
   st.stmts = {};

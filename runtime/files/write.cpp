@@ -1,4 +1,4 @@
-// Writing: add, put and del, each one transaction over the data file and all
+// Writing: add, add_all, put and del, each one transaction over the data file and all
 // its key files. The data file's commit is on the disk when COMMIT returns;
 // the key files are derived data, written in the same transaction without a
 // sync and trusted afterwards only as runtime/files/open.cpp explains. Only
@@ -234,6 +234,23 @@ void add(File& file) {
   Status s = transaction(file, [&] { return add_record(file, &pos); });
   if (!s.ok()) return post(s);
   st.current = pos;
+  clear_error();
+}
+
+void add_all(File& file, const std::function<bool()>& fill) {
+  ensure_open(file, "ADD");
+  File::State& st = file.state();
+  std::int32_t pos = 0;
+  Status s = transaction(file, [&] {
+    while (fill()) {
+      compute_keys(file, file.record(), &st.new_keys);
+      Status added = add_record(file, &pos);
+      if (!added.ok()) return added;
+    }
+    return Status();
+  });
+  if (!s.ok()) return post(s);
+  if (pos != 0) st.current = pos;
   clear_error();
 }
 

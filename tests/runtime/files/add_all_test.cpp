@@ -1,0 +1,94 @@
+// Many records as one change: stored as add() would store each, and all or
+// none of them on the disk.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/errors.h"
+#include "runtime/files/files.h"
+#include "runtime/files/testing.h"
+#include "tests/runtime/files/fault_vfs.h"
+#include "tests/runtime/files/test_file.h"
+
+namespace cz::testing {
+namespace {
+
+// A fill that adds the names one by one.
+std::function<bool()> names(const std::vector<std::string>& list) {
+  auto next = std::make_shared<std::size_t>(0);
+  return [list, next] {
+    if (*next == list.size()) return false;
+    clear(SAMPLE);
+    SAM.NAME = list[(*next)++];
+    return true;
+  };
+}
+
+TEST(AddAll, StoresEachRecordWhereAddWouldWithItsKeys) {
+  DataDir dir;
+  add_sample("keep");
+  const std::int32_t gone = add_sample("gone");
+  add_sample("stay");
+  get(SAMPLE, gone);
+  del(SAMPLE);  // position 2 is free again
+  add_all(SAMPLE, names({"Cy", "al", "Bo"}));
+  ASSERT_EQ(errorcode(), 0);
+  EXPECT_EQ(pointer(SAMPLE), 5);  // the last one added
+  EXPECT_EQ(physical_positions(SAMPLE), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(names_in_key_order(), "al Bo Cy keep stay ");
+  get(SAMPLE, 2);
+  EXPECT_TRUE(SAM.NAME == "Cy");
+}
+
+TEST(AddAll, NothingToAddChangesNothing) {
+  DataDir dir;
+  add_sample("one");
+  add_all(SAMPLE, [] { return false; });
+  EXPECT_EQ(errorcode(), 0);
+  EXPECT_EQ(names_in_key_order(), "one ");
+  EXPECT_EQ(pointer(SAMPLE), 1);
+}
+
+// The disk fills at every point of a large change in turn: each failure
+// posts 39 and leaves not one of the records behind, and nothing that the
+// next open would have to rebuild.
+TEST(AddAll, AFullDiskAnywhereLeavesNoneOfTheRecords) {
+  DataDir dir;
+  populate(200);
+  close(SAMPLE);
+  files_testing::use_vfs(FaultVfs::kName);
+  FaultVfs& vfs = FaultVfs::instance();
+  std::vector<std::string> many;
+  for (int i = 0; i < 400; ++i) many.push_back("new" + std::to_string(i));
+  int failures = 0;
+  open(SAMPLE);
+  ASSERT_EQ(errorcode(), 0);
+  for (std::int64_t budget = 0;; budget += 16 * 1024) {
+    vfs.fail_growth_after(budget, SQLITE_FULL);
+    add_all(SAMPLE, names(many));
+    const int code = errorcode();
+    vfs.reset();
+    if (code == 0) break;
+    ++failures;
+    ASSERT_EQ(code, kDiskFull) << "at budget " << budget;
+    ASSERT_EQ(physical_positions(SAMPLE).size(), 200u) << "at budget " << budget;
+    ASSERT_EQ(positions(SAMPLE_BYWEIGHT).size(), 200u) << "at budget " << budget;
+    // A key file marked for writing before the disk filled is marked closed
+    // again: the next open trusts them all, with nothing to rebuild.
+    close(SAMPLE);
+    open(SAMPLE);
+    ASSERT_EQ(errorcode(), 0) << "at budget " << budget << ": " << files_testing::error_detail();
+    ASSERT_LT(budget, 8 << 20) << "the change never succeeds";
+  }
+  EXPECT_GE(failures, 3);
+  close(SAMPLE);
+  files_testing::use_vfs("");
+  open(SAMPLE);
+  ASSERT_EQ(errorcode(), 0);
+  EXPECT_EQ(positions(SAMPLE_BYNAME).size(), 600u);
+}
+
+}  // namespace
+}  // namespace cz::testing
