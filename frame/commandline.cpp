@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "companion/companion.h"
 #include "runtime/settings.h"
 
 namespace cz {
@@ -83,6 +84,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
 std::string usage_text() {
   return "Usage: cadenzo [--data DIR] [--printer DEST]\n"
+         "       cadenzo [--data DIR] COMMAND [options]\n"
          "A training logbook for cyclists, in the terminal (80 x 25 or larger).\n"
          "\n"
          "  --data DIR      keep the data files in DIR (default: the current directory)\n"
@@ -94,9 +96,12 @@ std::string usage_text() {
          "\n"
          "Keys a terminal may not pass on: Ctrl-J works as Ctrl-Enter, Ctrl-C as Ctrl-Esc.\n"
          "\n"
+         "Companion commands (cadenzo [--data DIR] COMMAND --help tells more):\n" +
+         companion_help() +
+         "\n"
          "Exit status:\n"
          "  0    normal end (also Esc or Ctrl-C while asked to enlarge the terminal)\n"
-         "  1    ended at a stop box with Esc\n"
+         "  1    ended at a stop box with Esc; a companion command could not do its work\n"
          "  2    bad command line or CADENZO_PRINTER, or no usable terminal\n"
          "  3    the data files are in use by another cadenzo\n"
          "  4    the data directory cannot be entered or read\n"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/companion.h"
 #include "frame/commandline.h"
 #include "frame/startup.h"
 #include "runtime/console.h"
@@ -54,11 +55,58 @@ int run(cz::Terminal& terminal) {
   return code;
 }
 
+// Makes `given` (empty: the current directory) the data directory: checks
+// it, enters it and checks that it can be read. Sets *data_dir to its full
+// path; returns 0, or the exit code after saying why it cannot be used.
+int enter_data_directory(const std::string& given, std::string* data_dir) {
+  if (!given.empty()) {
+    if (std::string problem = cz::data_directory_problem(given); !problem.empty()) {
+      return fail(cz::kExitUsage, problem);
+    }
+    if (chdir(given.c_str()) != 0) {
+      return fail(cz::kExitDataDirectory,
+                  "cannot enter the data directory '" + given + "': " + std::strerror(errno));
+    }
+  }
+  std::error_code no_data_dir;
+  *data_dir = std::filesystem::current_path(no_data_dir).string();
+  if (no_data_dir) {
+    return fail(cz::kExitDataDirectory,
+                "cannot use the current directory as the data directory: " + no_data_dir.message());
+  }
+  if (std::string problem = cz::current_directory_problem(*data_dir); !problem.empty()) {
+    return fail(cz::kExitDataDirectory, problem);
+  }
+  return 0;
+}
+
+// Takes the data directory for this process alone; 0, or the exit code after
+// saying why not.
+int take_data_directory(const std::string& data_dir) {
+  std::string why;
+  switch (cz::lock_data_directory(data_dir, &why)) {
+    case cz::DirectoryLock::kTaken:
+      return 0;
+    case cz::DirectoryLock::kInUse:
+      return fail(cz::kExitInUse, why);
+    case cz::DirectoryLock::kUnusable:
+      break;
+  }
+  return fail(cz::kExitDataDirectory, why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const cz::CommandLine line =
-      cz::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (cz::names_companion_command(args)) {
+    return cz::run_companion(args, [](const std::string& given) {
+      std::string data_dir;
+      const int code = enter_data_directory(given, &data_dir);
+      return code != 0 ? code : take_data_directory(data_dir);
+    });
+  }
+  const cz::CommandLine line = cz::parse_command_line(args);
   switch (line.action) {
     case cz::CommandLine::Action::kHelp:
       std::cout << cz::usage_text();
@@ -76,24 +124,8 @@ int main(int argc, char** argv) {
   // when it has been removed meanwhile.
   std::error_code no_start_dir;
   const std::string start_dir = std::filesystem::current_path(no_start_dir).string();
-  if (!line.data_dir.empty()) {
-    if (std::string problem = cz::data_directory_problem(line.data_dir); !problem.empty()) {
-      return fail(cz::kExitUsage, problem);
-    }
-    if (chdir(line.data_dir.c_str()) != 0) {
-      return fail(cz::kExitDataDirectory, "cannot enter the data directory '" + line.data_dir +
-                                              "': " + std::strerror(errno));
-    }
-  }
-  std::error_code no_data_dir;
-  const std::string data_dir = std::filesystem::current_path(no_data_dir).string();
-  if (no_data_dir) {
-    return fail(cz::kExitDataDirectory,
-                "cannot use the current directory as the data directory: " + no_data_dir.message());
-  }
-  if (std::string problem = cz::current_directory_problem(data_dir); !problem.empty()) {
-    return fail(cz::kExitDataDirectory, problem);
-  }
+  std::string data_dir;
+  if (const int code = enter_data_directory(line.data_dir, &data_dir); code != 0) return code;
   const cz::PrinterChoice printer = cz::printer_destination_for(
       line.printer, std::getenv(cz::kPrinterVariable), start_dir, data_dir);
   if (!printer.error.empty()) return fail(cz::kExitUsage, printer.error);
@@ -103,15 +135,7 @@ int main(int argc, char** argv) {
     return fail(cz::kExitUsage, "standard input and output must be a terminal");
   }
 
-  std::string why;
-  switch (cz::lock_data_directory(data_dir, &why)) {
-    case cz::DirectoryLock::kTaken:
-      break;
-    case cz::DirectoryLock::kInUse:
-      return fail(cz::kExitInUse, why);
-    case cz::DirectoryLock::kUnusable:
-      return fail(cz::kExitDataDirectory, why);
-  }
+  if (const int code = take_data_directory(data_dir); code != 0) return code;
 
   try {
     cz::Terminal terminal;

@@ -7,6 +7,7 @@ packages=(
   clang-format                    # the formatting check
   libsqlite3-dev sqlite3          # data and key files; the shell is the benchmarks' yardstick
   libncurses-dev ncurses-base     # the terminal
+  libcli11-dev                    # the companion commands' command line
   libgtest-dev libgmock-dev       # unit tests
   tmux                            # end-to-end tests in a real terminal
   xvfb xterm xdotool              # end-to-end tests in a real xterm: X server, terminal, keys

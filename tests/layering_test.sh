@@ -29,11 +29,12 @@ check records 'runtime|data|records'
 [ -d rides ] && check rides 'runtime|data|records|rides'
 [ -d printouts ] && check printouts 'runtime|data|records|rides|printouts'
 [ -d calculators ] && check calculators 'runtime|data|records|calculators'
-check frame 'runtime|data|records|rides|printouts|calculators|frame'
+[ -d companion ] && check companion 'runtime|data|companion'
+check frame 'runtime|data|records|rides|printouts|calculators|companion|frame'
 
 # Outside its family, a family is reached through its public header only.
 families=("files files.h" "terminal terminal.h" "keys keys.h" "screen screen.h" "report report.h")
-production=(runtime data records rides printouts calculators frame)
+production=(runtime data records rides printouts calculators companion frame)
 for entry in "${families[@]}"; do
   read -r family public <<<"$entry"
   for folder in "${production[@]}"; do

@@ -1,0 +1,133 @@
+// The dispatcher of the companion commands: one CLI11 application with a
+// subcommand per entry of kCommands, the data directory entered (and taken)
+// for the commands that use it, and every way a command can end turned into
+// its exit code.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "companion/command.h"
+#include "companion/companion.h"
+#include "runtime/program.h"
+
+namespace cz {
+namespace {
+
+using companion::Command;
+
+const Command* const kCommands[] = {
+    &companion::kExportCommand, &companion::kImportCommand,  &companion::kImportRidesCommand,
+    &companion::kCheckCommand,  &companion::kSummaryCommand, &companion::kPdfCommand,
+};
+
+const Command* find_command(std::string_view name) {
+  for (const Command* c : kCommands) {
+    if (name == c->name) return c;
+  }
+  return nullptr;
+}
+
+// The options the program itself takes before a command word, with a value.
+bool takes_value(const std::string& word) {
+  return word == "--data" || word == "--printer";
+}
+
+std::optional<std::string> command_word(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (takes_value(word)) {
+      ++i;
+      continue;
+    }
+    if (!word.empty() && word[0] == '-') continue;
+    return word;
+  }
+  return std::nullopt;
+}
+
+std::string& start_directory() {
+  static std::string dir;
+  return dir;
+}
+
+}  // namespace
+
+namespace companion {
+
+std::string from_start_directory(const std::string& path) {
+  if (path.empty() || path[0] == '/' || start_directory().empty()) return path;
+  return start_directory() + "/" + path;
+}
+
+}  // namespace companion
+
+bool names_companion_command(const std::vector<std::string>& args) {
+  const std::optional<std::string> word = command_word(args);
+  return word && find_command(*word) != nullptr;
+}
+
+int run_companion(const std::vector<std::string>& args, const EnterDataDirectory& enter) {
+  CLI::App app{"The Cadenzo Log Book: companion commands", "cadenzo"};
+  std::string data_dir;
+  app.add_option("--data", data_dir, "the data directory (default: the current directory)");
+  app.require_subcommand(1, 1);
+  // "cadenzo: ..." as every other message of the program, and where to look.
+  app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+    std::string where = failed->get_parent() ? " " + failed->get_name() : "";
+    return "cadenzo" + where + ": " + std::string(e.what()) + "\nTry 'cadenzo" + where +
+           " --help'.\n";
+  });
+  std::vector<std::function<int()>> runs;
+  std::vector<CLI::App*> subs;
+  for (const Command* c : kCommands) {
+    CLI::App* sub = app.add_subcommand(c->name, c->summary);
+    sub->fallthrough();  // --data may follow the command word too
+    runs.push_back(c->define(*sub));
+    subs.push_back(sub);
+  }
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? kExitNormal : kExitUsage;
+  }
+
+  std::error_code no_start;
+  start_directory() = std::filesystem::current_path(no_start).string();
+
+  std::size_t chosen = 0;
+  while (chosen < subs.size() && !subs[chosen]->parsed()) ++chosen;
+  if (chosen == subs.size()) return kExitUsage;  // not reached: one subcommand is required
+  try {
+    if (kCommands[chosen]->uses_data) {
+      if (const int code = enter(data_dir); code != 0) return code;
+    }
+    return runs[chosen]();
+  } catch (const ProgramEnd& end) {
+    if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
+    return end.code;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cadenzo: internal error: %s\n", e.what());
+    return kExitFatal;
+  }
+}
+
+std::string companion_help() {
+  std::string text;
+  for (const Command* c : kCommands) {
+    std::string line = "  ";
+    line += c->name;
+    line.resize(16, ' ');
+    text += line + c->summary + "\n";
+  }
+  return text;
+}
+
+}  // namespace cz

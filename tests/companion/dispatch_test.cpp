@@ -1,0 +1,44 @@
+// Which command lines go to the companion commands: the first word that is
+// neither an option nor the value of the program's own --data or --printer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "companion/companion.h"
+
+namespace cz {
+namespace {
+
+TEST(CompanionDispatch, TheFirstWordThatIsNoOptionValueNamesTheCommand) {
+  const struct {
+    std::vector<std::string> args;
+    bool companion;
+  } kCases[] = {
+      {{}, false},
+      {{"--data", "export"}, false},  // a data directory called "export"
+      {{"--data", "d", "export", "LOG"}, true},
+      {{"--data=d", "check"}, true},
+      {{"export", "LOG", "--data", "d"}, true},
+      {{"--printer", "|lp", "summary"}, true},
+      {{"--help"}, false},
+      {{"exports"}, false},  // no such command: the program reports the word
+      {{"LOG", "export"}, false},
+      {{"import-rides", "a.gpx"}, true},
+  };
+  for (const auto& c : kCases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "'" + a + "' ";
+    EXPECT_EQ(names_companion_command(c.args), c.companion) << shown;
+  }
+}
+
+TEST(CompanionDispatch, EveryCommandIsInTheHelp) {
+  const std::string help = companion_help();
+  for (const char* name : {"export", "import", "import-rides", "check", "summary", "pdf"}) {
+    EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace cz
