@@ -13,6 +13,8 @@ packages=(
   xvfb xterm xdotool              # end-to-end tests in a real xterm: X server, terminal, keys
   clang libclang-rt-14-dev        # the key decoder's fuzzer (libFuzzer)
   procps                          # ps, for the end-to-end tests
+  man-db groff-base               # the man page: man -l, lexgrog, groff's warnings
+  dpkg-dev lintian                # the Debian package: dpkg-shlibdeps for its Depends, its check
 )
 missing=()
 for p in "${packages[@]}"; do
