@@ -119,11 +119,19 @@ else
   remove() { apt-get remove --purge -y -qq cadenzo >/dev/null 2>&1; }
   trap 'remove; cleanup' EXIT
   if apt-get install -y -qq --no-install-recommends "$deb" >"$tmp/apt.log" 2>&1; then
-    check_installed /usr/bin/cadenzo /usr/share/man/man1/cadenzo.1.gz "$version"
-    found=$(man -w cadenzo 2>&1) || fail "man -w cadenzo finds nothing after the install: $found"
+    page=/usr/share/man/man1/cadenzo.1.gz
+    if [ ! -e "$page" ] && grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+      # Slim container images tell dpkg to leave out every man page.
+      echo "NOTE: dpkg here leaves out /usr/share/man (path-exclude): man cadenzo not tried"
+      page=$tmp/contents/usr/share/man/man1/cadenzo.1.gz
+    fi
+    check_installed /usr/bin/cadenzo "$page" "$version"
+    if [ "$page" = /usr/share/man/man1/cadenzo.1.gz ]; then
+      found=$(man -w cadenzo 2>&1) || fail "man -w cadenzo finds nothing after the install: $found"
+    fi
     remove || fail "apt-get remove cadenzo fails"
     [ ! -e /usr/bin/cadenzo ] || fail "apt-get remove leaves /usr/bin/cadenzo"
-    echo "the real install with apt-get: installed, ran, man cadenzo found, removed"
+    echo "the real install with apt-get: installed, ran, removed"
   else
     cat "$tmp/apt.log"
     fail "apt-get install $deb fails"
