@@ -24,164 +24,59 @@
 //
 // Usage: files_bench [--rides N] [--dir DIR]; files_bench --scan DIR is the
 // child that the memory figure runs. Exit status 1 when a target is missed.
-#include <fcntl.h>
 #include <sched.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/files/sync_count.h"
+#include "bench/kit/data.h"
+#include "bench/kit/figures.h"
+#include "bench/kit/measure.h"
+#include "bench/kit/shell.h"
 #include "data/declarations.h"
-#include "runtime/dates.h"
 #include "runtime/files/files.h"
 #include "runtime/files/layout.h"
-#include "runtime/files/record.h"
 
 namespace cz {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double seconds(const timeval& t) {
-  return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-// CPU time of this process, its threads included.
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "files_bench: %s (error %d %s)\n", what.c_str(), errorcode(),
-               error().c_str());
-  std::exit(2);
-}
+using namespace bench;
 
 File* const kFiles[] = {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE};
 
 // --- the generator ---------------------------------------------------------
 
-// Ride i of a log kept over 45 years, several rides a day, in no particular
-// order of date (as rides typed in late or imported would be).
-void fill_ride(std::mt19937& rng) {
-  static const char* const kBikes[] = {"Colnago", "Bianchi", "Peugeot PX10", "Raleigh", ""};
-  static const char* const kWords[] = {"windy", "hills", "rain", "club ride", "easy", ""};
-  static const std::int32_t first = day_number(1980, 1, 1), last = day_number(2024, 12, 31);
-  clear(LOG_FILE);
-  LOG.DATE = first + static_cast<std::int32_t>(rng() % std::uint32_t(last - first + 1));
-  LOG.MILE = (500 + rng() % 12000) / 100.0;
-  LOG.HOUR = rng() % 6;
-  LOG.MIN = rng() % 60;
-  LOG.SEC = rng() % 60;
-  LOG.TTEMP = (1000 + rng() % 2500) / 100.0;
-  LOG.BIKE = kBikes[rng() % 5];
-  LOG.C1 = kWords[rng() % 6];
-  LOG.C2 = kWords[rng() % 6];
-}
-
-// Makes the five files in `dir` with `rides` rides in LOG, inserted in one
-// transaction straight into the table (the services would commit each add),
-// then builds LOG's key file.
+// Makes the five files in `dir` with `rides` rides in LOG (fill_random_ride,
+// from one seed), inserted in one transaction straight into the table (the
+// services would commit each add), then builds LOG's key file.
 void generate(const std::string& dir, int rides) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  for (File* f : kFiles) {
-    create(*f);
-    if (errorcode() != 0) die("create " + name(*f));
-  }
+  create_files(dir, {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE});
   if (rides > 0) {
-    sqlite3* db = nullptr;
-    sqlite3_open("LOG.DAT", &db);
-    sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr,
-                 nullptr);
-    std::string sql = "INSERT INTO RECORD(POS";
-    std::string values = "?1";
-    const FileDecl& d = LOG_FILE.decl();
-    for (std::size_t i = 0; i < d.fields.size(); ++i) {
-      sql += std::string(", \"") + d.fields[i].name + "\"";
-      values += ", ?" + std::to_string(i + 2);
-    }
-    sql += ") VALUES (" + values + ")";
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) die(sql);
     std::mt19937 rng(1986);
-    std::vector<std::string> texts;
-    for (int i = 1; i <= rides; ++i) {
-      fill_ride(rng);
-      files_detail::bind_fields(insert, 2, d, LOG_FILE.record(), &texts);
-      sqlite3_bind_int64(insert, 1, i);
-      if (sqlite3_step(insert) != SQLITE_DONE) die("insert");
-      sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) die("commit");
-    sqlite3_close(db);
-    build(LOG_FILE);
-    if (errorcode() != 0) die("build LOG");
-    close(LOG_FILE);
+    insert_records(LOG_FILE, rides, [&](int) { fill_random_ride(rng); });
   }
 }
 
 // --- the yardsticks: the sqlite3 shell and the C API ---------------------------
 
-struct Run {
-  double wall = 0, cpu = 0;
-  long syncs = 0;  // fsync calls, when counted
-  Run operator-(const Run& o) const { return {wall - o.wall, cpu - o.cpu, syncs - o.syncs}; }
-};
-
 // Runs `sqlite3 db` with `script` on its standard input, its output to
 // /dev/null, its fsync calls counted.
-Run shell(const std::string& db, const std::string& script) {
-  const std::string script_file = "bench-script.sql", count_file = "bench-syncs.txt";
-  std::ofstream(script_file) << script;
-  fs::remove(count_file);
-  auto t0 = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = ::open(script_file.c_str(), O_RDONLY);
-    int out = ::open("/dev/null", O_WRONLY);
-    dup2(in, 0);
-    dup2(out, 1);
-    setenv("LD_PRELOAD", CADENZO_SYNC_COUNT_LIBRARY, 1);
-    setenv("CADENZO_SYNC_COUNT_FILE", count_file.c_str(), 1);
-    execlp("sqlite3", "sqlite3", "-batch", db.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage u{};
-  wait4(pid, &status, 0, &u);
-  Run r{seconds_since(t0), seconds(u.ru_utime) + seconds(u.ru_stime), -1};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("sqlite3 failed on: " + script);
-  std::ifstream(count_file) >> r.syncs;
-  return r;
+ShellRun shell(const std::string& db, const std::string& script) {
+  return run_shell(db, {script, "/dev/null"}, CADENZO_SYNC_COUNT_LIBRARY);
+}
+
+// The same less a run, right after it, of `startup` (the script without the
+// work measured).
+ShellRun shell_less(const std::string& db, const std::string& script, const std::string& startup) {
+  return shell_work(db, {script, "/dev/null"}, {startup, "/dev/null"}, CADENZO_SYNC_COUNT_LIBRARY);
 }
 
 // The plan SQLite chooses for `query` on `db`, one step after another.
@@ -243,7 +138,7 @@ long api_scan(const std::string& path, const std::string& query) {
 
 // --- the figures -------------------------------------------------------------
 
-bool g_met = true;
+FigureLines g_lines(LineStyle::kTable, "", {30, 30, 44});
 
 std::string fmt(double v, const char* unit) {
   char b[64];
@@ -257,14 +152,10 @@ std::string fmt(double v, const char* unit) {
 // A figure with a target; target 0 is a figure printed for comparison only.
 void report(const std::string& name, const std::string& ours, const std::string& theirs,
             double ratio, double target) {
-  bool met = target == 0 || ratio <= target;
-  g_met = g_met && met;
-  std::printf("%-30s %-30s %-44s ratio %5.2f", name.c_str(), ours.c_str(), theirs.c_str(), ratio);
   if (target > 0)
-    std::printf("  (target <= %.1f)  %s\n", target, met ? "met" : "MISSED");
+    g_lines.figure({name, ours, theirs}, ratio, target);
   else
-    std::printf("  (for comparison)\n");
-  std::fflush(stdout);
+    g_lines.aside({name, ours, theirs}, ratio, "for comparison");
 }
 
 void detail(const std::string& text) {
@@ -315,7 +206,8 @@ class PinnedToOneCpu {
 
 void rebuild_rounds(const char* name, int rounds) {
   const std::string threads = "PRAGMA threads = 4;\n";
-  Run base = shell("LOGCOPY.DAT", threads + "SELECT 1;\n");
+  // The shell's start-up, measured once for the figure.
+  const ShellRun base = shell("LOGCOPY.DAT", threads + "SELECT 1;\n");
   std::vector<double> ours, theirs, our_cpu, their_cpu;
   for (int i = 0; i < rounds; ++i) {
     auto t0 = Clock::now();
@@ -326,7 +218,7 @@ void rebuild_rounds(const char* name, int rounds) {
     if (errorcode() != 0) die("build LOG");
     close(LOG_FILE);
     shell("LOGCOPY.DAT", "DROP INDEX IF EXISTS ride_date;\n");
-    Run r = shell("LOGCOPY.DAT", threads + "CREATE INDEX ride_date ON RECORD(DATE);\n") - base;
+    ShellRun r = shell("LOGCOPY.DAT", threads + "CREATE INDEX ride_date ON RECORD(DATE);\n") - base;
     theirs.push_back(r.wall);
     their_cpu.push_back(r.cpu);
   }
@@ -350,7 +242,8 @@ void scan_figures(int rides, bool indexed) {
   const std::string query = "SELECT * FROM RECORD ORDER BY DATE, POS";
   const char* how = indexed ? "with the index" : "without the index";
   detail(std::string("plan of the yardstick ") + how + ": " + plan_of("LOGCOPY.DAT", query));
-  Run base = shell("LOGCOPY.DAT", "SELECT 1;\n");
+  // The shell's start-up, measured once for the figure.
+  const ShellRun base = shell("LOGCOPY.DAT", "SELECT 1;\n");
   std::vector<double> ours, by_shell, by_api;
   for (int i = 0; i < 3; ++i) {
     auto t0 = Clock::now();
@@ -408,12 +301,12 @@ void add_figure(const std::string& full) {
   std::mt19937 rng(7);
   for (int block = 0; block < kBlocks; ++block) {
     open(LOG_FILE);
-    fill_ride(rng);
+    fill_random_ride(rng);
     add(LOG_FILE);
     double t = 0;
     long s0 = sync_count();
     for (int i = 0; i < kPerBlock; ++i) {
-      fill_ride(rng);
+      fill_random_ride(rng);
       auto t0 = Clock::now();
       add(LOG_FILE);
       t += seconds_since(t0);
@@ -422,12 +315,12 @@ void add_figure(const std::string& full) {
     our_syncs += sync_count() - s0;
     close(LOG_FILE);
     ours.push_back(t / kPerBlock);
-    Run f =
-        shell("LOGCOPY.DAT", script("FULL", kPerBlock)) - shell("LOGCOPY.DAT", script("FULL", 0));
+    // The shell's start-up measured with every block: the same script with
+    // one INSERT, the one made before the timed ones.
+    ShellRun f = shell_less("LOGCOPY.DAT", script("FULL", kPerBlock), script("FULL", 0));
     full_sync.push_back(f.wall / kPerBlock);
     full_syncs += f.syncs;
-    Run e =
-        shell("LOGCOPY.DAT", script("EXTRA", kPerBlock)) - shell("LOGCOPY.DAT", script("EXTRA", 0));
+    ShellRun e = shell_less("LOGCOPY.DAT", script("EXTRA", kPerBlock), script("EXTRA", 0));
     extra_sync.push_back(e.wall / kPerBlock);
     extra_syncs += e.syncs;
   }
@@ -446,32 +339,18 @@ void add_figure(const std::string& full) {
          spread(full_sync) + "; INSERT EXTRA " + spread(extra_sync));
 }
 
-long peak_rss_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
-}
-
-// The child of the memory figure: scans LOG in `dir` and prints its peak
-// resident set in KiB.
+// The child of the memory figure: scans LOG in `dir` and reports its peak
+// resident set (VmHWM) and the rides it read.
 int scan_child(const std::string& dir) {
   fs::current_path(dir);
   set(LOG_BYDATE);
   long n = 0;
   for (next(LOG_FILE); errorcode() == 0; next(LOG_FILE)) ++n;
-  std::printf("%ld %ld\n", n, peak_rss_kib());
-  return 0;
+  return child_result(PeakRss::kHighWaterMark, n);
 }
 
 long child_rss(const std::string& dir, long* rides) {
-  std::string cmd = fs::read_symlink("/proc/self/exe").string() + " --scan '" + dir + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  long kib = 0;
-  if (!p || std::fscanf(p, "%ld %ld", rides, &kib) != 2) die("scan child");
-  pclose(p);
-  return kib;
+  return child_peak_rss("--scan", dir, rides);
 }
 
 void memory_figure(const std::string& full, const std::string& small, const std::string& empty) {
@@ -500,23 +379,17 @@ int run(int rides, const std::string& root) {
   scan_figure(full, rides);
   add_figure(full);
   memory_figure(full, small, empty);
-  std::printf("%s\n", g_met ? "all targets met" : "TARGETS MISSED");
+  g_lines.targets().print_summary();
   fs::current_path(root + "/..");
   fs::remove_all(root);
-  return g_met ? 0 : 1;
+  return g_lines.targets().exit_status();
 }
 
 }  // namespace
 }  // namespace cz
 
 int main(int argc, char** argv) {
-  int rides = 1000000;
-  std::string dir = "files-bench-data";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string a = argv[i];
-    if (a == "--scan") return cz::scan_child(argv[i + 1]);
-    if (a == "--rides") rides = std::atoi(argv[i + 1]);
-    if (a == "--dir") dir = argv[i + 1];
-  }
-  return cz::run(rides, std::filesystem::absolute(dir).string());
+  const cz::bench::Command c = cz::bench::read_command(argc, argv, "--scan", "files-bench-data");
+  if (!c.child_dir.empty()) return cz::scan_child(c.child_dir);
+  return cz::run(c.rides, c.dir);
 }

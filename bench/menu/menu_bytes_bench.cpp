@@ -1,6 +1,6 @@
 // Terminal bytes per keystroke on the real terminal path: the main menu runs
 // on the ncurses terminal over a pseudo-terminal, and everything the program
-// writes is counted, up to a mark written after it (bench/menu/pty_sink.h),
+// writes is counted, up to a mark written after it (bench/kit/pty_sink.h),
 // so that no byte still on its way is missed. The yardstick is a full repaint
 // of the 80 x 25 menu screen in the same run. Targets: moving the highlight
 // costs at most 5 % of a full repaint; opening and closing the help screen at
@@ -9,7 +9,8 @@
 #include <deque>
 #include <vector>
 
-#include "bench/menu/pty_sink.h"
+#include "bench/kit/figures.h"
+#include "bench/kit/pty_sink.h"
 #include "frame/menu.h"
 #include "runtime/console.h"
 #include "runtime/keys/keys.h"
@@ -47,12 +48,11 @@ class Script : public cz::Keyboard {
   cz::Terminal*& term_;
 };
 
-int measure(const char* term_type) {
+void measure(const char* term_type, cz::bench::Targets& targets) {
   constexpr int kMoves = 100;
   std::vector<int> keys(kMoves, cz::key::Down);
   keys.push_back(cz::key::F1);   // open the help
   keys.push_back(cz::key::Esc);  // close it
-  int failed = 0;
   {
     cz::bench::PtySink sink;
     cz::Terminal* term = nullptr;
@@ -69,27 +69,23 @@ int measure(const char* term_type) {
     double move = static_cast<double>(b[kMoves] - b[0]) / kMoves;
     double open_help = static_cast<double>(b[kMoves + 1] - b[kMoves]);
     double close_help = static_cast<double>(b[kMoves + 2] - b[kMoves + 1]);
-    auto verdict = [&](bool ok) {
-      failed += ok ? 0 : 1;
-      return ok ? "met" : "NOT MET";
-    };
     std::printf("menu bytes (%s): full repaint of the menu screen %.0f bytes\n", term_type, full);
     std::printf(
         "menu bytes (%s): highlight move %.1f bytes = %.2f %% of a full repaint (target <= 5 %%): "
         "%s\n",
-        term_type, move, 100 * move / full, verdict(move <= 0.05 * full));
+        term_type, move, 100 * move / full, targets.verdict(move <= 0.05 * full));
     std::printf("menu bytes (%s): opening help %.0f bytes = %.2f full repaints (target <= 1): %s\n",
-                term_type, open_help, open_help / full, verdict(open_help <= full));
+                term_type, open_help, open_help / full, targets.verdict(open_help <= full));
     std::printf("menu bytes (%s): closing help %.0f bytes = %.2f full repaints (target <= 1): %s\n",
-                term_type, close_help, close_help / full, verdict(close_help <= full));
+                term_type, close_help, close_help / full, targets.verdict(close_help <= full));
   }
-  return failed;
 }
 
 }  // namespace
 
 int main() {
-  int failed = measure("xterm-256color");
-  failed += measure("screen");
-  return failed == 0 ? 0 : 1;
+  cz::bench::Targets targets;
+  measure("xterm-256color", targets);
+  measure("screen", targets);
+  return targets.exit_status();
 }

@@ -1,6 +1,6 @@
 // How fast the main menu answers keys on the real terminal path: 20,000 menu
 // keys through the real field loop and menu, each drawn by ncursesw into a
-// pseudo-terminal whose other side a thread reads (bench/menu/pty_sink.h);
+// pseudo-terminal whose other side a thread reads (bench/kit/pty_sink.h);
 // the clock stops once the terminal has received the last byte.
 //
 // The yardstick is a full repaint of the menu screen on the same terminal in
@@ -10,10 +10,11 @@
 // a fifth, one that repaints the screen more than one. Beside it, for the
 // record: the keys a second against a fast typist's ten, and the menu alone
 // against a display that draws nothing.
-#include <chrono>
 #include <cstdio>
 
-#include "bench/menu/pty_sink.h"
+#include "bench/kit/figures.h"
+#include "bench/kit/measure.h"
+#include "bench/kit/pty_sink.h"
 #include "frame/menu.h"
 #include "runtime/console.h"
 #include "runtime/keys/keys.h"
@@ -21,11 +22,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using cz::bench::Clock;
+using cz::bench::seconds_since;
 
 // Cycles through keys that move the highlight every way the menu allows,
 // then ends the menu with Esc.
@@ -99,17 +97,18 @@ int main() {
   const double per_key = key_seconds / kKeys;
   const double per_repaint = repaint_seconds / kRepaints;
   const double share = per_key / per_repaint;
-  const bool met = share <= kMaxShareOfRepaint;
+  cz::bench::Targets targets;
+  const char* verdict = targets.verdict(share <= kMaxShareOfRepaint);
   std::printf(
       "menu keys: %ld keys through ncursesw into a pseudo-terminal in %.3f s, %.1f us a key\n",
       kKeys, key_seconds, per_key * 1e6);
   std::printf("menu keys: a full repaint of the menu screen %.1f us (%d in %.3f s)\n",
               per_repaint * 1e6, kRepaints, repaint_seconds);
   std::printf("menu keys: a key = %.3f full repaints (target <= %.2f): %s\n", share,
-              kMaxShareOfRepaint, met ? "met" : "NOT MET");
+              kMaxShareOfRepaint, verdict);
   std::printf("menu keys: %.0f keys a second = %.0f x a fast typist's %.0f (no target)\n",
               1 / per_key, 1 / per_key / kTypistKeysPerSecond, kTypistKeysPerSecond);
   std::printf("menu keys: the menu alone, drawing nothing: %.2f us a key (no target)\n",
               alone_seconds / kKeys * 1e6);
-  return met ? 0 : 1;
+  return targets.exit_status();
 }

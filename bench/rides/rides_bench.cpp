@@ -17,33 +17,31 @@
 // the work alone. The rounds alternate between the two files; each figure
 // takes the best median of its samples.
 //
-// The rides are generated once (straight into LOG.DAT's table by one
-// statement, then the key file built by the file services) and kept in
+// The rides are generated once (straight into LOG.DAT's table in one
+// transaction, then the key file built by the file services) and kept in
 // ./rides-data/<rides>. Every round adds a ride, changes it and deletes it,
 // so the file holds the same rides afterwards. Exit status 1 when a target
 // is missed.
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/kit/data.h"
+#include "bench/kit/figures.h"
+#include "bench/kit/measure.h"
+#include "bench/kit/script.h"
+#include "bench/kit/shell.h"
 #include "data/declarations.h"
 #include "frame/menu.h"
 #include "runtime/console.h"
 #include "runtime/cp437.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
 #include "runtime/keys/keys.h"
 #include "runtime/screen/screen.h"
 
@@ -51,7 +49,7 @@ namespace cz {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 constexpr int kSmall = 1000;
 constexpr int kLarge = 1000000;
@@ -59,121 +57,42 @@ constexpr int kRounds = 5;
 constexpr int kEntries = 3;  // entries into the list per round
 constexpr int kUpdates = 8;  // add, change, delete per round
 
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "rides_bench: %s (error %d %s)\n", what.c_str(), errorcode(),
-               error().c_str());
-  std::exit(2);
-}
-
 // ---- the rides ---------------------------------------------------------------------
 
-// `rides` rides over 45 years in no order of date, of 5.00 to 124.99 miles.
-void generate(const std::string& dir, int rides) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  create(LOG_FILE);
-  if (errorcode() != 0) die("create LOG");
-  sqlite3* db = nullptr;
-  if (sqlite3_open("LOG.DAT", &db) != SQLITE_OK) die("open LOG.DAT");
-  const std::string sql =
-      "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-      std::to_string(rides) +
-      ") "
-      "INSERT INTO RECORD(POS, PREVMILE, DATE, MILE, HOUR, MIN, SEC, TTEMP, BIKE, C1, C2, C3, C4) "
-      "SELECT i, 0, " +
-      std::to_string(day_number(1980, 1, 1)) +
-      " + (i * 7919) % 16436, 500 + (i * 7927) % 12000, i % 6, (i * 7) % 60, (i * 13) % 60, "
-      "1750, 'Colnago', CASE i % 3 WHEN 0 THEN 'windy' WHEN 1 THEN 'club ride' ELSE '' END, "
-      "CASE i % 4 WHEN 0 THEN 'hills' ELSE '' END, '', '' FROM n; COMMIT;";
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) die(message);
-  sqlite3_close(db);
-  build(LOG_FILE);
-  if (errorcode() != 0) die("build LOG");
-  close(LOG_FILE);
-  std::ofstream(dir + "/complete") << rides << "\n";
-}
-
-// The data directory for `rides`, made when it is not there yet (or no
-// longer opens, the program's format having changed).
+// `rides` rides over 45 years in no order of date, of 5.00 to 124.99 miles
+// (fill_patterned_ride), kept in ./rides-data/<rides>.
 std::string data_dir(int rides) {
-  const fs::path home = fs::current_path();
-  const std::string dir = (home / "rides-data" / std::to_string(rides)).string();
-  bool usable = fs::exists(dir + "/complete");
-  if (usable) {
-    fs::current_path(dir);
-    open(LOG_FILE);
-    if (errorcode() == kKeyFileMustBeRebuilt) build(LOG_FILE);
-    usable = errorcode() == 0;
-    close(LOG_FILE);
-  }
-  if (!usable) {
-    const auto t0 = Clock::now();
-    generate(dir, rides);
-    std::printf("rides benchmark: generated %d rides in %.1f s\n", rides, seconds_since(t0));
-  }
-  fs::current_path(home);
-  return dir;
+  return kept_data_dir(
+      "rides-data", rides, LOG_FILE,
+      [rides](const std::string& dir) {
+        create_files(dir, {&LOG_FILE});
+        insert_records(LOG_FILE, rides, [](int i) { fill_patterned_ride(i, 7927); });
+      },
+      "rides benchmark", "rides");
 }
 
 // ---- the program's side --------------------------------------------------------------
 
-// Keeps what was shown, to read the total from.
-class KeptDisplay : public Display {
+// Types a script into the main menu (the screen kept, to read the total
+// from), timing the labelled keys; once the script is out, Ctrl-Esc leaves
+// the list and the menu.
+class RideScript : public TimedScript {
  public:
-  void present(const CellGrid& cells, const Cursor&) override { shown = cells; }
-  void beep() override {}
-  CellGrid shown;
-};
-
-// Types a script into the main menu; the time of each labelled key is from
-// its hand-over to the program's next wait for a key. Once the script is out,
-// Ctrl-Esc leaves the list and the menu.
-class TimedScript : public Keyboard {
- public:
-  explicit TimedScript(const KeptDisplay& display) : display_(display) {}
-  void add(int key, const char* label = nullptr) { keys_.push_back({key, label}); }
-  void add(std::string_view text) {
-    for (char c : text) add(static_cast<unsigned char>(c));
-  }
-  int read_key() override {
-    if (label_) samples[label_].push_back(seconds_since(since_));
-    if (label_ == kEnter) totals.push_back(shown_total());
-    label_ = nullptr;
-    if (keys_.empty()) return key::CtrlEsc;
-    auto [k, label] = keys_.front();
-    keys_.pop_front();
-    label_ = label;
-    since_ = Clock::now();
-    return k;
-  }
-  std::optional<int> poll_key() override { return std::nullopt; }
+  explicit RideScript(const KeptDisplay& display) : display_(display) {}
 
   static constexpr const char* kEnter = "entering the list";
-  std::map<std::string, std::vector<double>> samples;
   std::vector<std::string> totals;  // "Total Mileage:" after each entry
 
  private:
+  void answered(const char* label) override {
+    if (label == kEnter) totals.push_back(shown_total());
+  }
   std::string shown_total() const {
     std::string t;
     for (int c = 46; c < 58; ++c) append_utf8(t, cp437_to_unicode(display_.shown.at(3, c).ch));
     return t;
   }
   const KeptDisplay& display_;
-  std::deque<std::pair<int, const char*>> keys_;
-  const char* label_ = nullptr;
-  Clock::time_point since_;
 };
 
 constexpr const char* kUpdateSteps[] = {"an add", "a change", "a delete"};
@@ -181,26 +100,26 @@ constexpr const char* kUpdateSteps[] = {"an add", "a change", "a delete"};
 // One round: "Ride Information" entered and left kEntries times, then a ride
 // added, changed and deleted kUpdates times (the bar is on the new ride after
 // the add, and on the changed one after the change).
-void fill(TimedScript& s) {
+void fill(RideScript& s) {
   s.add(key::Down);
   s.add(key::Down);
   for (int i = 0; i < kEntries; ++i) {
-    s.add(key::Enter, TimedScript::kEnter);
+    s.add(key::Enter, RideScript::kEnter);
     s.add(key::Esc);
   }
   s.add(key::Enter);
   for (int i = 0; i < kUpdates; ++i) {
     s.add(key::Ins);
     s.add(key::CtrlHome);
-    s.add("010592");
+    s.type("010592");
     s.add(key::Enter);
     s.add(key::CtrlHome);
-    s.add("12.34");
+    s.type("12.34");
     s.add(key::CtrlEnter, kUpdateSteps[0]);
     s.add(key::Enter);
     s.add(key::Enter);
     s.add(key::CtrlHome);
-    s.add("15.5");
+    s.type("15.5");
     s.add(key::CtrlEnter, kUpdateSteps[1]);
     s.add(key::Del);
     s.add(key::Enter, kUpdateSteps[2]);
@@ -208,7 +127,7 @@ void fill(TimedScript& s) {
 }
 
 struct Round {
-  std::map<std::string, double> medians;
+  std::map<std::string, std::vector<double>> samples;
   std::vector<std::string> totals;
 };
 
@@ -218,41 +137,17 @@ Round time_round(const std::string& dir) {
   open(LOG_FILE);
   if (errorcode() != 0) die("open LOG");
   KeptDisplay display;
-  TimedScript script(display);
+  RideScript script(display);
   fill(script);
   install_devices(&display, &script);
   MAIN();
   install_devices(nullptr, nullptr);
   close(LOG_FILE);
   fs::current_path(home);
-  Round r;
-  for (auto& [label, v] : script.samples) r.medians[label] = median(v);
-  r.totals = script.totals;
-  return r;
+  return {script.samples, script.totals};
 }
 
 // ---- the shell's side ------------------------------------------------------------------
-
-// Runs `sqlite3 db` with `script` on its standard input, its output into
-// `out`; the wall time.
-double shell(const std::string& db, const std::string& script, const std::string& out) {
-  std::ofstream("bench-script.sql") << script;
-  const auto t0 = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = ::open("bench-script.sql", O_RDONLY);
-    const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(to, 1);
-    execlp("sqlite3", "sqlite3", "-batch", db.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double t = seconds_since(t0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("sqlite3 failed on: " + script);
-  return t;
-}
 
 // The shell's sum over the rides' mileage, its time and its result as the
 // list would show it.
@@ -263,8 +158,9 @@ struct Sum {
 Sum shell_sum(const std::string& dir) {
   const fs::path home = fs::current_path();
   fs::current_path(dir);
-  const double t = shell("LOG.DAT", "SELECT sum(MILE) FROM RECORD;\n", "sum.txt") -
-                   shell("LOG.DAT", "SELECT 1;\n", "one.txt");
+  const double t = shell_work("LOG.DAT", {"SELECT sum(MILE) FROM RECORD;\n", "sum.txt"},
+                              {"SELECT 1;\n", "one.txt"})
+                       .wall;
   double hundredths = 0;
   std::ifstream("sum.txt") >> hundredths;
   fs::current_path(home);
@@ -328,20 +224,14 @@ std::string every_column() {
 
 // ---- the report ------------------------------------------------------------------------
 
-int failures = 0;
+FigureLines g_lines(LineStyle::kSentence, "rides: ", {22, 58});
 
 std::string ms(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f ms", s * 1e3);
-  return buf;
+  return format("%.2f ms", s * 1e3);
 }
 
 void report(const std::string& what, const std::string& detail, double ratio, double target) {
-  const bool met = ratio <= target;
-  failures += met ? 0 : 1;
-  std::printf("rides: %-22s %-58s ratio %5.2f (target <= %.0f): %s\n", what.c_str(), detail.c_str(),
-              ratio, target, met ? "met" : "NOT MET");
-  std::fflush(stdout);
+  g_lines.figure({what, detail}, ratio, target);
 }
 
 int run() {
@@ -353,10 +243,7 @@ int run() {
   for (int round = 0; round < kRounds; ++round) {
     for (int which = 0; which < 2; ++which) {
       Round r = time_round(which == 0 ? small : large);
-      for (auto& [label, m] : r.medians) {
-        auto [it, fresh] = best[which].emplace(label, m);
-        if (!fresh) it->second = std::min(it->second, m);
-      }
+      keep_best_medians(best[which], r.samples);
       if (which == 0) continue;
       const Sum sum = shell_sum(large);
       best_shell = std::min(best_shell, sum.seconds);
@@ -364,11 +251,11 @@ int run() {
         if (t != sum.shown) die("the list shows " + t + ", the shell sums " + sum.shown);
     }
   }
-  const double enter = best[1][TimedScript::kEnter];
+  const double enter = best[1][RideScript::kEnter];
   report("entering the list",
          "1M rides: " + ms(enter) + ", sqlite3 SELECT sum(MILE): " + ms(best_shell),
          enter / best_shell, 3);
-  const std::string small_enter = "1,000 rides: " + ms(best[0][TimedScript::kEnter]);
+  const std::string small_enter = "1,000 rides: " + ms(best[0][RideScript::kEnter]);
   std::printf("rides: %-22s %-58s (for the record)\n", "", small_enter.c_str());
   for (const char* step : kUpdateSteps) {
     const double a = best[1][step], b = best[0][step];
@@ -395,8 +282,8 @@ int run() {
     std::printf("rides:   1M rides: %-58s %9s, %5.2f x the shell's sum\n", p.what,
                 ms(*std::min_element(p.times.begin(), p.times.end())).c_str(),
                 *std::min_element(p.times.begin(), p.times.end()) / best_shell);
-  std::printf("%s\n", failures == 0 ? "all targets met" : "TARGETS MISSED");
-  return failures == 0 ? 0 : 1;
+  g_lines.targets().print_summary();
+  return g_lines.targets().exit_status();
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
-// The terminal side of the menu benchmarks: a pseudo-terminal of 80 x 25
-// whose master a thread reads all the time, as a terminal emulator would.
+// The terminal side of the benchmarks that draw on the real terminal: a
+// pseudo-terminal of 80 x 25 whose master a thread reads all the time, as a
+// terminal emulator would, so that the program never waits for the terminal.
+// What it reads is counted (Mode::kCount) or thrown away (Mode::kDiscard,
+// for timing alone).
 //
 // settle() tells exactly how many bytes the program has written so far: it
 // writes a mark to the slave after them and waits until the reader has seen
@@ -24,7 +27,9 @@ namespace cz::bench {
 
 class PtySink {
  public:
-  PtySink() {
+  enum class Mode { kCount, kDiscard };
+
+  explicit PtySink(Mode mode = Mode::kCount) : mode_(mode) {
     winsize size{25, 80, 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
       throw std::runtime_error("openpty failed");
@@ -34,8 +39,8 @@ class PtySink {
   ~PtySink() {
     stop_ = true;
     reader_.join();
-    close(slave_);
-    close(master_);
+    ::close(slave_);
+    ::close(master_);
   }
   PtySink(const PtySink&) = delete;
   PtySink& operator=(const PtySink&) = delete;
@@ -44,11 +49,12 @@ class PtySink {
   int slave() const { return slave_; }
 
   // The bytes the program has written to slave() so far, all of them received.
+  // REQUIRES: Mode::kCount.
   long settle() {
     // An APC string: terminals ignore it, and the program never writes one.
     const std::string mark = "\x1b_cadenzo-bench-mark-" + std::to_string(++marks_) + "\x1b\\";
     for (std::size_t done = 0; done < mark.size();) {
-      const ssize_t n = write(slave_, mark.data() + done, mark.size() - done);
+      const ssize_t n = ::write(slave_, mark.data() + done, mark.size() - done);
       if (n <= 0) throw std::runtime_error("cannot write the mark");
       done += static_cast<std::size_t>(n);
     }
@@ -66,8 +72,8 @@ class PtySink {
     while (!stop_) {
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, 10) <= 0) continue;
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) continue;
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0 || mode_ == Mode::kDiscard) continue;
       {
         std::lock_guard lock(mutex_);
         since_.append(buf, static_cast<std::size_t>(n));
@@ -76,6 +82,7 @@ class PtySink {
     }
   }
 
+  const Mode mode_;
   int master_ = -1;
   int slave_ = -1;
   std::atomic<bool> stop_{false};

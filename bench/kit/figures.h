@@ -1,0 +1,57 @@
+// A benchmark's figures: each printed as one line with its ratio and whether
+// its target is met, and the exit status that follows from them (scripts/bench
+// takes a non-zero status for a missed target).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cz::bench {
+
+// The verdicts of a benchmark's targets.
+class Targets {
+ public:
+  // Notes a target met or missed; returns the word its line shows: "met",
+  // or `missed`.
+  const char* verdict(bool met, const char* missed = "NOT MET");
+  bool all_met() const { return missed_ == 0; }
+  // 0 when every target was met, else 1.
+  int exit_status() const { return all_met() ? 0 : 1; }
+  // A benchmark's last line: "all targets met" or "TARGETS MISSED".
+  void print_summary() const;
+
+ private:
+  int missed_ = 0;
+};
+
+// The two forms of a figure line, each with its texts in left-aligned
+// columns separated by a blank (a longer text pushes the rest along):
+//
+//   kTable     <texts> ratio  1.21  (target <= 2.0)  met       or MISSED
+//              <texts> ratio  0.74  (for comparison)           an aside
+//   kSentence  <prefix><texts> ratio  1.21 (target <= 2): met  or NOT MET
+//              <prefix><texts> ratio  0.85 (without drawing)   an aside
+enum class LineStyle { kTable, kSentence };
+
+class FigureLines {
+ public:
+  // `prefix` starts every line; `widths` are the columns' widths.
+  FigureLines(LineStyle style, std::string prefix, std::vector<int> widths);
+
+  // A figure with a target: met when ratio <= target.
+  void figure(const std::vector<std::string>& texts, double ratio, double target);
+  // A figure without a target, printed for comparison: its ratio and `why`.
+  void aside(const std::vector<std::string>& texts, double ratio, const std::string& why);
+
+  Targets& targets() { return targets_; }
+
+ private:
+  std::string columns(const std::vector<std::string>& texts) const;
+
+  LineStyle style_;
+  std::string prefix_;
+  std::vector<int> widths_;
+  Targets targets_;
+};
+
+}  // namespace cz::bench

@@ -1,0 +1,40 @@
+#include "bench/kit/script.h"
+
+#include <algorithm>
+
+#include "runtime/keys/keys.h"
+
+namespace cz::bench {
+
+void TimedScript::add(int key, const char* label, int count) {
+  for (int i = 0; i < count; ++i) keys_.push_back({key, label});
+}
+
+void TimedScript::type(std::string_view text) {
+  for (char c : text) add(static_cast<unsigned char>(c));
+}
+
+int TimedScript::read_key() {
+  if (label_) {
+    samples[label_].push_back(seconds_since(since_));
+    answered(label_);
+  }
+  label_ = nullptr;
+  if (keys_.empty()) return key::CtrlEsc;
+  auto [k, label] = keys_.front();
+  keys_.pop_front();
+  label_ = label;
+  since_ = Clock::now();
+  return k;
+}
+
+void keep_best_medians(std::map<std::string, double>& best,
+                       const std::map<std::string, std::vector<double>>& samples) {
+  for (const auto& [label, v] : samples) {
+    const double m = median(v);
+    auto [it, fresh] = best.emplace(label, m);
+    if (!fresh) it->second = std::min(it->second, m);
+  }
+}
+
+}  // namespace cz::bench
