@@ -41,7 +41,6 @@
 #include "frame/menu.h"
 #include "records/riders.h"
 #include "runtime/console.h"
-#include "runtime/errors.h"
 #include "runtime/keys/keys.h"
 #include "runtime/terminal/terminal.h"
 
