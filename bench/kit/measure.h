@@ -25,12 +25,14 @@ double seconds(const timeval& t);
 // CPU time, user and system, this process has used, all its threads included.
 double cpu_seconds();
 
-// Where the peak resident set is read from. Both are in KiB and agree on a
-// process that was started to measure a step; they are kept apart so that
-// each memory figure reads what it has always read.
+// Where the peak resident set is read from, in KiB. The two differ only by
+// what ran in the process before it started this program (the shell that
+// popen() starts a child through, when it execs in place); each memory figure
+// keeps the one it was written with.
 enum class PeakRss {
   kHighWaterMark,  // VmHWM of /proc/self/status: the peak of this program image
-  kMaxRss,         // ru_maxrss of getrusage(RUSAGE_SELF): the process's peak
+  kMaxRss,         // ru_maxrss of getrusage(RUSAGE_SELF): the process's peak,
+                   // images before an exec included
 };
 
 // The peak resident set of this process in KiB; 0 when it cannot be read.
