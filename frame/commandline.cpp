@@ -33,6 +33,19 @@ bool pipe_without_command(const std::string& destination) {
          destination.find_first_not_of(' ', 1) == std::string::npos;
 }
 
+// "pdf:": a PDF with no file to go to.
+bool pdf_without_file(const std::string& destination) {
+  return destination == kPdfMark;
+}
+
+// What is wrong with a destination as given (by `source`, which begins the
+// message), or "".
+std::string destination_problem(const std::string& destination, const std::string& source) {
+  if (pipe_without_command(destination)) return source + " needs a command after '|'";
+  if (pdf_without_file(destination)) return source + " needs a file after 'pdf:'";
+  return {};
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -75,7 +88,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (name == "--data") {
       result.data_dir = *value;
     } else {
-      if (pipe_without_command(*value)) return fail("option '--printer' needs a command after '|'");
+      const std::string problem = destination_problem(*value, "option '--printer'");
+      if (!problem.empty()) return fail(problem);
       result.printer = *value;
     }
   }
@@ -89,7 +103,8 @@ std::string usage_text() {
          "\n"
          "  --data DIR      keep the data files in DIR (default: the current directory)\n"
          "  --printer DEST  send printouts to DEST: a file, which they are appended to,\n"
-         "                  or |COMMAND, which each printout is piped to (e.g. '|lp -o raw');\n"
+         "                  |COMMAND, which each printout is piped to (e.g. '|lp -o raw'),\n"
+         "                  or pdf:FILE.pdf, a PDF of this run's printouts as pages;\n"
          "                  default: $CADENZO_PRINTER, else PRINTER.TXT in the data directory\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
@@ -122,14 +137,15 @@ PrinterChoice printer_destination_for(const std::optional<std::string>& given,
     destination = *given;
   } else if (from_environment != nullptr && *from_environment != '\0') {
     destination = from_environment;
-    if (pipe_without_command(destination)) {
-      return {"", std::string(kPrinterVariable) + " needs a command after '|'"};
-    }
+    const std::string problem = destination_problem(destination, kPrinterVariable);
+    if (!problem.empty()) return {"", problem};
   } else {
     return {(fs::path(data_dir) / kDefaultPrinterFile).string(), ""};
   }
   if (destination[0] == '|') return {destination, ""};
-  fs::path path(destination);
+  // A file, or the PDF file after "pdf:": a relative path is the user's.
+  const std::string mark = destination.starts_with(kPdfMark) ? kPdfMark : "";
+  fs::path path(destination.substr(mark.size()));
   if (path.is_relative()) {
     if (start_dir.empty()) {
       return {"", "cannot place the printer file '" + destination +
@@ -137,7 +153,7 @@ PrinterChoice printer_destination_for(const std::optional<std::string>& given,
     }
     path = fs::path(start_dir) / path;
   }
-  return {path.lexically_normal().string(), ""};
+  return {mark + path.lexically_normal().string(), ""};
 }
 
 std::string data_directory_problem(const std::string& dir) {

@@ -32,16 +32,17 @@ std::string version_text();
 
 // Where printouts go, or why they cannot go anywhere.
 struct PrinterChoice {
-  std::string destination;  // a file path or "|COMMAND"; empty when error is set
+  std::string destination;  // a file path, "|COMMAND" or "pdf:FILE"; empty when error is set
   std::string error;        // one line, without "cadenzo: "
 };
 
 // The printer destination: `given`, else `from_environment` when it is set
 // and not empty, else kDefaultPrinterFile in the data directory. A file path
-// that is relative is taken from `start_dir`, the directory cadenzo was
-// started in, as the user typed it there; "|COMMAND" stays as it is. Errors:
-// a "|" from the environment with no command after it, and a relative path
-// while `start_dir` is unknown.
+// (also the one after "pdf:") that is relative is taken from `start_dir`,
+// the directory cadenzo was started in, as the user typed it there;
+// "|COMMAND" stays as it is. Errors: a "|" or "pdf:" from the environment
+// with no command or file after it, and a relative path while `start_dir` is
+// unknown.
 // REQUIRES: data_dir is absolute; start_dir is absolute, or empty when the
 // directory cadenzo was started in has been removed.
 PrinterChoice printer_destination_for(const std::optional<std::string>& given,

@@ -10,8 +10,12 @@ namespace cz {
 // directory (the program's current directory).
 inline constexpr const char* kDefaultPrinterFile = "PRINTER.TXT";
 
-// Where printouts go: a file path (the bytes are appended) or "|COMMAND"
-// (each printout's bytes are piped to COMMAND). kDefaultPrinterFile until set.
+// What begins a destination that is a PDF file: "pdf:/path/out.pdf".
+inline constexpr const char* kPdfMark = "pdf:";
+
+// Where printouts go: a file path (the bytes are appended), "|COMMAND"
+// (each printout's bytes are piped to COMMAND) or "pdf:FILE" (the run's
+// printouts as the pages of a PDF). kDefaultPrinterFile until set.
 const std::string& printer_destination();
 void set_printer_destination(std::string destination);
 

@@ -8,6 +8,8 @@ packages=(
   libsqlite3-dev sqlite3          # data and key files; the shell is the benchmarks' yardstick
   libncurses-dev ncurses-base     # the terminal
   libcli11-dev                    # the companion commands' command line
+  libcairo2-dev fonts-dejavu-core # PDF printouts: cairo's PDF surface, DejaVu Sans Mono
+  poppler-utils                   # their tests: pdftoppm, pdfinfo, pdffonts
   libgtest-dev libgmock-dev       # unit tests
   tmux                            # end-to-end tests in a real terminal
   xvfb xterm xdotool              # end-to-end tests in a real xterm: X server, terminal, keys

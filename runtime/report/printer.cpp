@@ -15,6 +15,7 @@
 #include "runtime/errors.h"
 #include "runtime/program.h"
 #include "runtime/report/prompt.h"
+#include "runtime/report/report.h"
 #include "runtime/settings.h"
 
 extern char** environ;
@@ -24,7 +25,8 @@ namespace {
 
 constexpr char kCommandMark = '|';
 
-Failure from_errno(int err, const std::string& what) {
+// The failure of a call that set `err` (0: of no call), with its reason.
+Failure failure_of(int err, std::string reason) {
   Failure f;
   switch (err) {
     case ENOSPC:
@@ -46,8 +48,17 @@ Failure from_errno(int err, const std::string& what) {
     default:
       f.code = kFileSystemError;
   }
-  f.reason = what + ": " + std::strerror(err);
+  f.reason = std::move(reason);
   return f;
+}
+
+Failure from_errno(int err, const std::string& what) {
+  return failure_of(err, what + ": " + std::strerror(err));
+}
+
+off_t size_of(int fd) {
+  struct stat st {};
+  return fd >= 0 && fstat(fd, &st) == 0 ? st.st_size : 0;
 }
 
 Failure command_failure(std::string reason) {
@@ -219,13 +230,21 @@ Printer& printer() {
 
 Printer::~Printer() {
   close_sink();
+  drop_history();
 }
 
 void Printer::begin_job() {
   if (depth_++ > 0) return;
   const std::string& d = printer_destination();
-  command_ = !d.empty() && d.front() == kCommandMark;
+  kind_ = d.starts_with(kPdfMark)                   ? Kind::kPdf
+          : !d.empty() && d.front() == kCommandMark ? Kind::kCommand
+                                                    : Kind::kFile;
   destination_ = d;
+  if (kind_ == Kind::kPdf && history_for_ != d) {
+    drop_history();  // a PDF of its own: its first printout of the run
+    history_for_ = d;
+  }
+  job_start_ = size_of(history_);
   buffer_.clear();
   ends_.clear();
   failed_code_ = 0;
@@ -241,7 +260,8 @@ void Printer::send(std::string_view bytes) {
 void Printer::end_job() {
   if (depth_ == 0 || --depth_ > 0) return;
   flush();
-  if (command_) run_command();
+  if (kind_ == Kind::kCommand) run_command();
+  if (kind_ == Kind::kPdf) write_pages();
   close_sink();
 }
 
@@ -250,6 +270,7 @@ void Printer::abandon_job() {
   buffer_.clear();
   ends_.clear();
   close_sink();
+  drop_history();
 }
 
 Printer::Answer Printer::on_failure(const Failure& failure) {
@@ -270,9 +291,13 @@ Printer::Answer Printer::on_failure(const Failure& failure) {
 
 bool Printer::open_sink(Failure* failure) {
   if (fd_ >= 0) return true;
-  if (command_) {
+  if (kind_ == Kind::kCommand) {
     fd_ = unnamed_temporary_file();
     if (fd_ < 0) *failure = from_errno(errno, "a temporary file for the command");
+  } else if (kind_ == Kind::kPdf) {
+    if (history_ < 0) history_ = unnamed_temporary_file();
+    fd_ = history_;
+    if (fd_ < 0) *failure = from_errno(errno, "a temporary file for the PDF");
   } else {
     fd_ = ::open(destination_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd_ < 0) *failure = from_errno(errno, "open");
@@ -315,9 +340,32 @@ void Printer::run_command() {
   }
 }
 
+// Lays the run's printouts out as the PDF again, this one now among them.
+// The PDF counts as one write: Retry writes it again; Ignore and Fail leave
+// the file as it was and drop this printout from the run's.
+void Printer::write_pages() {
+  if (size_of(history_) <= job_start_) return;  // every write was dropped
+  const std::string path = destination_.substr(std::string_view(kPdfMark).size());
+  for (;;) {
+    const std::optional<PdfFailure> failed = write_pdf(history_, path);
+    if (!failed) return;
+    if (on_failure(failure_of(failed->err, failed->reason)) == Answer::kDrop) break;
+  }
+  if (ftruncate(history_, job_start_) != 0 || lseek(history_, job_start_, SEEK_SET) < 0) {
+    drop_history();  // the run's printouts can no longer be told apart
+  }
+}
+
 void Printer::close_sink() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && fd_ != history_) ::close(fd_);
   fd_ = -1;
+}
+
+void Printer::drop_history() {
+  if (history_ >= 0) ::close(history_);
+  history_ = -1;
+  history_for_.clear();
+  job_start_ = 0;
 }
 
 }  // namespace cz::report_detail

@@ -10,6 +10,11 @@
 //                 /bin/sh -c COMMAND when the printout ends; the command's
 //                 output and errors are dropped, and it runs without the
 //                 terminal (a session of its own)
+//   pdf:FILE      kept, with every earlier printout of the run to FILE, in
+//                 an unnamed temporary file; when the printout ends, all of
+//                 them are laid out as pages and FILE is written anew
+//                 (write_pdf() in runtime/report/report.h). What FILE held
+//                 before the run's first printout is replaced
 //
 // A printout is a job: begin_job() .. end_job() nest, and the outermost pair
 // is the printout. Each send() is one write; writes are gathered in a buffer
@@ -19,7 +24,9 @@
 // through the command again), Ignore and Fail drop what is left of it, Fail
 // records the error, Abort ends the program. The command's run counts as one
 // write: it fails when the command cannot start, stops reading its input
-// (EPIPE) or exits with a status other than 0.
+// (EPIPE) or exits with a status other than 0. So does writing the PDF:
+// Retry writes it again, Ignore and Fail leave FILE as it was and drop the
+// printout from the run's, so the next PDF does not bring it back.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +58,8 @@ class Printer {
   // One write: the bytes go out with the buffer, at the latest when the job ends.
   void send(std::string_view bytes);
   void end_job();
-  // Drops the job without writing anything more (the program is ending).
+  // Drops the job without writing anything more (the program is ending),
+  // and the printouts kept for a PDF.
   void abandon_job();
 
   int failed_code() const { return failed_code_; }
@@ -62,12 +70,18 @@ class Printer {
   void flush();
   bool open_sink(Failure* failure);
   void run_command();
+  void write_pages();
   void close_sink();
+  void drop_history();
 
+  enum class Kind { kFile, kCommand, kPdf };
   int depth_ = 0;
   std::string destination_;
-  bool command_ = false;
-  int fd_ = -1;  // the file, or the command's temporary file
+  Kind kind_ = Kind::kFile;
+  int fd_ = -1;              // the file, the command's temporary file, or history_
+  int history_ = -1;         // the run's printouts for the PDF history_for_
+  std::string history_for_;  // the pdf: destination they were printed to
+  long long job_start_ = 0;  // where this printout begins in history_
   std::string buffer_;
   std::vector<std::size_t> ends_;  // where each write in the buffer ends
   int failed_code_ = 0;

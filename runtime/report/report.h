@@ -25,8 +25,9 @@
 // prints exactly as a field would show it.
 //
 // The service (open, print, close) sends the bytes to the standard printer
-// (runtime/settings.h: a file the bytes are appended to, or "|COMMAND" that
-// gets each printout's bytes on its standard input). It adds no byte of its
+// (runtime/settings.h: a file the bytes are appended to, "|COMMAND" that
+// gets each printout's bytes on its standard input, or "pdf:FILE", a PDF of
+// the run's printouts laid out as pages). It adds no byte of its
 // own but the page footer's padding: one CR and as many LFs as the page has
 // detail lines left.
 //
@@ -48,7 +49,9 @@
 // is lost on Fail or Ignore is never more than the rest of that one print.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "runtime/files/files.h"
@@ -180,5 +183,25 @@ void run_blank_form(const BlankForm& form);
 // had not written yet: the state of a program that has just started. Tests
 // use it between cases.
 void reset_report_state();
+
+// ---- printer bytes as PDF pages -------------------------------------------------
+
+// Why a PDF could not be written: the errno of the call that failed (0 when
+// no system call did, as for a missing font) and the reason in words, which
+// names the file.
+struct PdfFailure {
+  int err = 0;
+  std::string reason;
+};
+
+// Lays the printer bytes of the open file `from` (read from its start,
+// whatever its offset) out as line-printer pages and writes them as the PDF
+// file `path` (runtime/report/pdf.h has the page, runtime/report/paper.h
+// the layout). The file is replaced whole: the pages go to a temporary file
+// beside it (PATH.XXXXXX, mode 0666 less the umask) that is renamed over it
+// once it is complete, so `path` always holds a whole PDF, the old or the
+// new. Returns nothing when the file is written; otherwise the failure,
+// with `path` as it was and the temporary file removed.
+std::optional<PdfFailure> write_pdf(int from, const std::string& path);
 
 }  // namespace cz

@@ -1,0 +1,263 @@
+#include "runtime/report/pdf.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include FT_FREETYPE_H
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "runtime/cp437.h"
+#include "runtime/report/paper.h"
+#include "runtime/report/report.h"
+
+namespace cz {
+namespace report_detail {
+namespace {
+
+constexpr const char* kFontPackage = "fonts-dejavu-core";
+
+struct FontFile {
+  std::string path;  // empty: fontconfig has no font of the family
+  int index = 0;     // the face in the file
+};
+
+// The font file of the family. fontconfig offers another family when it
+// has none of it: that one is refused, since its glyphs are not known.
+FontFile font_file() {
+  FontFile file;
+  FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(kPdfFontFamily));
+  FcPatternAddString(want, FC_STYLE, reinterpret_cast<const FcChar8*>("Book"));
+  FcConfigSubstitute(nullptr, want, FcMatchPattern);
+  FcDefaultSubstitute(want);
+  FcResult result = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(nullptr, want, &result);
+  FcChar8* family = nullptr;
+  FcChar8* path = nullptr;
+  if (found && FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch &&
+      std::strcmp(reinterpret_cast<const char*>(family), kPdfFontFamily) == 0 &&
+      FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch) {
+    file.path = reinterpret_cast<const char*>(path);
+    FcPatternGetInteger(found, FC_INDEX, 0, &file.index);
+  }
+  if (found) FcPatternDestroy(found);
+  FcPatternDestroy(want);
+  return file;
+}
+
+PdfFont load_font() {
+  PdfFont f;
+  const FontFile found = FcInit() ? font_file() : FontFile{};
+  const std::string& file = found.path;
+  if (file.empty()) {
+    f.error = std::string("the font ") + kPdfFontFamily + " is not installed (Debian package " +
+              kFontPackage + ")";
+    return f;
+  }
+  static FT_Library library = nullptr;  // kept for the process, as the face is
+  FT_Face face = nullptr;
+  if ((!library && FT_Init_FreeType(&library) != 0) ||
+      FT_New_Face(library, file.c_str(), found.index, &face) != 0) {
+    f.error = "the font file " + file + " cannot be read";
+    return f;
+  }
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    if (blank_glyph(byte)) continue;
+    f.glyph[b] = FT_Get_Char_Index(face, cp437_to_unicode(byte));
+    if (f.glyph[b] == 0) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp437_to_unicode(byte)));
+      f.error = "the font " + file + " has no glyph for " + code;
+      return f;
+    }
+  }
+  // Sized by the advance of its glyphs, all one width in a monospaced font.
+  if (FT_Load_Glyph(face, f.glyph['0'], FT_LOAD_NO_SCALE) != 0 || face->glyph->advance.x <= 0) {
+    f.error = "the font file " + file + " cannot be read";
+    return f;
+  }
+  const double units = face->units_per_EM;
+  f.size = kCellWidth * units / static_cast<double>(face->glyph->advance.x);
+  f.baseline = kLineHeight / 2 + (face->ascender + face->descender) / 2.0 * f.size / units;
+  f.face = cairo_ft_font_face_create_for_ft_face(face, 0);
+  return f;
+}
+
+// Where cairo's PDF goes: the temporary file, with the first write error.
+struct Sink {
+  int fd = -1;
+  int err = 0;
+};
+
+cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<Sink*>(closure);
+  while (sink->err == 0 && length > 0) {
+    const ssize_t n = ::write(sink->fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      sink->err = n == 0 ? EIO : errno;
+    } else {
+      data += n;
+      length -= static_cast<unsigned int>(n);
+    }
+  }
+  return sink->err == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+PdfFailure failure(int err, const std::string& what) {
+  return {err, what + ": " + std::strerror(err)};
+}
+
+// The file the pages are written to before it takes the PDF's name; it is
+// removed again unless commit() renamed it.
+class TemporaryBeside {
+ public:
+  explicit TemporaryBeside(const std::string& path) : path_(path), name_(path + ".XXXXXX") {
+    fd_ = mkostemp(name_.data(), O_CLOEXEC);
+    created_ = fd_ >= 0;
+  }
+  ~TemporaryBeside() {
+    if (fd_ >= 0) ::close(fd_);
+    if (created_) ::unlink(name_.c_str());
+  }
+  TemporaryBeside(const TemporaryBeside&) = delete;
+  TemporaryBeside& operator=(const TemporaryBeside&) = delete;
+
+  int fd() const { return fd_; }
+  // Made durable, given the mode a new file gets, closed and renamed over
+  // the PDF's name.
+  std::optional<PdfFailure> commit() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd_, 0666 & ~mask) != 0 || fdatasync(fd_) != 0)
+      return failure(errno, "write " + path_);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return failure(errno, "write " + path_);
+    if (std::rename(name_.c_str(), path_.c_str()) != 0) return failure(errno, "replace " + path_);
+    created_ = false;
+    return std::nullopt;
+  }
+
+ private:
+  std::string path_, name_;
+  int fd_ = -1;
+  bool created_ = false;  // and not renamed yet
+};
+
+void set_font(cairo_t* cr, const PdfFont& font) {
+  cairo_set_font_face(cr, font.face);
+  cairo_set_font_size(cr, font.size);
+  // Glyphs as the font draws them, at the positions given: nothing is
+  // fitted to a device grid a PDF does not have.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+}
+
+std::string base_name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+const PdfFont& pdf_font() {
+  static const PdfFont font = load_font();
+  return font;
+}
+
+struct PdfPages::State {
+  explicit State(const std::string& path) : out(path) {}
+  TemporaryBeside out;
+  Sink sink;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  std::optional<PdfFailure> failed;  // before the first page
+};
+
+PdfPages::PdfPages(const std::string& path) : path_(path), state_(std::make_unique<State>(path)) {
+  State& s = *state_;
+  const PdfFont& font = pdf_font();
+  if (!font.error.empty()) {
+    s.failed = PdfFailure{0, font.error};
+    return;
+  }
+  if (s.out.fd() < 0) {
+    s.failed = failure(errno, "open " + path);
+    return;
+  }
+  s.sink.fd = s.out.fd();
+  s.surface = cairo_pdf_surface_create_for_stream(write_to, &s.sink, kPageWidth, kPageHeight);
+  cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_TITLE, base_name(path).c_str());
+  cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_CREATOR, "Cadenzo");
+  s.cr = cairo_create(s.surface);
+  set_font(s.cr, font);
+}
+
+PdfPages::~PdfPages() {
+  if (state_->cr) cairo_destroy(state_->cr);
+  if (state_->surface) cairo_surface_destroy(state_->surface);
+}
+
+void PdfPages::add(const Sheet& sheet) {
+  if (!state_->cr) return;
+  const PdfFont& font = pdf_font();
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(sheet.marks.size());
+  for (const Mark& m : sheet.marks) {
+    if (blank_glyph(m.byte)) continue;
+    glyphs.push_back({font.glyph[m.byte], kLeftMargin + (m.column - 1) * kCellWidth,
+                      kTopMargin + (m.line - 1) * kLineHeight + font.baseline});
+  }
+  cairo_show_glyphs(state_->cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  cairo_show_page(state_->cr);
+}
+
+std::optional<PdfFailure> PdfPages::finish() {
+  State& s = *state_;
+  if (s.failed) return s.failed;
+  cairo_destroy(s.cr);
+  s.cr = nullptr;
+  cairo_surface_finish(s.surface);
+  const cairo_status_t status = cairo_surface_status(s.surface);
+  cairo_surface_destroy(s.surface);
+  s.surface = nullptr;
+  if (s.sink.err != 0) return failure(s.sink.err, "write " + path_);
+  if (status != CAIRO_STATUS_SUCCESS)
+    return PdfFailure{0, "draw " + path_ + ": " + cairo_status_to_string(status)};
+  return s.out.commit();
+}
+
+}  // namespace report_detail
+
+using namespace report_detail;
+
+std::optional<PdfFailure> write_pdf(int from, const std::string& path) {
+  PdfPages pages(path);
+  Paper paper([&](const Sheet& sheet) { pages.add(sheet); });
+  static char chunk[64 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(from, chunk, sizeof chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failure(errno, "read the printout for " + path);
+    if (n == 0) break;
+    paper.feed({chunk, static_cast<std::size_t>(n)});
+    at += n;
+  }
+  paper.end();
+  return pages.finish();
+}
+
+}  // namespace cz

@@ -1,0 +1,76 @@
+// The sheets of paper.h as PDF pages: the pdf: destination of the printer
+// and `cadenzo pdf`, both through write_pdf() (runtime/report/report.h).
+//
+//   page      US Letter, 612 x 792 points: a line-printer form is 11 inches
+//             at 6 lines per inch, so the 66 lines fill the page's height
+//             exactly
+//   line n    the band from y = (n - 1) * 12 to n * 12 points, from the top
+//   column c  the cell from x = 18 + (c - 1) * 7.2 points: 10 characters
+//             per inch, 80 columns are 8 inches with a quarter inch either
+//             side
+//   glyph     DejaVu Sans Mono (found through fontconfig), sized so that its
+//             advance is the cell's width (11.96 points), drawn at its own
+//             cell: every character is placed by its column, never by the
+//             width of those before it. The baseline lies where the middle
+//             of the font's height meets the middle of the line, so the
+//             box-drawing lines run on into the next cell and line.
+//
+// The font is embedded (as a subset) in every file. DejaVu Sans Mono has a
+// glyph for each of the 256 bytes but NUL, whose glyph (U+2400) it lacks;
+// NUL prints nothing, as the PC's own character set draws it.
+#pragma once
+
+#include <cairo.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/report/paper.h"
+#include "runtime/report/report.h"
+
+namespace cz::report_detail {
+
+inline constexpr double kPageWidth = 612;  // points
+inline constexpr double kPageHeight = 792;
+inline constexpr double kLineHeight = 12;
+inline constexpr double kCellWidth = 7.2;
+inline constexpr double kLeftMargin = 18;
+inline constexpr double kTopMargin = 0;
+
+inline constexpr const char* kPdfFontFamily = "DejaVu Sans Mono";
+
+// The font every page is drawn with, loaded once per process.
+struct PdfFont {
+  cairo_font_face_t* face = nullptr;       // null when error is set
+  double size = 0;                         // points
+  double baseline = 0;                     // below the top of a line, points
+  std::array<unsigned long, 256> glyph{};  // glyph index per byte; 0 for the blank glyphs
+  std::string error;                       // why there is no font, for the printer's report
+};
+const PdfFont& pdf_font();
+
+// A PDF written page by page into a temporary file beside `path`, which
+// finish() renames to `path` (write_pdf() in report.h tells how). Gone
+// again when finish() is not called or fails.
+class PdfPages {
+ public:
+  explicit PdfPages(const std::string& path);
+  ~PdfPages();
+  PdfPages(const PdfPages&) = delete;
+  PdfPages& operator=(const PdfPages&) = delete;
+
+  // One page with the sheet's marks: each at its cell, blank glyphs left out.
+  void add(const Sheet& sheet);
+  // Nothing when the file is in place; the failure otherwise (also one met
+  // before: no font, no temporary file). A PDF without pages gets a blank one.
+  std::optional<PdfFailure> finish();
+
+ private:
+  struct State;
+  std::string path_;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace cz::report_detail
