@@ -86,7 +86,11 @@ PdfFont load_font() {
   }
   const double units = face->units_per_EM;
   f.size = kCellWidth * units / static_cast<double>(face->glyph->advance.x);
-  f.baseline = kLineHeight / 2 + (face->ascender + face->descender) / 2.0 * f.size / units;
+  // The descender line at the bottom of the line: underscores and
+  // descenders stay on their own line. The font is taller than a line (the
+  // box-drawing glyphs fill all of its height), so what reaches higher runs
+  // into the line above, as vertical box lines must.
+  f.baseline = kLineHeight + face->descender * f.size / units;
   f.face = cairo_ft_font_face_create_for_ft_face(face, 0);
   return f;
 }

@@ -11,9 +11,11 @@
 //   glyph     DejaVu Sans Mono (found through fontconfig), sized so that its
 //             advance is the cell's width (11.96 points), drawn at its own
 //             cell: every character is placed by its column, never by the
-//             width of those before it. The baseline lies where the middle
-//             of the font's height meets the middle of the line, so the
-//             box-drawing lines run on into the next cell and line.
+//             width of those before it. The font's descender line is the
+//             line's bottom (9.18 points below its top is the baseline), so
+//             underscores stay on their line; the box-drawing glyphs, as
+//             tall as the whole font, run on into the next cell and the
+//             lines above and below, and so join.
 //
 // The font is embedded (as a subset) in every file. DejaVu Sans Mono has a
 // glyph for each of the 256 bytes but NUL, whose glyph (U+2400) it lacks;
