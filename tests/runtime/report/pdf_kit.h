@@ -52,6 +52,10 @@ class RenderedPage {
   // The dark pixels of a cell as a mask, row by row.
   std::vector<bool> mask(int line, int column) const;
 
+  bool same_pixels(const RenderedPage& other) const {
+    return width_ == other.width_ && height_ == other.height_ && pixels_ == other.pixels_;
+  }
+
   // Pixels per point.
   double scale() const { return dpi_ / 72.0; }
 

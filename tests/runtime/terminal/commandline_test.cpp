@@ -55,6 +55,12 @@ TEST(CommandLine, ParsesOptionsAndRejectsTheRest) {
        "",
        std::nullopt,
        "option '--printer' needs a command after '|'"},
+      {{"--printer=pdf:out.pdf"}, Action::kRun, "", "pdf:out.pdf", ""},
+      {{"--printer", "pdf:"},
+       Action::kError,
+       "",
+       std::nullopt,
+       "option '--printer' needs a file after 'pdf:'"},
       {{"--version=2"}, Action::kError, "", std::nullopt, "option '--version' takes no value"},
   };
   for (const ParseCase& c : cases) {
@@ -72,8 +78,9 @@ TEST(CommandLine, HelpAndVersionText) {
   EXPECT_EQ(version_text(), "cadenzo 1.6\n");
   const std::string usage = usage_text();
   EXPECT_EQ(usage.rfind("Usage: cadenzo [--data DIR] [--printer DEST]\n", 0), 0u);
-  for (const char* needle : {"--data DIR", "--printer DEST", "|COMMAND", "CADENZO_PRINTER",
-                             "PRINTER.TXT", "--help", "--version", "Ctrl-J", "Ctrl-C"}) {
+  for (const char* needle :
+       {"--data DIR", "--printer DEST", "|COMMAND", "CADENZO_PRINTER", "pdf:FILE", "PRINTER.TXT",
+        "--help", "--version", "Ctrl-J", "Ctrl-C"}) {
     EXPECT_NE(usage.find(needle), std::string::npos) << needle;
   }
   for (int code : {kExitNormal, kExitStopped, kExitUsage, kExitInUse, kExitDataDirectory,
@@ -106,6 +113,11 @@ TEST(CommandLine, PrinterDestinationFollowsOptionThenEnvironmentThenDefault) {
       {std::nullopt, "|", "/start", "", "CADENZO_PRINTER needs a command after '|'"},
       {std::nullopt, "|  ", "/start", "", "CADENZO_PRINTER needs a command after '|'"},
       {"|lpr", "|", "/start", "|lpr", ""},
+      // A PDF file: its path taken as a file's.
+      {"pdf:out/p.pdf", nullptr, "/start", "pdf:/start/out/p.pdf", ""},
+      {"pdf:/var/p.pdf", nullptr, "/start", "pdf:/var/p.pdf", ""},
+      {std::nullopt, "pdf:../p.pdf", "/start", "pdf:/p.pdf", ""},
+      {std::nullopt, "pdf:", "/start", "", "CADENZO_PRINTER needs a file after 'pdf:'"},
       // Started in a directory that has been removed: only a relative file
       // path needs it.
       {std::nullopt, nullptr, gone, "/data/PRINTER.TXT", ""},
@@ -114,6 +126,9 @@ TEST(CommandLine, PrinterDestinationFollowsOptionThenEnvironmentThenDefault) {
       {"p.txt", nullptr, gone, "",
        "cannot place the printer file 'p.txt': the directory cadenzo was started in no longer "
        "exists"},
+      {"pdf:p.pdf", nullptr, gone, "",
+       "cannot place the printer file 'pdf:p.pdf': the directory cadenzo was started in no "
+       "longer exists"},
   };
   for (const PrinterCase& c : cases) {
     const PrinterChoice got = printer_destination_for(c.given, c.environment, c.start_dir, "/data");

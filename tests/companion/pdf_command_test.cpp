@@ -1,0 +1,77 @@
+// cadenzo pdf PRINTER_FILE PDF_FILE, the real program: a saved printer
+// stream laid out as pages, paths taken from where cadenzo was started, and
+// what it says when it cannot read or write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/tmux.h"
+#include "tests/runtime/report/pdf_kit.h"
+#include "tests/testkit/testkit.h"
+
+namespace cz {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string cadenzo() {
+  return e2e::build_path("frame/cadenzo");
+}
+
+class PdfCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::poppler_available()) GTEST_SKIP() << "poppler-utils is not installed";
+    testkit::write_file(start.file("PRINTER.TXT"), testkit::golden_bytes("prtlog_8.txt"));
+  }
+  // cadenzo run from `start`, its data directory elsewhere.
+  e2e::ProcessResult run(std::vector<std::string> args) {
+    testkit::ScopedCwd cwd(start.path());
+    args.insert(args.begin(), {cadenzo(), "--data", data.path()});
+    return e2e::run_process(args);
+  }
+
+  testkit::TempDir start, data;
+};
+
+TEST_F(PdfCommand, LaysOutASavedPrinterStreamFromWhereItWasStarted) {
+  const auto r = run({"pdf", "PRINTER.TXT", "log.pdf"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testkit::pdf_page_count(start.file("log.pdf")), 2);
+  EXPECT_TRUE(fs::is_empty(data.path()));
+  // Once more over the same file: replaced, not added to.
+  ASSERT_EQ(run({"pdf", "PRINTER.TXT", "log.pdf"}).code, 0);
+  EXPECT_EQ(testkit::pdf_page_count(start.file("log.pdf")), 2);
+}
+
+TEST_F(PdfCommand, SaysWhatItCannotReadOrWrite) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string err;  // the whole of it, or a part for a bad command line
+  } cases[] = {
+      {{"pdf", "missing.prn", "out.pdf"},
+       1,
+       "cadenzo pdf: cannot read 'missing.prn': No such file or directory\n"},
+      {{"pdf", ".", "out.pdf"}, 1, "cadenzo pdf: cannot read '.': Is a directory\n"},
+      {{"pdf", "PRINTER.TXT", "nodir/out.pdf"},
+       1,
+       "cadenzo pdf: cannot write 'nodir/out.pdf': No such file or directory\n"},
+      {{"pdf", "PRINTER.TXT"}, 2, "PDF_FILE is required"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args.back();
+    if (c.code == 2) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err) << c.args.back();
+    }
+  }
+  EXPECT_EQ(testkit::file_names(start.path()), std::vector<std::string>{"PRINTER.TXT"});
+}
+
+}  // namespace
+}  // namespace cz
