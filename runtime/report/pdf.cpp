@@ -30,15 +30,19 @@ struct FontFile {
 };
 
 // The font file of the family. fontconfig offers another family when it
-// has none of it: that one is refused, since its glyphs are not known.
+// has none of it: that one is refused, since its glyphs are not known. The
+// configuration is one of our own, gone once the file is found (the one
+// FcInit() keeps for the process is never freed).
 FontFile font_file() {
   FontFile file;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return file;
   FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(kPdfFontFamily));
   FcPatternAddString(want, FC_STYLE, reinterpret_cast<const FcChar8*>("Book"));
-  FcConfigSubstitute(nullptr, want, FcMatchPattern);
+  FcConfigSubstitute(config, want, FcMatchPattern);
   FcDefaultSubstitute(want);
   FcResult result = FcResultNoMatch;
-  FcPattern* found = FcFontMatch(nullptr, want, &result);
+  FcPattern* found = FcFontMatch(config, want, &result);
   FcChar8* family = nullptr;
   FcChar8* path = nullptr;
   if (found && FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch &&
@@ -49,12 +53,13 @@ FontFile font_file() {
   }
   if (found) FcPatternDestroy(found);
   FcPatternDestroy(want);
+  FcConfigDestroy(config);
   return file;
 }
 
 PdfFont load_font() {
   PdfFont f;
-  const FontFile found = FcInit() ? font_file() : FontFile{};
+  const FontFile found = font_file();
   const std::string& file = found.path;
   if (file.empty()) {
     f.error = std::string("the font ") + kPdfFontFamily + " is not installed (Debian package " +
