@@ -57,22 +57,10 @@ FontFile font_file() {
   return file;
 }
 
-PdfFont load_font() {
+// The glyph of every byte that has one, the size and the baseline; the
+// error when the face lacks a glyph.
+PdfFont measure(FT_Face face, const std::string& file) {
   PdfFont f;
-  const FontFile found = font_file();
-  const std::string& file = found.path;
-  if (file.empty()) {
-    f.error = std::string("the font ") + kPdfFontFamily + " is not installed (Debian package " +
-              kFontPackage + ")";
-    return f;
-  }
-  static FT_Library library = nullptr;  // kept for the process, as the face is
-  FT_Face face = nullptr;
-  if ((!library && FT_Init_FreeType(&library) != 0) ||
-      FT_New_Face(library, file.c_str(), found.index, &face) != 0) {
-    f.error = "the font file " + file + " cannot be read";
-    return f;
-  }
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     if (blank_glyph(byte)) continue;
@@ -96,7 +84,31 @@ PdfFont load_font() {
   // box-drawing glyphs fill all of its height), so what reaches higher runs
   // into the line above, as vertical box lines must.
   f.baseline = kLineHeight + face->descender * f.size / units;
-  f.face = cairo_ft_font_face_create_for_ft_face(face, 0);
+  return f;
+}
+
+PdfFont load_font() {
+  const FontFile found = font_file();
+  if (found.path.empty()) {
+    PdfFont none;
+    none.error = std::string("the font ") + kPdfFontFamily + " is not installed (Debian package " +
+                 kFontPackage + ")";
+    return none;
+  }
+  static FT_Library library = nullptr;  // kept for the process, as the face is
+  FT_Face face = nullptr;
+  if ((!library && FT_Init_FreeType(&library) != 0) ||
+      FT_New_Face(library, found.path.c_str(), found.index, &face) != 0) {
+    PdfFont none;
+    none.error = "the font file " + found.path + " cannot be read";
+    return none;
+  }
+  PdfFont f = measure(face, found.path);
+  if (f.error.empty()) {
+    f.face = cairo_ft_font_face_create_for_ft_face(face, 0);
+  } else {
+    FT_Done_Face(face);
+  }
   return f;
 }
 
