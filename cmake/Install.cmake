@@ -77,6 +77,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends: one package for every shared library the binary links, with the
 # versions dpkg-shlibdeps finds in their symbols files.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# And what the program reads that no library names: the font of the PDF pages.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
 # FIT files are read through gpsbabel; printing to lp takes the CUPS client;
 # the data files open in the sqlite3 shell.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gpsbabel)

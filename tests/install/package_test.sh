@@ -76,6 +76,8 @@ for soname in $(readelf -d "$bin" | sed -n -E 's/.*\(NEEDED\).*\[(.*)\]/\1/p'); 
   echo "$soname: $path, package $package"
   [[ "$depends_names" == *" $package "* ]] || fail "Depends lacks $package, which holds $soname"
 done
+# The PDF pages' font is read at run time, not linked.
+[[ "$depends_names" == *" fonts-dejavu-core "* ]] || fail "Depends lacks fonts-dejavu-core, the PDF font"
 IFS=',' read -r -a groups <<<"$depends"
 for group in "${groups[@]}"; do
   satisfied=""
