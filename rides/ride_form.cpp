@@ -5,8 +5,8 @@
 // not on the form: an add writes it as the browse cleared it, a change
 // writes back what was read.
 #include <cstdint>
-#include <optional>
 
+#include "data/ride_average.h"
 #include "records/form.h"
 #include "rides/rides.h"
 
@@ -31,7 +31,6 @@ enum Field {
   kConfirmation,
 };
 
-constexpr Picture kAveragePicture = Picture::N(5, 1);
 constexpr std::uint8_t kNumber = kInsertMode | kNumericLock;
 
 constexpr Item kFormItems[] = {
@@ -74,7 +73,7 @@ constexpr Item kFormItems[] = {
     text(16, 35, ":"),
     text(17, 35, ":"),
     text(19, 33, "AVERAGE :"),
-    display(19, 42, kAveragePicture).named(kAverage),
+    display(19, 42, kRideAveragePicture).named(kAverage),
     text(22, 33, "Press the F1 key"),
     text(23, 37, "for HELP"),
     catcher(19, 47).field(kFirst),
@@ -96,30 +95,6 @@ const ScreenDesc kFormScreen{0, 0, 0, 0, 0x1E, kFormItems};
 
 const FormVariant kRide{kFormScreen, LOG_FILE, "LOG", kMessage, kCompletion};
 
-// Miles per hour over the riding time, 0 when no time was given. The time is
-// summed in one fixed order, the minutes, then the hours, then the seconds,
-// so that a ride's average comes out the same to the last bit every time.
-double average_speed() {
-  double time = LOG.MIN / 60.0;
-  time = LOG.HOUR + time;
-  time = time + LOG.SEC / 3600.0;
-  return divide(LOG.MILE, time);
-}
-
-// What the record keeps of the average: the value as the picture shows it,
-// one decimal (16.272 shows 16.3 and is kept as 16.30). An average the
-// picture cannot show (999.95 or more, shown as asterisks) is kept as the
-// highest value LOG.TTEMP holds, 999.99 (a negative one beyond the picture as
-// the lowest, -999.99): never a value the form shows, which always has a 0 in
-// the second decimal, so the record tells "too fast to show" from an average.
-void keep_average(double average) {
-  if (std::optional<double> shown = read_number(format_number(average, kAveragePicture))) {
-    LOG.TTEMP = *shown;
-  } else {
-    LOG.TTEMP.clear(average < 0 ? kLowest : kHighest);
-  }
-}
-
 bool minutes_or_seconds(const Decimal<3, 0>& v) {
   return v.scaled() >= 0 && v.scaled() <= 59;
 }
@@ -128,9 +103,9 @@ class RideForm : public FormHooks {
  public:
   // Before every wait for a key: the average of what the fields hold now.
   void refresh() override {
-    const double average = average_speed();
+    const double average = ride_average_speed(LOG);
     set_display(kAverage, average);
-    keep_average(average);
+    keep_ride_average(LOG, average);
   }
   // Minutes and seconds outside 0 .. 59 are refused: the form beeps and
   // waits in the field again.
