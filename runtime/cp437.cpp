@@ -95,33 +95,55 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> utf8_to_cp437(std::string_view text) {
+namespace {
+
+// The code point of the UTF-8 character at text[i], and i moved past it.
+// Nothing when the bytes there are no UTF-8 character (cut short, a stray
+// continuation byte, an overlong form, a surrogate); i then moves one byte.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i) {
+  auto lead = static_cast<unsigned char>(text[i]);
+  int extra = lead < 0x80             ? 0
+              : (lead & 0xE0) == 0xC0 ? 1
+              : (lead & 0xF0) == 0xE0 ? 2
+              : (lead & 0xF8) == 0xF0 ? 3
+                                      : -1;
+  ++i;
+  if (extra < 0) return std::nullopt;
+  char32_t cp = extra == 0 ? lead : static_cast<char32_t>(lead & (0x7F >> (extra + 1)));
+  for (int k = 0; k < extra; ++k) {
+    if (i + k >= text.size()) return std::nullopt;
+    auto c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return std::nullopt;
+    cp = cp << 6 | (c & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  i += static_cast<std::size_t>(extra);
+  return cp;
+}
+
+// Without a replacement, nothing when a character cannot be converted.
+std::optional<std::string> to_cp437(std::string_view text, std::optional<char> replacement) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80             ? 0
-                : (lead & 0xE0) == 0xC0 ? 1
-                : (lead & 0xF0) == 0xE0 ? 2
-                : (lead & 0xF8) == 0xF0 ? 3
-                                        : -1;
-    if (extra < 0) return std::nullopt;
-    char32_t cp = extra == 0 ? lead : static_cast<char32_t>(lead & (0x7F >> (extra + 1)));
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= text.size()) return std::nullopt;
-      auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return std::nullopt;
-      cp = cp << 6 | (c & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    auto b = unicode_to_cp437(cp);
-    if (!b) return std::nullopt;
-    out += static_cast<char>(*b);
-    i += static_cast<std::size_t>(extra) + 1;
+    std::optional<char32_t> cp = next_code_point(text, i);
+    std::optional<unsigned char> b = cp ? unicode_to_cp437(*cp) : std::nullopt;
+    if (!b && !replacement) return std::nullopt;
+    out += b ? static_cast<char>(*b) : *replacement;
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> utf8_to_cp437(std::string_view text) {
+  return to_cp437(text, std::nullopt);
+}
+
+std::string utf8_to_cp437_replacing(std::string_view text, char replacement) {
+  return *to_cp437(text, replacement);
 }
 
 unsigned char cp437_upper(unsigned char b) {

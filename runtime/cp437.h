@@ -28,6 +28,10 @@ std::string cp437_to_utf8(std::string_view bytes);
 // valid UTF-8 or holds a character the code page lacks.
 std::optional<std::string> utf8_to_cp437(std::string_view text);
 
+// UTF-8 text as code page 437 bytes, with `replacement` for each character
+// the code page lacks and each byte that is not part of a UTF-8 character.
+std::string utf8_to_cp437_replacing(std::string_view text, char replacement);
+
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -91,6 +91,8 @@ TEST(Cp437, EveryByteRoundTripsThroughUtf8) {
   EXPECT_EQ(unicode_to_cp437(U'\u00E9'), 0x82);
   EXPECT_FALSE(unicode_to_cp437(U'\u20AC').has_value());  // no euro sign in the code page
   EXPECT_FALSE(utf8_to_cp437("\xC3").has_value());        // cut short
+  // Each character the code page lacks, and each stray byte, as one '?'.
+  EXPECT_EQ(utf8_to_cp437_replacing("\u00E9\u20AC\xC3x\xF0\x9F\x9A\xB2!", '?'), "\x82??x?!");
   EXPECT_EQ(cp437_upper("abc\x84z"), "ABC\x8EZ");
 }
 
