@@ -10,6 +10,8 @@ packages=(
   libcli11-dev                    # the companion commands' command line
   libcairo2-dev fonts-dejavu-core # PDF printouts: cairo's PDF surface, DejaVu Sans Mono
   poppler-utils                   # their tests: pdftoppm, pdfinfo, pdffonts
+  libexpat1-dev                   # import-rides: GPX and TCX
+  gpsbabel                        # import-rides: FIT, and its tests
   libgtest-dev libgmock-dev       # unit tests
   tmux                            # end-to-end tests in a real terminal
   xvfb xterm xdotool              # end-to-end tests in a real xterm: X server, terminal, keys
