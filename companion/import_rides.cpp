@@ -121,7 +121,10 @@ std::string make_record(const TrackRide& ride, const std::string& file, const Op
   }
   r.MILE.set_scaled(hundredths);
 
-  const auto seconds = static_cast<std::int64_t>(std::llround(ride.moving_seconds));
+  // Far beyond what the log holds, and still a whole number of seconds.
+  constexpr double kSecondsShown = 1e15;
+  const auto seconds =
+      static_cast<std::int64_t>(std::llround(std::min(ride.moving_seconds, kSecondsShown)));
   if (seconds / 3600 > kMostHours) {
     return of + ": a riding time of " + time_text(seconds / 3600, seconds / 60 % 60, seconds % 60) +
            " is more than the log holds (" + time_text(kMostHours, 59, 59) + ")";
