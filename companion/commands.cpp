@@ -77,8 +77,10 @@ int run_companion(const std::vector<std::string>& args, const EnterDataDirectory
   app.add_option("--data", data_dir, "the data directory (default: the current directory)");
   app.require_subcommand(1, 1);
   // "cadenzo: ..." as every other message of the program, and where to look.
-  app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
-    std::string where = failed->get_parent() ? " " + failed->get_name() : "";
+  // CLI11 reports every failure through the top application, so the command
+  // is named from the words themselves.
+  const std::string where = " " + command_word(args).value_or("");
+  app.failure_message([where](const CLI::App*, const CLI::Error& e) {
     return "cadenzo" + where + ": " + std::string(e.what()) + "\nTry 'cadenzo" + where +
            " --help'.\n";
   });

@@ -2,6 +2,8 @@
 // neither an option nor the value of the program's own --data or --printer.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,22 @@ TEST(CompanionDispatch, EveryCommandIsInTheHelp) {
   for (const char* name : {"export", "import", "import-rides", "check", "summary", "pdf"}) {
     EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name;
   }
+}
+
+// A bad command line names the command it is about, and where to read more.
+TEST(CompanionDispatch, ABadCommandLineIsReportedForItsCommand) {
+  std::ostringstream err;
+  std::streambuf* kept = std::cerr.rdbuf(err.rdbuf());
+  bool entered = false;
+  const int code = run_companion({"--data", "d", "pdf"}, [&entered](const std::string&) {
+    entered = true;
+    return 0;
+  });
+  std::cerr.rdbuf(kept);
+  EXPECT_EQ(code, 2);
+  EXPECT_FALSE(entered);
+  EXPECT_EQ(err.str().rfind("cadenzo pdf: ", 0), 0u) << err.str();
+  EXPECT_NE(err.str().find("Try 'cadenzo pdf --help'."), std::string::npos) << err.str();
 }
 
 }  // namespace
