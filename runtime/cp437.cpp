@@ -146,6 +146,13 @@ std::string utf8_to_cp437_replacing(std::string_view text, char replacement) {
   return *to_cp437(text, replacement);
 }
 
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size())
+    if (!next_code_point(text, i)) return false;
+  return true;
+}
+
 unsigned char cp437_upper(unsigned char b) {
   if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 'a' + 'A');
   switch (b) {

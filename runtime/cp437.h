@@ -32,6 +32,10 @@ std::optional<std::string> utf8_to_cp437(std::string_view text);
 // the code page lacks and each byte that is not part of a UTF-8 character.
 std::string utf8_to_cp437_replacing(std::string_view text, char replacement);
 
+// Whether the text is valid UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF): tells why utf8_to_cp437() gave nothing.
+bool valid_utf8(std::string_view text);
+
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t code_point);
 

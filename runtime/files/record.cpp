@@ -46,20 +46,21 @@ void set_long(unsigned char* b, std::int32_t v) {
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(u >> (8 * i));
 }
 
-// Code page 437 bytes of UTF-8 column text, padded to `width`; false when the
-// text is not valid, has a character the code page lacks, or is too long.
-bool text_to_field(std::string_view text, unsigned char* out, std::size_t width) {
+// Code page 437 bytes of UTF-8 column text, padded to `width`; the fault when
+// the text is not valid, has a character the code page lacks, or is too long.
+ValueFault text_to_field(std::string_view text, unsigned char* out, std::size_t width) {
   if (all_plain(text)) {
-    if (text.size() > width) return false;
+    if (text.size() > width) return ValueFault::kTooLong;
     std::memcpy(out, text.data(), text.size());
     std::memset(out + text.size(), ' ', width - text.size());
-    return true;
+    return ValueFault::kNone;
   }
   std::optional<std::string> bytes = utf8_to_cp437(text);
-  if (!bytes || bytes->size() > width) return false;
+  if (!bytes) return valid_utf8(text) ? ValueFault::kNotInCodePage : ValueFault::kNotUtf8;
+  if (bytes->size() > width) return ValueFault::kTooLong;
   std::memcpy(out, bytes->data(), bytes->size());
   std::memset(out + bytes->size(), ' ', width - bytes->size());
-  return true;
+  return ValueFault::kNone;
 }
 
 void upper_padded(std::string_view field, std::size_t width, std::string* out) {
@@ -84,6 +85,7 @@ void key_of(const FieldDecl& f, const unsigned char* field, KeyValue* out) {
   }
 }
 
+template <bool kNullForDamage>
 void key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const auto& decl = *static_cast<const FileDecl*>(sqlite3_user_data(ctx));
   const FieldDecl& f = decl.fields[static_cast<std::size_t>(sqlite3_value_int(argv[1]))];
@@ -92,7 +94,10 @@ void key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   thread_local KeyValue key;
   field.resize(f.width);
   if (!decode_value(f, argv[0], field.data())) {
-    sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
+    if (kNullForDamage)
+      sqlite3_result_null(ctx);
+    else
+      sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
     return;
   }
   key_of(f, field.data(), &key);
@@ -178,25 +183,50 @@ void bind_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, const unsi
   }
 }
 
-bool decode_value(const FieldDecl& f, sqlite3_value* value, unsigned char* field) {
+ValueFault value_fault(const FieldDecl& f, sqlite3_value* value, unsigned char* field) {
   int type = sqlite3_value_type(value);
   if (f.type == FieldType::String) {
-    if (type != SQLITE_TEXT) return false;
+    if (type != SQLITE_TEXT) return ValueFault::kNotText;
     const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(value));
     auto n = static_cast<std::size_t>(sqlite3_value_bytes(value));
     return text_to_field({t, n}, field, f.width);
   }
-  if (type != SQLITE_INTEGER) return false;
+  if (type != SQLITE_INTEGER) return ValueFault::kNotInteger;
   std::int64_t v = sqlite3_value_int64(value);
   if (f.type == FieldType::Long) {
-    if (v < INT32_MIN || v > INT32_MAX) return false;
+    if (v < INT32_MIN || v > INT32_MAX) return ValueFault::kOutOfRange;
     set_long(field, static_cast<std::int32_t>(v));
-    return true;
+    return ValueFault::kNone;
   }
   std::int64_t limit = decimal_limit(f.digits);
-  if (v < -limit || v > limit) return false;
+  if (v < -limit || v > limit) return ValueFault::kOutOfRange;
   set_decimal_scaled(field, f.digits, v);
-  return true;
+  return ValueFault::kNone;
+}
+
+bool decode_value(const FieldDecl& f, sqlite3_value* value, unsigned char* field) {
+  return value_fault(f, value, field) == ValueFault::kNone;
+}
+
+std::string fault_text(const FieldDecl& f, ValueFault fault) {
+  switch (fault) {
+    case ValueFault::kNone:
+      return "";
+    case ValueFault::kNotText:
+      return "is not text";
+    case ValueFault::kNotUtf8:
+      return "is not valid UTF-8";
+    case ValueFault::kNotInCodePage:
+      return "holds a character code page 437 lacks";
+    case ValueFault::kTooLong:
+      return "is longer than " + std::to_string(f.width) + " characters";
+    case ValueFault::kNotInteger:
+      return "is not an integer";
+    case ValueFault::kOutOfRange:
+      return f.type == FieldType::Long ? "is beyond the range of a LONG"
+                                       : "has more than " + std::to_string(f.digits) + " digits";
+  }
+  return "";
 }
 
 store::Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
@@ -239,9 +269,13 @@ void read_key(sqlite3_stmt* stmt, int col, const FieldDecl& f, KeyValue* out) {
 }
 
 store::Status register_key_function(sqlite3* db, const FileDecl& decl) {
-  int rc = sqlite3_create_function_v2(db, "cadenzo_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                      const_cast<FileDecl*>(&decl), key_function, nullptr, nullptr,
-                                      nullptr);
+  auto* user = const_cast<FileDecl*>(&decl);
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  int rc = sqlite3_create_function_v2(db, "cadenzo_key", 2, kFlags, user, key_function<false>,
+                                      nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "cadenzo_key_or_null", 2, kFlags, user, key_function<true>,
+                                    nullptr, nullptr, nullptr);
   return store::from_sqlite(rc, db);
 }
 

@@ -51,6 +51,20 @@ void bind_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, const unsi
 // a record buffer) and true returned; else `field` may be spoilt and false
 // returned.
 bool decode_value(const FieldDecl& f, sqlite3_value* value, unsigned char* field);
+// The same, saying which part of the rule a value breaks (kNone: it keeps
+// it), and that in plain words: "holds a character code page 437 lacks",
+// "is longer than 25 characters" ...
+enum class ValueFault : std::uint8_t {
+  kNone,
+  kNotText,
+  kNotUtf8,
+  kNotInCodePage,
+  kTooLong,
+  kNotInteger,
+  kOutOfRange
+};
+ValueFault value_fault(const FieldDecl& f, sqlite3_value* value, unsigned char* field);
+std::string fault_text(const FieldDecl& f, ValueFault fault);
 
 // Reads the fields from column `first` on into `record`. A value that breaks
 // the rule above is damage: 36, and `record` is then unchanged.
@@ -75,7 +89,9 @@ void read_key(sqlite3_stmt* stmt, int col, const FieldDecl& f, KeyValue* out);
 // SQL function cadenzo_key(value, field): the key value of a column of field
 // number `field` of `decl`, for making key files inside SQLite; a value that
 // breaks the rule above fails the statement with SQLITE_CORRUPT (36).
-// Registered on `db`; `decl` must outlive it.
+// Registered on `db`; `decl` must outlive it. cadenzo_key_or_null(value,
+// field), registered with it, gives NULL for such a value instead, for
+// comparing key files with records that may be damaged.
 store::Status register_key_function(sqlite3* db, const FileDecl& decl);
 
 }  // namespace cz::files_detail
