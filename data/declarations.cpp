@@ -53,11 +53,16 @@ const KeyDecl kLogKeys[] = {{"BYDATE", 1}};
 const KeyDecl kGearKeys[] = {{"BYNAME", 15}};
 const KeyDecl kCalorieKeys[] = {{"BY_WEIGHT", 0}};
 
-const FileDecl kPerson{"PERSON.DAT", "PER", sizeof(PersonRecord), kPersonFields, kPersonKeys};
-const FileDecl kBike{"BIKE.DAT", "BIK", sizeof(BikeRecord), kBikeFields, kBikeKeys};
-const FileDecl kLog{"LOG.DAT", "LOG", sizeof(LogRecord), kLogFields, kLogKeys};
-const FileDecl kGear{"GEAR.DAT", "GEA", sizeof(GearRecord), kGearFields, kGearKeys};
-const FileDecl kCalorie{"CALORIE.DAT", "CAL", sizeof(CalorieRecord), kCalorieFields, kCalorieKeys};
+// The views (the records as a person reads them, for other SQLite tools) are
+// named after what one record is: a rider, a bicycle, a ride, a gear set-up,
+// a body weight of the calorie table.
+const FileDecl kPerson{"PERSON.DAT",  "PER",       sizeof(PersonRecord),
+                       kPersonFields, kPersonKeys, "riders"};
+const FileDecl kBike{"BIKE.DAT", "BIK", sizeof(BikeRecord), kBikeFields, kBikeKeys, "bikes"};
+const FileDecl kLog{"LOG.DAT", "LOG", sizeof(LogRecord), kLogFields, kLogKeys, "rides"};
+const FileDecl kGear{"GEAR.DAT", "GEA", sizeof(GearRecord), kGearFields, kGearKeys, "gears"};
+const FileDecl kCalorie{"CALORIE.DAT",  "CAL",        sizeof(CalorieRecord),
+                        kCalorieFields, kCalorieKeys, "weights"};
 
 // The record layouts, byte for byte.
 

@@ -5,17 +5,19 @@
 // finds. The structs below are the record layouts byte for byte; the offsets
 // in the comments are checked at compile time.
 //
-//   file     DOS name      buffer  record  keys (key file)
-//   PERSON   PERSON.DAT    PER     122     PER_BYNAME on NAME (K01)
-//   BIKE     BIKE.DAT      BIK     645     BIK_BYNAME on NAME (K01), BIK_BYNAME1 on SERIAL (K02)
-//   LOG      LOG.DAT       LOG     148     LOG_BYDATE on DATE (K01)
-//   GEAR     GEAR.DAT      GEA      51     GEA_BYNAME on NAME (K01)
-//   CALORIE  CALORIE.DAT   CAL       5     CAL_BY_WEIGHT on WEIGHT (K01)
+//   file     DOS name      buffer  record  keys (key file)                              view
+//   PERSON   PERSON.DAT    PER     122     PER_BYNAME on NAME (K01)                     riders
+//   BIKE     BIKE.DAT      BIK     645     BIK_BYNAME on NAME (K01),                    bikes
+//                                          BIK_BYNAME1 on SERIAL (K02)
+//   LOG      LOG.DAT       LOG     148     LOG_BYDATE on DATE (K01)                     rides
+//   GEAR     GEAR.DAT      GEA      51     GEA_BYNAME on NAME (K01)                     gears
+//   CALORIE  CALORIE.DAT   CAL       5     CAL_BY_WEIGHT on WEIGHT (K01)                weights
 //
 // Every key has one ascending component, allows duplicates and ignores letter
 // case. The reserved fields (BIK.OTHER, LOG.PREVMILE, GEA.TEMP, CAL.SPEED) keep
 // their place and hold whatever the buffer held when the record was written.
-// Dates are day numbers (runtime/dates.h).
+// Dates are day numbers (runtime/dates.h). Each data file has a read-only SQL
+// view beside its records (the view column above) for other SQLite tools.
 #pragma once
 
 #include <cstddef>

@@ -46,6 +46,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/values.h"
 
@@ -105,6 +106,9 @@ struct FileDecl {
   std::uint16_t record_size;
   std::span<const FieldDecl> fields;
   std::span<const KeyDecl> keys;
+  // The read-only SQL view beside the records that shows them as a person
+  // reads them ("rides"); none when null. docs/data-files.md gives its columns.
+  const char* view = nullptr;
 
   // The field key k is on. REQUIRES: k < keys.size().
   const FieldDecl& key_field(std::size_t k) const { return fields[keys[k].field]; }
@@ -223,8 +227,13 @@ void add(File& file);
 // add() would store it, at the position add() would give it; all of them are
 // on the disk when the call returns, or none is (a failure posts its code and
 // leaves the files as they were). The last record added becomes current.
-// Opens a closed file (a failure to open ends the program).
+// Opens a closed file (a failure to open ends the program). When `fill`
+// throws, nothing is written and the exception goes on to the caller.
 void add_all(File& file, const std::function<bool()>& fill);
+// As add_all, in the same one change after removing every record the file
+// holds: positions start again at 1, and the file has no current record
+// when `fill` gives none.
+void replace_all(File& file, const std::function<bool()>& fill);
 // Writes the buffer over the current record; posts 33 without one.
 void put(File& file);
 // Deletes the current record, which leaves the file without one; posts 33
@@ -246,6 +255,50 @@ void clear(File& file, int mode = kBlank);
 void buffer(File& file, double fraction_of_free_memory);
 void cache(Key key, double fraction_of_free_memory);
 void flush(File& file);
+
+// --- checking --------------------------------------------------------------
+
+// What verify() found. A count of 0 and no problem everywhere: sound.
+struct Verification {
+  // Why the records cannot be read at all (the code open() posts for the
+  // data file: 2 missing, 36 damaged, 47 another layout ...); 0 when they can.
+  int unreadable = 0;
+  std::string unreadable_why;       // what SQLite or the system said
+  bool previous_format = false;     // the data file is of the previous format
+  bool without_view = false;        // the data file was made before its view
+  std::int64_t records = 0;         // records read
+  std::vector<std::string> damage;  // what SQLite's check of the data file's pages found
+  struct BadValue {
+    std::int32_t position;
+    const char* field;   // its name
+    std::string reason;  // "holds a character code page 437 lacks"
+  };
+  std::vector<BadValue> bad_values;  // every value the record buffer could not take
+  struct KeyFile {
+    std::string name;  // "LOG.K01"
+    // Why open does not trust it ("is missing", "does not match the
+    // records" ...); empty when it does.
+    std::string distrust;
+    bool compared = false;  // its entries could be read and were compared
+    std::int64_t entries = 0;
+    std::vector<std::int32_t> without_entry;   // records with no entry of their own
+    std::vector<std::int32_t> without_record;  // positions of entries with no such record
+    bool sound() const {
+      return distrust.empty() && without_entry.empty() && without_record.empty();
+    }
+  };
+  std::vector<KeyFile> keys;
+  // Whether build() would mend what is wrong: only key files are.
+  bool keys_wrong() const;
+  bool sound() const;
+};
+
+// Reads every record of the file, every value decoded and checked as a read
+// would check it, has SQLite check the data file's pages, and compares every
+// key file with the records (an entry for each record's key value and
+// position, and no other). Writes nothing (but, as open, lets SQLite roll
+// back what a crash left half done) and leaves the file closed.
+Verification verify(File& file);
 
 // --- errors ----------------------------------------------------------------
 

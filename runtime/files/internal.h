@@ -143,9 +143,21 @@ store::Status read_key_meta(sqlite3* db, const std::string& schema, Meta* meta, 
 // Attaches the database at `path` to `db` as `schema`.
 store::Status attach(sqlite3* db, const std::string& path, const std::string& schema);
 
-// Checks the data file as open does, without the key files, and closes it
-// again: what build needs to know before it makes anything from it.
-store::Status connect_data(File& file, Format* format);
+// The connection to the data file (left in file.state().db, without the key
+// files and statements), checked to be a data file of this declaration: 36
+// when it is not a sound SQLite database, 47 when it is one of another
+// layout. `format` tells the current format from the previous one;
+// *without_views is set for a file of the current format made before its
+// view was part of it. close_file() ends it.
+store::Status connect(File& file, Format* format, bool* without_views);
+// Checks the data file as connect does and closes it again: what build needs
+// to know before it makes anything from it.
+store::Status connect_data(File& file, Format* format, bool* without_views);
+// Whether key file k of a connected data file can be trusted
+// (runtime/files/open.cpp says when), attaching it as key_schema(k) on the
+// way. *comparable is set once it is attached as a key file of this data
+// file and key, so that its entries can be read, trusted or not.
+store::Status check_key_file(File& file, std::size_t k, bool* comparable);
 
 // Opens the file fully (data and key files checked); on failure the file
 // stays closed.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runtime/cp437.h"
+#include "runtime/dates.h"
 #include "runtime/files/record.h"
 #include "runtime/files/store_sqlite.h"
 
@@ -155,6 +156,41 @@ std::string field_columns(const FileDecl& decl, const std::string& prefix = "") 
   return s;
 }
 
+// Day 0 of the day numbers, for SQLite's date(): day 4 is 1801-01-01.
+constexpr const char* kDayZero = "1800-12-28";
+
+// One field's column of the view, as a person reads it (layout.h).
+std::string view_column(const FieldDecl& f) {
+  const std::string c = quoted(f.name);
+  switch (f.type) {
+    case FieldType::String:
+      return "rtrim(" + c + ")";
+    case FieldType::Long:
+      return "CASE WHEN " + c + " = 0 THEN NULL WHEN " + c + " BETWEEN " +
+             std::to_string(kFirstDay) + " AND " + std::to_string(kLastDay) + " THEN date('" +
+             kDayZero + "', '+' || " + c + " || ' days') ELSE '#' || " + c + " END";
+    case FieldType::Decimal: {
+      if (f.decimals == 0) return c;
+      const std::string scale = std::to_string(pow10(f.decimals));
+      const std::string zeros(f.decimals, '0');
+      return "CASE WHEN " + c + " < 0 THEN '-' ELSE '' END || (abs(" + c + ") / " + scale +
+             ") || '.' || substr('" + zeros + "' || (abs(" + c + ") % " + scale + "), -" +
+             std::to_string(f.decimals) + ")";
+    }
+  }
+  return c;
+}
+
+std::vector<SchemaEntry> data_views(const FileDecl& decl) {
+  if (decl.view == nullptr) return {};
+  std::string columns;
+  for (const FieldDecl& f : decl.fields)
+    columns += (columns.empty() ? "" : ", ") + view_column(f) + " AS " + quoted(f.name);
+  return {{"view", decl.view,
+           "CREATE VIEW " + quoted(decl.view) + " AS SELECT " + columns + " FROM " +
+               quoted(kRecordTable)}};
+}
+
 // The reading columns of the physical order and of get.
 std::string select_records(const FileDecl& decl) {
   return "SELECT NULL, " + pos() + ", " + pos() + ", " + field_columns(decl) + " FROM " +
@@ -165,6 +201,7 @@ std::string select_records(const FileDecl& decl) {
 
 std::vector<SchemaEntry> Schema::all() const {
   std::vector<SchemaEntry> s = tables;
+  s.insert(s.end(), views.begin(), views.end());
   s.insert(s.end(), triggers.begin(), triggers.end());
   std::sort(s.begin(), s.end());
   return s;
@@ -210,7 +247,14 @@ Schema data_schema(const FileDecl& decl, Format format) {
   return {{{"table", kFreeTable, free},
            {"table", kMetaTable, meta_table_sql(format)},
            {"table", kRecordTable, record}},
+          format == Format::kCurrent ? data_views(decl) : std::vector<SchemaEntry>{},
           data_triggers(format)};
+}
+
+Schema data_schema_without_views(const FileDecl& decl) {
+  Schema s = data_schema(decl);
+  s.views.clear();
+  return s;
 }
 
 // A key file's entries carry the stamp too: a row another tool adds, changes
@@ -225,6 +269,7 @@ Schema key_file_schema(const FileDecl& decl, std::size_t k) {
   std::string stamp = new_stamp(Format::kCurrent);
   return {
       {{"table", kKeyTable, key}, {"table", kMetaTable, meta_table_sql(Format::kCurrent, true)}},
+      {},
       {{"trigger", "KEY_ADDED", trigger("KEY_ADDED", "AFTER INSERT" + on, stamp)},
        {"trigger", "KEY_CHANGED", trigger("KEY_CHANGED", "AFTER UPDATE" + on, stamp)},
        {"trigger", "KEY_DELETED", trigger("KEY_DELETED", "AFTER DELETE" + on, stamp)}}};
@@ -302,6 +347,46 @@ std::string order_sql(const FileDecl& decl, int order, int direction, bool beyon
 std::string field_scan_sql(const FileDecl& decl, std::size_t field) {
   return "SELECT " + quoted(decl.fields[field].name) + " FROM " + table("main", kRecordTable) +
          " ORDER BY " + pos();
+}
+
+std::string erase_all_sql(const FileDecl& decl) {
+  std::string sql =
+      "DELETE FROM " + table("main", kRecordTable) + "; DELETE FROM " + table("main", kFreeTable);
+  for (std::size_t k = 0; k < decl.keys.size(); ++k)
+    sql += "; DELETE FROM " + table(key_schema(k), kKeyTable);
+  return sql;
+}
+
+namespace {
+
+std::string key_of_record(const FileDecl& decl, std::size_t k, const std::string& alias) {
+  std::size_t field = decl.keys[k].field;
+  return "cadenzo_key_or_null(" + alias + "." + quoted(decl.fields[field].name) + ", " +
+         std::to_string(field) + ")";
+}
+
+}  // namespace
+
+std::string records_without_entry_sql(const FileDecl& decl, std::size_t k) {
+  return "SELECT r." + pos() + " FROM " + table("main", kRecordTable) +
+         " AS r WHERE NOT EXISTS (SELECT 1 FROM " + table(key_schema(k), kKeyTable) +
+         " AS k WHERE k.\"VALUE\" = " + key_of_record(decl, k, "r") + " AND k." + pos() + " = r." +
+         pos() + ") ORDER BY r." + pos();
+}
+
+std::string entries_without_record_sql(const FileDecl& decl, std::size_t k) {
+  return "SELECT k." + pos() + " FROM " + table(key_schema(k), kKeyTable) +
+         " AS k WHERE NOT EXISTS (SELECT 1 FROM " + table("main", kRecordTable) + " AS r WHERE r." +
+         pos() + " = k." + pos() + " AND " + key_of_record(decl, k, "r") +
+         " = k.\"VALUE\") ORDER BY k." + pos();
+}
+
+std::string key_count_sql(std::size_t k) {
+  return "SELECT count(*) FROM " + table(key_schema(k), kKeyTable);
+}
+
+std::string quick_check_sql(const std::string& schema) {
+  return "PRAGMA " + quoted(schema) + ".quick_check";
 }
 
 // The data file's rollback journal is synced fully, and a commit ends in

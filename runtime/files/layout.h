@@ -45,11 +45,11 @@ struct SchemaEntry {
   friend bool operator<(const SchemaEntry& a, const SchemaEntry& b) { return a.name < b.name; }
 };
 
-// A file's schema: the tables, and the triggers, which a new file gets only
-// once its rows are in, so that filling it fires none.
+// A file's schema: the tables and views, and the triggers, which a new file
+// gets only once its rows are in, so that filling it fires none.
 struct Schema {
-  std::vector<SchemaEntry> tables, triggers;
-  // Both, ordered by name, exactly as sqlite_schema holds them.
+  std::vector<SchemaEntry> tables, views, triggers;
+  // All of them, ordered by name, exactly as sqlite_schema holds them.
   std::vector<SchemaEntry> all() const;
 };
 
@@ -61,7 +61,19 @@ std::string key_schema(std::size_t k);                      // "k1": its name wh
 std::string data_layout(const FileDecl& decl);
 std::string key_layout(const FileDecl& decl, std::size_t k);
 
+// A data file's schema. In the current format it has the view of the records
+// as a person reads them (FileDecl::view), which reads RECORD and nothing
+// else, so that no statement the services run and no stamp depends on it:
+//   STRING  the text, trailing blanks removed (rtrim)
+//   LONG    a day number: the date as YYYY-MM-DD, NULL for 0, "#" and the
+//           number for any other value that is no date
+//   DECIMAL the scaled integer as its decimal text, worked out in integers
+//           ("12.50", "-3.25", "0.00"); with no decimals the integer itself
+// A file of the current format made before the view was part of it has all
+// of the rest (data_schema_without_views): open takes it for one whose key
+// files must be made anew (46), and build adds the view.
 Schema data_schema(const FileDecl& decl, Format format = Format::kCurrent);
+Schema data_schema_without_views(const FileDecl& decl);
 Schema key_file_schema(const FileDecl& decl, std::size_t k);
 
 // --- the statements of an open file ------------------------------------------
@@ -100,6 +112,22 @@ std::string order_sql(const FileDecl& decl, int order, int direction, bool beyon
 // One numeric field of every record in physical order: the column of
 // decl.fields[field], nothing else.
 std::string field_scan_sql(const FileDecl& decl, std::size_t field);
+
+// Removes every record, every free position and every entry of every
+// attached key file: what a replacement of all the records starts with.
+std::string erase_all_sql(const FileDecl& decl);
+
+// --- verifying ---------------------------------------------------------------
+
+// The positions of the records that have no entry in attached key file k, and
+// the positions named by entries of key file k that have no record of their
+// value, through cadenzo_key_or_null() (runtime/files/record.h).
+std::string records_without_entry_sql(const FileDecl& decl, std::size_t k);
+std::string entries_without_record_sql(const FileDecl& decl, std::size_t k);
+// The number of entries of attached key file k.
+std::string key_count_sql(std::size_t k);
+// SQLite's check of a file's pages and b-trees ("ok", or what is wrong).
+std::string quick_check_sql(const std::string& schema);
 
 // The pragmas a connection runs for the data file (schema "main") and for
 // each attached key file.

@@ -83,6 +83,8 @@ Status make_database(const std::string& path, Mode mode, const Schema& schema, F
   if (!s.ok()) return s;
   s = exec_each(db.get(), schema.tables);
   if (!s.ok()) return s;
+  s = exec_each(db.get(), schema.views);
+  if (!s.ok()) return s;
   s = fill(db.get());
   if (!s.ok()) return s;
   s = exec_each(db.get(), schema.triggers);
@@ -140,12 +142,14 @@ Status make_key_file(const FileDecl& decl, std::size_t k, const std::string& sou
       });
 }
 
-// The data file of the previous format copied, under its temporary name,
-// into one of the current format: the same id, records and free positions,
-// a new stamp. A record the new CHECK constraints refuse fails the copy (36).
-Status make_current_data_file(const FileDecl& decl, const std::string& target, Mode mode) {
+// The data file, of the previous format or made before its view, copied
+// under its temporary name into one of the current format: the same id,
+// records and free positions, a new stamp. A record the new CHECK
+// constraints refuse fails the copy (36).
+Status make_current_data_file(const FileDecl& decl, Format format, const std::string& target,
+                              Mode mode) {
   return make_database(tmp_path(target), mode, data_schema(decl), [&](sqlite3* db) {
-    return fill_from(db, data_path(decl), Format::kPrevious,
+    return fill_from(db, data_path(decl), format,
                      copy_records_sql(decl, "source") + "; " + copy_free_sql("source"), false,
                      data_layout(decl), random_bytes(kStampBytes));
   });
@@ -206,16 +210,17 @@ Status make_empty_files(const FileDecl& decl, std::vector<std::string>* key_file
 }
 
 // The key files made from the data file, which is first brought to the
-// current format when it is of the previous one. The new files take the data
-// file's permissions; an upgraded data file is made beside the file a link
-// points to, where the rename replaces it.
-Status make_derived_files(const FileDecl& decl, Format format, std::vector<std::string>* key_files,
-                          std::string* data_file) {
+// current format when it is of the previous one or has no view yet (a copy
+// is the one way to change a data file that a crash cannot leave half done).
+// The new files take the data file's permissions; an upgraded data file is
+// made beside the file a link points to, where the rename replaces it.
+Status make_derived_files(const FileDecl& decl, Format format, bool without_views,
+                          std::vector<std::string>* key_files, std::string* data_file) {
   Mode mode{permissions(data_path(decl)), true};
   std::string source = data_path(decl);
-  if (format == Format::kPrevious) {
+  if (format == Format::kPrevious || without_views) {
     *data_file = resolved(data_path(decl));
-    Status s = make_current_data_file(decl, *data_file, mode);
+    Status s = make_current_data_file(decl, format, *data_file, mode);
     if (!s.ok()) return s;
     source = tmp_path(*data_file);
   }
@@ -245,11 +250,12 @@ void build(File& file) {
   close_file(file);
   // The data file must be sound before anything is made from it.
   Format format = Format::kCurrent;
-  Status s = connect_data(file, &format);
+  bool without_views = false;
+  Status s = connect_data(file, &format, &without_views);
   if (!s.ok()) return post(s);
   std::vector<std::string> key_files;
   std::string data_file;
-  s = make_derived_files(file.decl(), format, &key_files, &data_file);
+  s = make_derived_files(file.decl(), format, without_views, &key_files, &data_file);
   if (!s.ok()) {
     remove_tmp(key_files, data_file);
     return post(s);

@@ -164,10 +164,9 @@ std::string file_id_as_it_is(const std::string& path) {
                      static_cast<std::size_t>(sqlite3_column_bytes(q.get(), 0)));
 }
 
-// The connection to the data file, checked to be a data file of this
-// declaration: 36 when it is not a sound SQLite database, 47 when it is one of
-// another layout. `format` tells the current format from the previous one.
-Status connect(File& file, Format* format) {
+}  // namespace
+
+Status connect(File& file, Format* format, bool* without_views) {
   File::State& st = file.state();
   const FileDecl& decl = file.decl();
   std::string path = data_path(decl);
@@ -187,12 +186,17 @@ Status connect(File& file, Format* format) {
   std::int64_t version = 0;
   s = read_version(db, "main", &version);
   if (!s.ok()) return s;
-  if (version == kFormat && schema == data_schema(decl).all())
+  *without_views = false;
+  if (version == kFormat && schema == data_schema(decl).all()) {
     *format = Format::kCurrent;
-  else if (version == kPreviousFormat && schema == data_schema(decl, Format::kPrevious).all())
+  } else if (version == kFormat && schema == data_schema_without_views(decl).all()) {
+    *format = Format::kCurrent;
+    *without_views = true;
+  } else if (version == kPreviousFormat && schema == data_schema(decl, Format::kPrevious).all()) {
     *format = Format::kPrevious;
-  else
+  } else {
     return Status::error(kInvalidRecordLayout, path + " has other tables than the declaration");
+  }
   Meta meta;
   bool found = false;
   s = read_meta(db, "main", *format, &meta, &found);
@@ -205,15 +209,14 @@ Status connect(File& file, Format* format) {
   return {};
 }
 
-// Whether key file k can be trusted (see the top of this file), then
-// attached. Every failure but a lock or memory is 46: the cure for a key file
-// that is missing, damaged, foreign or stale is the same rebuild.
-Status check_key_file(File& file, std::size_t k) {
+Status check_key_file(File& file, std::size_t k, bool* comparable) {
+  *comparable = false;
   File::State& st = file.state();
   const FileDecl& decl = file.decl();
   std::string path = key_path(decl, k), schema = key_schema(k);
   if (has_journal_content(path))
-    return Status::error(kKeyFileMustBeRebuilt, path + " has a journal beside it");
+    return Status::error(kKeyFileMustBeRebuilt,
+                         "has a journal beside it: a write to it was cut short");
   Status s = probe_database(path, kRollbackJournal, kKeyFileMustBeRebuilt);
   if (!s.ok()) return s;
   s = attach(st.db.get(), path, schema);
@@ -227,21 +230,29 @@ Status check_key_file(File& file, std::size_t k) {
   s = read_version(st.db.get(), schema, &version);
   if (!s.ok()) return s;
   if (version != kFormat || entries != key_file_schema(decl, k).all())
-    return Status::error(kKeyFileMustBeRebuilt, "other tables");
+    return Status::error(kKeyFileMustBeRebuilt, "is not a key file of this format and key");
   Meta meta;
   bool found = false;
   s = read_key_meta(st.db.get(), schema, &meta, &found);
   if (!s.ok()) return s;
   if (!found || meta.file_id != st.file_id || meta.layout != key_layout(decl, k))
     return Status::error(kKeyFileMustBeRebuilt, "belongs to another data file");
-  if (!meta.closed) return Status::error(kKeyFileMustBeRebuilt, "was not closed by its writer");
+  *comparable = true;
+  if (!meta.closed)
+    return Status::error(kKeyFileMustBeRebuilt, "was not closed by the program that last wrote it");
   if (meta.stamp != st.stamp)
-    return Status::error(kKeyFileMustBeRebuilt, "does not match the records");
+    return Status::error(kKeyFileMustBeRebuilt,
+                         "is stamped for other records than the data file holds");
   return {};
 }
 
+namespace {
+
+// Every failure but a lock or memory is 46: the cure for a key file that is
+// missing, damaged, foreign or stale is the same rebuild.
 Status attach_key(File& file, std::size_t k) {
-  Status s = check_key_file(file, k);
+  bool comparable = false;
+  Status s = check_key_file(file, k, &comparable);
   if (s.ok() || s.code() == kFileLocked || s.code() == kInsufficientMemory) return s;
   return Status::error(kKeyFileMustBeRebuilt, key_path(file.decl(), k) + ": " + s.detail());
 }
@@ -276,10 +287,13 @@ Status prepare_statements(File& file) {
 
 Status open_connection(File& file) {
   Format format = Format::kCurrent;
-  Status s = connect(file, &format);
+  bool without_views = false;
+  Status s = connect(file, &format, &without_views);
   if (!s.ok()) return s;
   if (format == Format::kPrevious)
     return Status::error(kKeyFileMustBeRebuilt, "a data file of the previous format");
+  if (without_views)
+    return Status::error(kKeyFileMustBeRebuilt, "a data file made before its view");
   for (std::size_t k = 0; k < file.decl().keys.size(); ++k) {
     s = attach_key(file, k);
     if (!s.ok()) return s;
@@ -289,8 +303,8 @@ Status open_connection(File& file) {
 
 }  // namespace
 
-Status connect_data(File& file, Format* format) {
-  Status s = connect(file, format);
+Status connect_data(File& file, Format* format, bool* without_views) {
+  Status s = connect(file, format, without_views);
   close_file(file);
   return s;
 }

@@ -1,4 +1,4 @@
-// Writing: add, add_all, put and del, each one transaction over the data file and all
+// Writing: add, add_all, replace_all, put and del, each one transaction over the data file and all
 // its key files. The data file's commit is on the disk when COMMIT returns;
 // the key files are derived data, written in the same transaction without a
 // sync and trusted afterwards only as runtime/files/open.cpp explains. Only
@@ -79,8 +79,14 @@ Status change_and_commit(File::State& st, Change change, std::string* stamp) {
   return store::run(st.stmt(kCommit));
 }
 
+void roll_back(File::State& st) {
+  // A failed statement or COMMIT may already have ended the transaction.
+  if (!sqlite3_get_autocommit(st.db.get())) (void)store::run(st.stmt(kRollback));
+}
+
 // Runs `change` in one write transaction with the key files' stamps; on any
-// failure everything is rolled back and the files are as they were.
+// failure, and when `change` throws, everything is rolled back and the files
+// are as they were.
 template <class Change>
 Status transaction(File& file, Change change) {
   File::State& st = file.state();
@@ -90,10 +96,14 @@ Status transaction(File& file, Change change) {
   s = store::run(st.stmt(kBegin));
   if (!s.ok()) return s;
   std::string stamp;
-  s = change_and_commit(st, change, &stamp);
+  try {
+    s = change_and_commit(st, change, &stamp);
+  } catch (...) {
+    roll_back(st);
+    throw;
+  }
   if (!s.ok()) {
-    // A failed statement or COMMIT may already have ended the transaction.
-    if (!sqlite3_get_autocommit(st.db.get())) (void)store::run(st.stmt(kRollback));
+    roll_back(st);
     return s;
   }
   st.stamp = stamp;
@@ -217,6 +227,28 @@ Status delete_record(File& file, std::int32_t pos) {
   return {};
 }
 
+// Adds every record `fill` gives, after removing all there are when `replace`.
+void add_many(File& file, bool replace, const std::function<bool()>& fill, const char* service) {
+  ensure_open(file, service);
+  File::State& st = file.state();
+  std::int32_t pos = 0;
+  Status s = transaction(file, [&] {
+    if (replace) {
+      Status erased = store::exec(st.db.get(), erase_all_sql(file.decl()));
+      if (!erased.ok()) return erased;
+    }
+    while (fill()) {
+      compute_keys(file, file.record(), &st.new_keys);
+      Status added = add_record(file, &pos);
+      if (!added.ok()) return added;
+    }
+    return Status();
+  });
+  if (!s.ok()) return post(s);
+  if (replace || pos != 0) st.current = pos;
+  clear_error();
+}
+
 bool has_current(File& file) {
   return file.state().open && file.state().current != 0;
 }
@@ -238,20 +270,11 @@ void add(File& file) {
 }
 
 void add_all(File& file, const std::function<bool()>& fill) {
-  ensure_open(file, "ADD");
-  File::State& st = file.state();
-  std::int32_t pos = 0;
-  Status s = transaction(file, [&] {
-    while (fill()) {
-      compute_keys(file, file.record(), &st.new_keys);
-      Status added = add_record(file, &pos);
-      if (!added.ok()) return added;
-    }
-    return Status();
-  });
-  if (!s.ok()) return post(s);
-  if (pos != 0) st.current = pos;
-  clear_error();
+  add_many(file, false, fill, "ADD");
+}
+
+void replace_all(File& file, const std::function<bool()>& fill) {
+  add_many(file, true, fill, "REPLACE");
 }
 
 void put(File& file) {

@@ -1,5 +1,6 @@
 #include "tests/testkit/testkit.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,6 +52,28 @@ std::string escaped(std::string_view bytes) {
     }
   }
   return out;
+}
+
+std::vector<std::string> query_rows(const std::string& path, const std::string& query) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* q = nullptr;
+  std::vector<std::string> rows;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, query.c_str(), -1, &q, nullptr);
+  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+    rc = sqlite3_step(q);
+    if (rc != SQLITE_ROW) break;
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(q); ++c) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, c));
+      row += (c ? "|" : "") + std::string(t ? t : "NULL");
+    }
+    rows.push_back(row);
+  }
+  if (rc != SQLITE_DONE) rows = {std::string("ERROR: ") + sqlite3_errmsg(db)};
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+  return rows;
 }
 
 }  // namespace cz::testkit

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cz::testkit {
 
@@ -36,5 +37,10 @@ class ScopedCwd {
 // Bytes as a C string literal would spell them, with \e for ESC: terminal
 // input and output in a failure message.
 std::string escaped(std::string_view bytes);
+
+// The rows a query gives on the SQLite database at `path` (opened read-only,
+// as another tool would), each row's values joined by '|', NULL as "NULL";
+// a failure gives one row "ERROR: <what SQLite said>".
+std::vector<std::string> query_rows(const std::string& path, const std::string& query);
 
 }  // namespace cz::testkit

@@ -21,7 +21,8 @@ const FieldDecl kSampleFields[] = {
     CZ_FIELD(SampleRecord, AGE),  CZ_FIELD(SampleRecord, MILES),  CZ_FIELD(SampleRecord, CODE),
 };
 const KeyDecl kSampleKeys[] = {{"BYNAME", 0}, {"BYWEIGHT", 1}};
-const FileDecl kSample{"SAMPLE.DAT", "SMP", sizeof(SampleRecord), kSampleFields, kSampleKeys};
+const FileDecl kSample{"SAMPLE.DAT",  "SMP",       sizeof(SampleRecord),
+                       kSampleFields, kSampleKeys, "samples"};
 static_assert(sizeof(SampleRecord) == 25);
 
 const FieldDecl kOtherFields[] = {CZ_FIELD(OtherRecord, NAME), CZ_FIELD(OtherRecord, DATE)};
