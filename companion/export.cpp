@@ -1,18 +1,152 @@
-// cadenzo export: not built yet.
+// cadenzo export NAME [--out FILE]: a data file as CSV (companion/data_csv.h),
+// a header of the field names, then one record per line in the order of the
+// file's first key, each value as companion/data_text.h writes it. A missing
+// data file is exported as an empty one. --out writes a file of its own
+// beside FILE and puts it in FILE's place once it is complete, so a failed
+// export leaves FILE as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "companion/command.h"
+#include "companion/data_csv.h"
+#include "companion/data_files.h"
+#include "companion/data_text.h"
+#include "runtime/errors.h"
+#include "runtime/files/files.h"
 
 namespace cz::companion {
 namespace {
 
-std::function<int()> define(CLI::App& sub) {
-  sub.allow_extras();
-  return [] {
-    std::fprintf(stderr, "cadenzo export: not built yet\n");
+constexpr const char* kCommand = "export";
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+struct Options {
+  std::string name;
+  std::string out;  // empty or "-": standard output
+};
+
+// Where the CSV goes: standard output, or a new file put in place at the end.
+class Output {
+ public:
+  explicit Output(const std::string& path) : path_(path) {}
+  ~Output() {
+    if (file_ && file_ != stdout) std::fclose(file_);
+    if (!tmp_.empty()) unlink(tmp_.c_str());
+  }
+
+  bool open() {
+    if (path_.empty()) {
+      file_ = stdout;
+      return true;
+    }
+    tmp_ = path_ + ".XXXXXX";
+    const int fd = mkstemp(tmp_.data());
+    if (fd < 0) {
+      tmp_.clear();
+      return fail();
+    }
+    // As any new file: what the umask leaves of read and write for all.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    file_ = fdopen(fd, "wb");
+    if (!file_) ::close(fd);
+    return file_ != nullptr || fail();
+  }
+
+  bool write(const std::string& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() || fail();
+  }
+
+  bool finish() {
+    if (file_ == stdout) return std::fflush(stdout) == 0 || fail();
+    std::FILE* f = std::exchange(file_, nullptr);
+    if (std::fclose(f) != 0) return fail();
+    if (rename(tmp_.c_str(), path_.c_str()) != 0) return fail();
+    tmp_.clear();
+    return true;
+  }
+
+  // What went wrong, said once.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  bool fail() {
+    if (problem_.empty())
+      problem_ = "cannot write " + (path_.empty() ? std::string("to standard output") : path_) +
+                 ": " + std::strerror(errno);
+    return false;
+  }
+
+  std::string path_, tmp_, problem_;
+  std::FILE* file_ = nullptr;
+};
+
+std::string header(const FileDecl& decl) {
+  std::string line;
+  for (std::size_t i = 0; i < decl.fields.size(); ++i) {
+    if (i > 0) line += ',';
+    line += decl.fields[i].name;
+  }
+  return line.append(kCsvRecordEnd);
+}
+
+// The record in the buffer as one line of CSV.
+void append_record(const FileDecl& decl, const unsigned char* record, std::string* text,
+                   std::string* out) {
+  for (std::size_t i = 0; i < decl.fields.size(); ++i) {
+    if (i > 0) *out += ',';
+    text->clear();
+    append_text(decl.fields[i], record, text);
+    append_csv_field(*text, out);
+  }
+  out->append(kCsvRecordEnd);
+}
+
+// Writes every record in key order; false when the output failed.
+bool write_records(File& file, Output& output, std::string* buffer) {
+  const FileDecl& decl = file.decl();
+  std::string text;
+  set(Key{file, 0});
+  for (next(file); errorcode() == kNoError; next(file)) {
+    append_record(decl, file.record(), &text, buffer);
+    if (buffer->size() >= kFlushBytes) {
+      if (!output.write(*buffer)) return false;
+      buffer->clear();
+    }
+  }
+  return true;
+}
+
+int run(const Options& o) {
+  const DataFile& d = *find_data_file(o.name);
+  const Opened opened = open_data_file(d, kCommand);
+  if (opened == Opened::kFailed) return kFailed;
+  Output output(o.out == "-" ? "" : from_start_directory(o.out));
+  std::string buffer = header(d.file.decl());
+  bool written = output.open();
+  if (written && opened == Opened::kOpen) written = write_records(d.file, output, &buffer);
+  close(d.file);
+  written = written && output.write(buffer) && output.finish();
+  if (!written) {
+    say(kCommand, output.problem());
     return kFailed;
-  };
+  }
+  return kDone;
+}
+
+std::function<int()> define(CLI::App& sub) {
+  auto o = std::make_shared<Options>();
+  add_data_file_argument(sub, &o->name);
+  sub.add_option("--out", o->out, "the CSV file to write (default: standard output)");
+  return [o] { return run(*o); };
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ packages=(
   poppler-utils                   # their tests: pdftoppm, pdfinfo, pdffonts
   libexpat1-dev                   # import-rides: GPX and TCX
   gpsbabel                        # import-rides: FIT, and its tests
+  libcsv-dev                      # reading CSV for cadenzo import
   libgtest-dev libgmock-dev       # unit tests
   tmux                            # end-to-end tests in a real terminal
   xvfb xterm xdotool              # end-to-end tests in a real xterm: X server, terminal, keys

@@ -246,6 +246,15 @@ void del(File& file);
 // value; kHighest: strings all 0xFF, numbers their highest value.
 void clear(File& file, int mode = kBlank);
 
+// A numeric field's value as an integer, for code that handles every field
+// by its declaration (a STRING field is its n bytes at its offset): a LONG's
+// number, a DECIMAL's value times 10^d, exactly.
+// REQUIRES: `f` is a Long or Decimal field of the record at `record`.
+std::int64_t field_number(const FieldDecl& f, const unsigned char* record);
+// Stores such a value; false, and nothing stored, when the field cannot hold
+// it (beyond 32 bits, or more than n digits).
+bool set_field_number(const FieldDecl& f, unsigned char* record, std::int64_t v);
+
 // --- speed only ------------------------------------------------------------
 
 // Page cache for the data file (buffer) or a key file (cache) of up to the

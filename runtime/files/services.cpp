@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "runtime/errors.h"
@@ -72,6 +74,23 @@ using namespace files_detail;
 void clear(File& file, int mode) {
   clear_record(file.decl(), file.record(), mode);
   clear_error();
+}
+
+std::int64_t field_number(const FieldDecl& f, const unsigned char* record) {
+  return number_of(f, record);
+}
+
+bool set_field_number(const FieldDecl& f, unsigned char* record, std::int64_t v) {
+  if (f.type == FieldType::Long) {
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    const Long l(static_cast<std::int32_t>(v));
+    std::memcpy(record + f.offset, l.bytes, sizeof l.bytes);
+    return true;
+  }
+  const std::int64_t limit = decimal_limit(f.digits);
+  if (v < -limit || v > limit) return false;
+  set_decimal_scaled(record + f.offset, f.digits, v);
+  return true;
 }
 
 void buffer(File& file, double fraction_of_free_memory) {

@@ -1,0 +1,58 @@
+// CSV in and out for the data commands. Writing is RFC 4180: fields joined
+// by commas, each record ended by CR LF, a field quoted when it holds a
+// comma, a quote, a CR or an LF, its quotes doubled. Reading is libcsv's
+// strict parser, which takes RFC 4180 and also lines ended by LF alone; a
+// UTF-8 byte order mark at the start is skipped, blank lines are passed
+// over, and blanks around a field are kept (libcsv would drop them).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cz::companion {
+
+// Appends one field of a record as CSV: quoted only when it must be.
+void append_csv_field(std::string_view text, std::string* out);
+inline constexpr std::string_view kCsvRecordEnd = "\r\n";
+
+// A record of a CSV file: its fields and the line it starts on (1 for the
+// first; a field holding line breaks makes the next record start further on).
+struct CsvRecord {
+  std::int64_t line = 0;
+  std::vector<std::string> fields;
+};
+
+// Reads the records of a CSV file one after the other.
+class CsvReader {
+ public:
+  // REQUIRES: `in` open for reading; it stays the caller's.
+  explicit CsvReader(std::FILE* in);
+  ~CsvReader();
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+
+  // The next record into *out; false at the end of the file or when the
+  // file cannot be read on or is no valid CSV: error() then says which.
+  bool next(CsvRecord* out);
+  // "" at the end of a sound file; else what is wrong ("not valid CSV: a
+  // quoted field is not closed", "cannot be read: Input/output error") and
+  // the line where it is found (0 when no line is to blame).
+  const std::string& error() const { return error_; }
+  std::int64_t error_line() const { return error_line_; }
+
+  struct Parse;  // libcsv's parser and the records it has ended
+
+ private:
+  bool feed();
+
+  std::FILE* in_;
+  std::unique_ptr<Parse> parse_;
+  std::string error_;
+  std::int64_t error_line_ = 0;
+};
+
+}  // namespace cz::companion
