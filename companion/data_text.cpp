@@ -1,5 +1,6 @@
 #include "companion/data_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +117,12 @@ std::string first_missing_character(std::string_view text) {
 
 std::string read_string(const FieldDecl& f, std::string_view text, unsigned char* p) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.size() <= f.width &&
+      std::all_of(text.begin(), text.end(), [](char c) { return plain(c); })) {
+    std::memcpy(p, text.data(), text.size());  // the common case: no conversion
+    std::memset(p + text.size(), ' ', f.width - text.size());
+    return "";
+  }
   std::optional<std::string> bytes = utf8_to_cp437(text);
   if (!bytes) {
     if (!valid_utf8(text)) return "is not valid UTF-8";

@@ -1,15 +1,14 @@
 // cadenzo import NAME FILE.csv [--replace]: the records of a CSV file added
 // to a data file, all of them or none.
 //
-// The file is read twice. The first reading checks everything (the header,
-// every value of every record, companion/data_text.h) and reports each
-// problem as FILE:LINE: field NAME: reason; with any problem nothing is
-// written, not even a missing data file. The second reading fills the
-// records into one change of the file services (add_all, or replace_all for
-// --replace), so the records and their keys are on the disk together or not
-// at all, and the write holds the file only as long as storing takes.
-#include <strings.h>
-
+// The header is checked first, before the data file is touched. Then the
+// records are read once, into one change of the file services (add_all, or
+// replace_all for --replace), so that the records and their keys are on the
+// disk together or not at all. Every value is checked as it is read
+// (companion/data_text.h) and each problem reported as FILE:LINE: field
+// NAME: reason; after the first bad record no more are stored, the rest are
+// only checked, and at the end the change is abandoned: nothing is written.
+// A data file the import had to make is removed again then.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -29,6 +28,7 @@ namespace cz::companion {
 namespace {
 
 constexpr const char* kCommand = "import";
+constexpr double kKeyCacheShare = 0.25;  // of the free memory, for each key file
 
 struct Options {
   std::string name;
@@ -98,9 +98,6 @@ class RecordReader {
     return sound ? Next::kRecord : Next::kBad;
   }
 
-  // Problems are reported only while `quiet` is false.
-  bool quiet = false;
-
  private:
   static std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -112,7 +109,6 @@ class RecordReader {
   }
 
   void report(std::int64_t line, const std::string& what) const {
-    if (quiet) return;
     const std::string where = line > 0 ? ":" + std::to_string(line) : "";
     std::fprintf(stderr, "%s%s: %s\n", shown_.c_str(), where.c_str(), what.c_str());
   }
@@ -129,74 +125,46 @@ class RecordReader {
   CsvRecord row_;
 };
 
-// The CSV file, open at its start, readable twice: a pipe or a terminal is
-// copied into a temporary file first.
-std::FILE* open_twice_readable(const std::string& path) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in || std::fseek(in, 0, SEEK_SET) == 0) return in;
-  std::FILE* copy = std::tmpfile();
-  char buf[1 << 16];
-  std::size_t n;
-  while (copy && (n = std::fread(buf, 1, sizeof buf, in)) > 0) {
-    if (std::fwrite(buf, 1, n, copy) != n) {
-      std::fclose(copy);
-      copy = nullptr;
-    }
-  }
-  std::fclose(in);
-  if (copy) std::rewind(copy);
-  return copy;
-}
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The first reading: every problem reported. The number of records, or -1.
-std::int64_t check_all(std::FILE* in, const FileDecl& decl, const std::string& shown) {
-  RecordReader reader(in, decl, shown);
-  if (!reader.read_header()) return -1;
-  std::vector<unsigned char> record(decl.record_size);
-  std::int64_t records = 0, bad = 0;
-  for (;;) {
-    const RecordReader::Next n = reader.next(record.data());
-    if (n == RecordReader::Next::kEnd) break;
-    if (n == RecordReader::Next::kFailed) return -1;
-    if (n == RecordReader::Next::kBad) ++bad;
-    ++records;
-  }
-  if (bad == 0) return records;
-  say(kCommand, "nothing imported: " + std::to_string(bad) + (bad == 1 ? " bad row" : " bad rows") +
-                    " in " + shown);
-  return -1;
-}
+// What the fill throws to abandon the change: the problems are reported.
+struct Abandoned {};
 
-// What the fill throws when the second reading does not find what the first
-// did (the file changed in between): the change is rolled back.
-struct ChangedMeanwhile {};
-
-// The second reading, into the file in one change.
-bool store_all(std::FILE* in, const DataFile& d, const Options& o) {
-  RecordReader reader(in, d.file.decl(), o.csv);
-  reader.quiet = true;
+// Reads every record into the file in one change; false after saying why
+// nothing was written.
+bool store_all(RecordReader& reader, const DataFile& d, const Options& o, std::int64_t* records) {
+  std::int64_t bad = 0;
   auto fill = [&] {
-    switch (reader.next(d.file.record())) {
-      case RecordReader::Next::kRecord:
-        return true;
-      case RecordReader::Next::kEnd:
-        return false;
-      default:
-        throw ChangedMeanwhile{};
+    for (;;) {
+      switch (reader.next(d.file.record())) {
+        case RecordReader::Next::kRecord:
+          ++*records;
+          if (bad == 0) return true;
+          break;  // only checked: nothing more is stored
+        case RecordReader::Next::kBad:
+          ++*records;
+          ++bad;
+          break;
+        case RecordReader::Next::kEnd:
+          if (bad > 0) throw Abandoned{};
+          return false;
+        case RecordReader::Next::kFailed:
+          throw Abandoned{};
+      }
     }
   };
   try {
-    if (!reader.read_header()) throw ChangedMeanwhile{};
     if (o.replace)
       replace_all(d.file, fill);
     else
       add_all(d.file, fill);
-  } catch (const ChangedMeanwhile&) {
-    say(kCommand, o.csv + " changed while it was read; nothing imported");
+  } catch (const Abandoned&) {
+    say(kCommand, "nothing imported" +
+                      (bad == 0 ? std::string()
+                                : ": " + std::to_string(bad) +
+                                      (bad == 1 ? " bad row" : " bad rows") + " in " + o.csv));
     return false;
   }
   if (errorcode() != kNoError) {
@@ -207,8 +175,8 @@ bool store_all(std::FILE* in, const DataFile& d, const Options& o) {
   return true;
 }
 
-// The data file opened, or made when it is missing.
-bool open_or_create(const DataFile& d) {
+// The data file opened, or made when it is missing (*made is then set).
+bool open_or_create(const DataFile& d, bool* made) {
   switch (open_data_file(d, kCommand)) {
     case Opened::kOpen:
       return true;
@@ -218,7 +186,8 @@ bool open_or_create(const DataFile& d) {
       break;
   }
   create(d.file);
-  if (errorcode() == kNoError) return true;
+  *made = errorcode() == kNoError;
+  if (*made) return true;
   say(kCommand, "cannot make " + std::string(d.file.decl().dos_name) + ": " + error() + " (error " +
                     std::to_string(errorcode()) + ")");
   return false;
@@ -226,18 +195,29 @@ bool open_or_create(const DataFile& d) {
 
 int run(const Options& o) {
   const DataFile& d = *find_data_file(o.name);
-  std::unique_ptr<std::FILE, FileCloser> in(open_twice_readable(from_start_directory(o.csv)));
+  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(from_start_directory(o.csv).c_str(), "rb"));
   if (!in) {
     say(kCommand, "cannot read " + o.csv + ": " + std::strerror(errno));
     return kFailed;
   }
-  const std::int64_t records = check_all(in.get(), d.file.decl(), o.csv);
-  if (records < 0) return kFailed;
-  std::rewind(in.get());
-  if (!open_or_create(d)) return kFailed;
-  const bool stored = store_all(in.get(), d, o);
+  RecordReader reader(in.get(), d.file.decl(), o.csv);
+  if (!reader.read_header()) {
+    say(kCommand, "nothing imported");
+    return kFailed;
+  }
+  bool made = false;
+  if (!open_or_create(d, &made)) return kFailed;
+  // A key file's entries go in where their values fall: a page cache that
+  // holds the key file spares a bulk add of rows in no order rereading it.
+  for (std::size_t k = 0; k < d.file.decl().keys.size(); ++k)
+    cache(Key{d.file, static_cast<int>(k)}, kKeyCacheShare);
+  std::int64_t records = 0;
+  const bool stored = store_all(reader, d, o, &records);
   close(d.file);
-  if (!stored) return kFailed;
+  if (!stored) {
+    if (made) erase_files(d.file);
+    return kFailed;
+  }
   const std::string dat = d.file.decl().dos_name;
   if (o.replace)
     std::printf("cadenzo import: %s now holds the %s of %s\n", dat.c_str(),

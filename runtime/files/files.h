@@ -168,6 +168,11 @@ void create(File& file);
 // files are as they were. After a build that succeeded, the next open()
 // succeeds too. The new files get the data file's permissions.
 void build(File& file);
+// Takes back a create(): closes the file and removes its data file and key
+// files (and SQLite's journals beside them) from the disk. For a command
+// that made a file to fill it and then could not; posts 5 or 90 when a file
+// cannot be removed.
+void erase_files(File& file);
 // Closes the file (the program's end does this; tests use it to reopen).
 void close(File& file);
 // The declared DOS name, e.g. "PERSON.DAT".

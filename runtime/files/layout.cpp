@@ -298,6 +298,11 @@ std::string statement_sql(const FileDecl& decl, Statement s) {
              " LIMIT 1";
     case kHighest:
       return "SELECT max(" + pos() + ") FROM " + record;
+    case kUnfree:
+      return "DELETE FROM " + table("main", kFreeTable) + " WHERE " + pos() + " = ?1";
+    case kNewStamp:
+      return "UPDATE " + table("main", kMetaTable) + " SET \"STAMP\" = randomblob(" +
+             std::to_string(kStampBytes) + ")";
     case kReadStamp:
       return "SELECT \"STAMP\" FROM " + table("main", kMetaTable) + " WHERE \"ID\" = 1";
     case kBegin:
@@ -415,6 +420,10 @@ std::string mark_key_file_sql(std::size_t k, bool closed) {
   return "PRAGMA " + s + ".journal_mode = DELETE; PRAGMA " + s + ".synchronous = FULL; UPDATE " +
          table(key_schema(k), kMetaTable) + " SET \"CLOSED\" = " + (closed ? "1" : "0") +
          "; PRAGMA " + s + ".synchronous = OFF; PRAGMA " + s + ".journal_mode = MEMORY";
+}
+
+std::string bulk_settings(bool on) {
+  return std::string("PRAGMA ignore_check_constraints = ") + (on ? "1" : "0");
 }
 
 std::string cache_setting(const std::string& schema, int kib) {

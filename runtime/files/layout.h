@@ -87,6 +87,8 @@ enum Statement : int {
   kLowestFree,  // the lowest reusable position, if any
   kHighest,     // the highest position in use, NULL when none
   kReadStamp,   // the data file's stamp
+  kUnfree,      // ?1 pos: no longer free (what RECORD_ADDED does)
+  kNewStamp,    // a new stamp for the data file (what every record trigger does)
   kBegin,
   kCommit,
   kRollback,
@@ -128,6 +130,12 @@ std::string entries_without_record_sql(const FileDecl& decl, std::size_t k);
 std::string key_count_sql(std::size_t k);
 // SQLite's check of a file's pages and b-trees ("ok", or what is wrong).
 std::string quick_check_sql(const std::string& schema);
+
+// A bulk change (add_all, replace_all) runs with the triggers off and does
+// their work itself, and without the CHECK constraints: every value it
+// stores comes from a record buffer, which cannot hold one they refuse
+// (runtime/files/record.h). They cost more than the rest of an add.
+std::string bulk_settings(bool on);
 
 // The pragmas a connection runs for the data file (schema "main") and for
 // each attached key file.

@@ -246,6 +246,19 @@ void create(File& file) {
   post(s);
 }
 
+void erase_files(File& file) {
+  close_file(file);
+  std::vector<std::string> paths = {data_path(file.decl())};
+  for (std::size_t k = 0; k < file.decl().keys.size(); ++k)
+    paths.push_back(key_path(file.decl(), k));
+  for (const std::string& path : paths) {
+    remove_companions(path);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+      return post(Status::error(store::code_from_errno(errno), "cannot remove " + path));
+  }
+  clear_error();
+}
+
 void build(File& file) {
   close_file(file);
   // The data file must be sound before anything is made from it.

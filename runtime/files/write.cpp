@@ -1,5 +1,5 @@
-// Writing: add, add_all, replace_all, put and del, each one transaction over the data file and all
-// its key files. The data file's commit is on the disk when COMMIT returns;
+// Writing: add, add_all, replace_all, put and del, each one transaction over
+// the data file and all its key files. The data file's commit is on the disk when COMMIT returns;
 // the key files are derived data, written in the same transaction without a
 // sync and trusted afterwards only as runtime/files/open.cpp explains. Only
 // the data file's journal counts for the commit, so SQLite commits without a
@@ -9,7 +9,8 @@
 // before, to make sure the data file and every key file still carry the stamp
 // open found them to match (another SQLite tool may have changed one while
 // the file was open: 46); after, to stamp the key files with the data file's
-// new stamp, which its triggers made.
+// new stamp, which its triggers made (or, in a bulk change, the change
+// itself: see add_many).
 #include <cstdint>
 
 #include "runtime/errors.h"
@@ -184,17 +185,21 @@ Status write_record(File& file, Statement stmt, std::int32_t pos) {
   return store::run(st.stmt(stmt));
 }
 
-Status add_record(File& file, std::int32_t* pos) {
+Status insert_record(File& file, std::int32_t pos) {
   File::State& st = file.state();
-  Status s = choose_position(st, pos);
-  if (!s.ok()) return s;
-  s = write_record(file, kInsert, *pos);
+  Status s = write_record(file, kInsert, pos);
   if (!s.ok()) return s;
   for (std::size_t k = 0; k < st.keys.size(); ++k) {
-    s = key_entry(st.keys[k][kKeyInsert], st.new_keys[k], *pos);
+    s = key_entry(st.keys[k][kKeyInsert], st.new_keys[k], pos);
     if (!s.ok()) return s;
   }
   return {};
+}
+
+Status add_record(File& file, std::int32_t* pos) {
+  Status s = choose_position(file.state(), pos);
+  if (!s.ok()) return s;
+  return insert_record(file, *pos);
 }
 
 Status put_record(File& file, std::int32_t pos) {
@@ -227,22 +232,80 @@ Status delete_record(File& file, std::int32_t pos) {
   return {};
 }
 
-// Adds every record `fill` gives, after removing all there are when `replace`.
+// A bulk change's connection (layout.h: bulk_settings): the triggers and the
+// CHECK constraints off while it lives, and on again, however it ends.
+// Switching either makes SQLite prepare the statements again at their next
+// step, once per change.
+class BulkMode {
+ public:
+  explicit BulkMode(sqlite3* db) : db_(db) { status_ = set(false); }
+  ~BulkMode() { (void)set(true); }
+  BulkMode(const BulkMode&) = delete;
+  BulkMode& operator=(const BulkMode&) = delete;
+  const Status& status() const { return status_; }
+
+ private:
+  Status set(bool normal) {
+    int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, normal ? 1 : 0, nullptr);
+    if (rc != SQLITE_OK) return store::from_sqlite(rc, db_);
+    return store::exec(db_, bulk_settings(!normal));
+  }
+  sqlite3* db_;
+  Status status_;
+};
+
+// A bulk add's positions, as add() would choose them: the free ones lowest
+// first, each taken out of FREE (the trigger's work), then one past the
+// highest, counted on without asking again.
+class BulkPositions {
+ public:
+  Status next(File::State& st, std::int32_t* pos) {
+    if (beyond_ == 0) {
+      std::int64_t p = 0;
+      bool found = false;
+      Status s = read_position(st, st.stmt(kLowestFree), &p, &found);
+      if (!s.ok()) return s;
+      if (found) {
+        sqlite3_bind_int64(st.stmt(kUnfree).get(), 1, p);
+        s = store::run(st.stmt(kUnfree));
+        if (!s.ok()) return s;
+        *pos = static_cast<std::int32_t>(p);
+        return {};
+      }
+      s = read_position(st, st.stmt(kHighest), &p, &found);
+      if (!s.ok()) return s;
+      beyond_ = p + 1;
+    }
+    if (beyond_ > INT32_MAX) return Status::error(kDiskFull, "no record position left");
+    *pos = static_cast<std::int32_t>(beyond_++);
+    return {};
+  }
+
+ private:
+  std::int64_t beyond_ = 0;  // the next new position, once no free one is left
+};
+
+// Adds every record `fill` gives, after removing all there are when
+// `replace`, as one bulk change.
 void add_many(File& file, bool replace, const std::function<bool()>& fill, const char* service) {
   ensure_open(file, service);
   File::State& st = file.state();
   std::int32_t pos = 0;
+  BulkMode bulk(st.db.get());
+  if (!bulk.status().ok()) return post(bulk.status());
   Status s = transaction(file, [&] {
     if (replace) {
       Status erased = store::exec(st.db.get(), erase_all_sql(file.decl()));
       if (!erased.ok()) return erased;
     }
+    BulkPositions positions;
     while (fill()) {
       compute_keys(file, file.record(), &st.new_keys);
-      Status added = add_record(file, &pos);
+      Status added = positions.next(st, &pos);
+      if (added.ok()) added = insert_record(file, pos);
       if (!added.ok()) return added;
     }
-    return Status();
+    return store::run(st.stmt(kNewStamp));
   });
   if (!s.ok()) return post(s);
   if (replace || pos != 0) st.current = pos;
