@@ -53,13 +53,23 @@ Status positions_of(sqlite3* db, const std::string& sql, std::vector<std::int32_
   return store::from_sqlite(rc, db);
 }
 
-// What SQLite's check finds wrong in `schema`; nothing when it says "ok".
+// Whether a line of SQLite's check speaks of a value a constraint refuses
+// ("CHECK constraint failed in RECORD", "NULL value in ...", "non-INTEGER
+// value in ..."): the reading of the records names each such value with
+// its record and field.
+bool about_a_value(const std::string& line) {
+  return line.rfind("CHECK constraint failed", 0) == 0 || line.rfind("NULL value in", 0) == 0 ||
+         line.rfind("non-", 0) == 0;
+}
+
+// What SQLite's check finds wrong in `schema`'s pages; nothing when it says
+// "ok".
 Status check_pages(sqlite3* db, const std::string& schema, std::vector<std::string>* damage) {
   std::vector<std::string> lines;
   Status s = texts_of(db, quick_check_sql(schema), &lines);
   if (!s.ok()) return s;
   for (const std::string& line : lines)
-    if (line != "ok") damage->push_back(line);
+    if (line != "ok" && !about_a_value(line)) damage->push_back(line);
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/files/testing.h"
 #include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
+#include "tests/testkit/testkit.h"
 
 namespace cz::testing {
 namespace {
@@ -49,6 +50,39 @@ TEST(AddAll, NothingToAddChangesNothing) {
   EXPECT_EQ(errorcode(), 0);
   EXPECT_EQ(names_in_key_order(), "one ");
   EXPECT_EQ(pointer(SAMPLE), 1);
+}
+
+// A bulk change does what the triggers it runs without would do (free
+// positions taken out of FREE, a new stamp), and the triggers are on again
+// after it: a delete frees its position, another tool's change is seen.
+TEST(AddAll, LeavesFreePositionsStampAndTriggersAsSingleAddsWould) {
+  DataDir dir;
+  for (const char* name : {"a", "b", "c", "d"}) add_sample(name);
+  for (std::int32_t p : {3, 1}) {
+    get(SAMPLE, p);
+    del(SAMPLE);
+  }
+  close(SAMPLE);
+  const std::vector<std::string> stamp =
+      testkit::query_rows("SAMPLE.DAT", "SELECT STAMP FROM META");
+  add_all(SAMPLE, names({"e", "f", "g"}));
+  ASSERT_EQ(errorcode(), 0);
+  EXPECT_EQ(physical_positions(SAMPLE), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+  get(SAMPLE, 2);
+  del(SAMPLE);
+  EXPECT_EQ(add_sample("h"), 2);
+  EXPECT_EQ(add_sample("i"), 6);
+  close(SAMPLE);
+  EXPECT_EQ(testkit::query_rows("SAMPLE.DAT", "SELECT count(*) FROM FREE"),
+            std::vector<std::string>{"0"});
+  EXPECT_NE(testkit::query_rows("SAMPLE.DAT", "SELECT STAMP FROM META"), stamp);
+  EXPECT_TRUE(verify(SAMPLE).sound());
+  open(SAMPLE);
+  add_all(SAMPLE, names({"j"}));
+  sql("SAMPLE.DAT", "DELETE FROM RECORD WHERE POS = 1");  // another tool, while it is open
+  clear(SAMPLE);
+  add(SAMPLE);
+  EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
 }
 
 // The disk fills at every point of a large change in turn: each failure

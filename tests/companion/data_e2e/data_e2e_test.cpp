@@ -1,0 +1,110 @@
+// The real cadenzo binary running export, import and check as a user would:
+// their exit codes, what they print, and the data directory taken by
+// another cadenzo.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/files/files.h"
+#include "tests/e2e/tmux.h"
+#include "tests/testkit/testkit.h"
+
+namespace cz::e2e {
+namespace {
+
+std::string fixture(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "data" / name)
+      .string();
+}
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ProcessResult cadenzo(const std::string& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), {build_path("frame/cadenzo"), "--data", dir});
+  return run_process(args);
+}
+
+TEST(E2eData, ExitCodesAndWhatIsPrinted) {
+  testkit::TempDir dir;
+  const std::string bad = dir.file("bad.csv");
+  std::ofstream(bad, std::ios::binary) << "WEIGHT,SPEED\r\n1,2\r\nheavy,3\r\n";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out, err;
+  } kCases[] = {
+      {{"import", "CALORIE", bad},
+       1,
+       "",
+       bad + ":3: field WEIGHT: is not a number\ncadenzo import: nothing imported: 1 bad row in " +
+           bad + "\n"},
+      {{"import", "calorie", fixture("CALORIE.csv")},
+       0,
+       "cadenzo import: 4 weights added to CALORIE.DAT\n",
+       ""},
+      {{"export", "CALORIE"}, 0, bytes_of(fixture("CALORIE.csv")), ""},
+      {{"export", "RIDES"},
+       2,
+       "",
+       "cadenzo: NAME: no data file RIDES (PERSON, BIKE, LOG, GEAR, CALORIE)\nTry 'cadenzo "
+       "--help'.\n"},
+      {{"import", "LOG"}, 2, "", ""},
+      {{"import", "LOG", dir.file("none.csv")},
+       1,
+       "",
+       "cadenzo import: cannot read " + dir.file("none.csv") + ": No such file or directory\n"},
+      {{"export", "LOG", "--out", dir.file("no/such/dir.csv")},
+       1,
+       "",
+       "cadenzo export: cannot write " + dir.file("no/such/dir.csv") +
+           ": No such file or directory\n"},
+      {{"check"},
+       1,
+       "",
+       "cadenzo check: PERSON.DAT: missing (the program makes it, empty, when it starts)\n"
+       "cadenzo check: BIKE.DAT: missing (the program makes it, empty, when it starts)\n"
+       "cadenzo check: LOG.DAT: missing (the program makes it, empty, when it starts)\n"
+       "cadenzo check: GEAR.DAT: missing (the program makes it, empty, when it starts)\n"
+       "cadenzo check: 4 problems found\n"},
+  };
+  for (const auto& c : kCases) {
+    const ProcessResult r = cadenzo(dir.path(), c.args);
+    const std::string shown = c.args[0] + " " + c.args[1];
+    EXPECT_EQ(r.code, c.code) << shown << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << shown;
+    if (c.code != 2 || !c.err.empty()) {
+      EXPECT_EQ(r.err, c.err) << shown;
+    }
+  }
+}
+
+TEST(E2eData, ADirectoryInUseIsLeftAloneWithCode3) {
+  testkit::TempDir dir;
+  ASSERT_EQ(cadenzo(dir.path(), {"import", "LOG", fixture("LOG.csv")}).code, 0);
+  const std::string before = bytes_of(dir.file("LOG.DAT")) + bytes_of(dir.file("LOG.K01"));
+  std::string why;
+  ASSERT_EQ(lock_data_directory(dir.path(), &why), DirectoryLock::kTaken) << why;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"import", "--replace", "LOG", fixture("LOG.csv")},
+        std::vector<std::string>{"export", "LOG"}, std::vector<std::string>{"check", "--repair"}}) {
+    const ProcessResult r = cadenzo(dir.path(), args);
+    EXPECT_EQ(r.code, 3) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(r.err,
+              "cadenzo: the data files in " + dir.path() + " are in use by another cadenzo\n")
+        << args[0];
+  }
+  EXPECT_EQ(bytes_of(dir.file("LOG.DAT")) + bytes_of(dir.file("LOG.K01")), before);
+}
+
+}  // namespace
+}  // namespace cz::e2e
