@@ -26,6 +26,7 @@ namespace {
 
 constexpr const char* kCommand = "export";
 constexpr std::size_t kFlushBytes = 1 << 20;
+constexpr double kDataCacheShare = 0.25;  // of the free memory
 
 struct Options {
   std::string name;
@@ -111,15 +112,18 @@ void append_record(const FileDecl& decl, const unsigned char* record, std::strin
 }
 
 // Writes every record in key order; false when the output failed.
-bool write_records(File& file, Output& output, std::string* buffer) {
+bool write_records(File& file, Output& output, std::string* pending) {
   const FileDecl& decl = file.decl();
   std::string text;
+  // Key order visits the records' pages in no order of their own: a page
+  // cache that holds much of the data file spares reading them again.
+  buffer(file, kDataCacheShare);
   set(Key{file, 0});
   for (next(file); errorcode() == kNoError; next(file)) {
-    append_record(decl, file.record(), &text, buffer);
-    if (buffer->size() >= kFlushBytes) {
-      if (!output.write(*buffer)) return false;
-      buffer->clear();
+    append_record(decl, file.record(), &text, pending);
+    if (pending->size() >= kFlushBytes) {
+      if (!output.write(*pending)) return false;
+      pending->clear();
     }
   }
   return true;
