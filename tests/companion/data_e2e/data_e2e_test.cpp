@@ -78,7 +78,8 @@ TEST(E2eData, ExitCodesAndWhatIsPrinted) {
   };
   for (const auto& c : kCases) {
     const ProcessResult r = cadenzo(dir.path(), c.args);
-    const std::string shown = c.args[0] + " " + c.args[1];
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
     EXPECT_EQ(r.code, c.code) << shown << "\n" << r.err;
     EXPECT_EQ(r.out, c.out) << shown;
     if (c.code != 2 || !c.err.empty()) {
