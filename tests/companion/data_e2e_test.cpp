@@ -10,23 +10,15 @@
 #include <vector>
 
 #include "runtime/files/files.h"
+#include "tests/companion/data_kit.h"
 #include "tests/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::e2e {
 namespace {
 
-std::string fixture(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "data" / name)
-      .string();
-}
-
-std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::bytes_of;
+using testing::fixture;
 
 ProcessResult cadenzo(const std::string& dir, std::vector<std::string> args) {
   args.insert(args.begin(), {build_path("frame/cadenzo"), "--data", dir});
@@ -55,9 +47,12 @@ TEST(E2eData, ExitCodesAndWhatIsPrinted) {
       {{"export", "RIDES"},
        2,
        "",
-       "cadenzo: NAME: no data file RIDES (PERSON, BIKE, LOG, GEAR, CALORIE)\nTry 'cadenzo "
-       "--help'.\n"},
-      {{"import", "LOG"}, 2, "", ""},
+       "cadenzo export: NAME: no data file RIDES (PERSON, BIKE, LOG, GEAR, CALORIE)\nTry "
+       "'cadenzo export --help'.\n"},
+      {{"import", "LOG"},
+       2,
+       "",
+       "cadenzo import: FILE is required\nTry 'cadenzo import --help'.\n"},
       {{"import", "LOG", dir.file("none.csv")},
        1,
        "",
@@ -82,9 +77,7 @@ TEST(E2eData, ExitCodesAndWhatIsPrinted) {
     for (const std::string& a : c.args) shown += a + " ";
     EXPECT_EQ(r.code, c.code) << shown << "\n" << r.err;
     EXPECT_EQ(r.out, c.out) << shown;
-    if (c.code != 2 || !c.err.empty()) {
-      EXPECT_EQ(r.err, c.err) << shown;
-    }
+    EXPECT_EQ(r.err, c.err) << shown;
   }
 }
 
