@@ -9,6 +9,8 @@
 // NAME: reason; after the first bad record no more are stored, the rest are
 // only checked, and at the end the change is abandoned: nothing is written.
 // A data file the import had to make is removed again then.
+#include <strings.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
