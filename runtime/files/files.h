@@ -42,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -203,6 +204,21 @@ std::int32_t pointer(File& file);
 // filling the buffer or changing the current record. Posts 33 when the
 // sequence ran out first; it is then left at that end.
 void skip(File& file, std::int32_t n);
+
+// Reads only the named fields of every record, in physical order: for each
+// record in turn those fields of the buffer are filled, exactly as next()
+// fills them and with the same checks of their values, and `each` is called;
+// the other fields keep what they held. Costs what reading those columns
+// costs, a fraction of next() for a few narrow fields. When it returns (or
+// `each` throws) the buffer holds what it held before, and the current
+// record and the sequence are left as they were. Opens a closed file; a
+// failure to open, a failure while reading and a value its field cannot
+// hold end the program ("cadenzo: SCAN LOG.DAT: error 36 INVALID DATA
+// FILE"), as they would for next(). Nothing is written.
+// REQUIRES: each of `fields` is the address of a field of file's record
+// buffer, none twice.
+void scan_in_physical_order(File& file, std::initializer_list<const void*> fields,
+                            const std::function<void()>& each);
 
 // --- a total over the whole file ---------------------------------------------
 

@@ -354,6 +354,14 @@ std::string field_scan_sql(const FileDecl& decl, std::size_t field) {
          " ORDER BY " + pos();
 }
 
+std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> fields) {
+  std::string columns;
+  for (std::size_t f : fields)
+    columns += (columns.empty() ? "" : ", ") + quoted(decl.fields[f].name);
+  if (columns.empty()) columns = pos();
+  return "SELECT " + columns + " FROM " + table("main", kRecordTable) + " ORDER BY " + pos();
+}
+
 std::string erase_all_sql(const FileDecl& decl) {
   std::string sql =
       "DELETE FROM " + table("main", kRecordTable) + "; DELETE FROM " + table("main", kFreeTable);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,11 @@ std::string order_sql(const FileDecl& decl, int order, int direction, bool beyon
 // One numeric field of every record in physical order: the column of
 // decl.fields[field], nothing else.
 std::string field_scan_sql(const FileDecl& decl, std::size_t field);
+
+// Some fields of every record in physical order: the columns of
+// decl.fields[i] for each i of `fields`, in that order (the position alone
+// when there is none).
+std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> fields);
 
 // Removes every record, every free position and every entry of every
 // attached key file: what a replacement of all the records starts with.

@@ -1,0 +1,147 @@
+// Reading a few fields of every record in physical order: the values next()
+// would deliver, checked as next() checks them, the rest of the buffer, the
+// current record and the sequence left alone.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/errors.h"
+#include "runtime/files/files.h"
+#include "runtime/program.h"
+#include "tests/runtime/files/test_file.h"
+
+namespace cz::testing {
+namespace {
+
+struct Seen {
+  std::string name;
+  std::int32_t date;
+  double miles;
+  std::string code;  // not scanned: what the buffer held before
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::int32_t add_full(const std::string& name, std::int32_t date, double miles,
+                      const std::string& code) {
+  clear(SAMPLE);
+  SAM.NAME = name;
+  SAM.DATE = date;
+  SAM.MILES = miles;
+  SAM.CODE = code;
+  add(SAMPLE);
+  EXPECT_EQ(errorcode(), 0) << error();
+  return pointer(SAMPLE);
+}
+
+std::vector<Seen> scanned() {
+  std::vector<Seen> out;
+  scan_in_physical_order(SAMPLE, {&SAM.MILES, &SAM.NAME, &SAM.DATE}, [&] {
+    out.push_back({std::string(SAM.NAME.trimmed()), SAM.DATE, SAM.MILES, SAM.CODE.str()});
+  });
+  return out;
+}
+
+// A position freed and used again puts the last record added first in
+// physical order; a name outside ASCII goes through code page 437.
+TEST(ScanInPhysicalOrder, DeliversTheNamedFieldsOfEveryRecordAsNextDoes) {
+  DataDir dir;
+  const std::int32_t first = add_full("a", 10, 1.25, "one");
+  add_full("b", 20, 9999999.99, "two");
+  add_full("c", -7, -0.01, "thr");
+  get(SAMPLE, first);
+  del(SAMPLE);
+  add_full("\x84t\x82", 0, 0, "fou");  // "äté"
+
+  std::vector<Seen> want;
+  set(SAMPLE);
+  for (next(SAMPLE); errorcode() == 0; next(SAMPLE))
+    want.push_back({std::string(SAM.NAME.trimmed()), SAM.DATE, SAM.MILES, "xyz"});
+  ASSERT_EQ(want.size(), 3u);
+  EXPECT_EQ(want[0].name, "\x84t\x82");
+
+  SAM.CODE = "xyz";
+  EXPECT_EQ(scanned(), want);
+  EXPECT_EQ(errorcode(), 0);
+}
+
+TEST(ScanInPhysicalOrder, LeavesTheBufferTheCurrentRecordAndTheSequence) {
+  DataDir dir;
+  add_full("b", 2, 2.5, "");
+  add_full("a", 1, 1.25, "");
+  add_full("c", 3, 4, "");
+  set(SAMPLE_BYNAME);
+  next(SAMPLE);  // "a"
+  const std::int32_t current = pointer(SAMPLE);
+  SAM.NAME = "mine";
+  SAM.MILES = 7;
+  EXPECT_EQ(scanned().size(), 3u);
+  EXPECT_TRUE(SAM.NAME == "mine");
+  EXPECT_EQ(SAM.MILES, 7);
+  EXPECT_EQ(pointer(SAMPLE), current);
+  next(SAMPLE);
+  EXPECT_TRUE(SAM.NAME == "b");
+}
+
+TEST(ScanInPhysicalOrder, OpensAClosedFileAndAnEmptyOneCallsNothing) {
+  DataDir dir;  // SAMPLE made and closed
+  int calls = 0;
+  scan_in_physical_order(SAMPLE, {&SAM.DATE}, [&] { ++calls; });
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(errorcode(), 0);
+  populate(5);
+  scan_in_physical_order(SAMPLE, {}, [&] { ++calls; });
+  EXPECT_EQ(calls, 5);
+}
+
+// What another tool may store past the CHECK constraints (the table's
+// STRICT types it cannot get past): each is refused by the scan exactly as
+// next() refuses it, and the buffer is given back.
+TEST(ScanInPhysicalOrder, AValueItsFieldCannotHoldEndsTheProgramAsNextDoes) {
+  const struct {
+    const char* what;
+    const char* update;
+  } kCases[] = {
+      {"a decimal too wide", "MILES = 1000000000000"},
+      {"a date beyond 32 bits", "DATE = 4294967296"},
+      {"a text too long", "CODE = 'four'"},
+      {"a character code page 437 lacks", "CODE = '\u20ac'"},
+  };
+  auto report = [](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.code, kExitFatal);
+      return end.report;
+    }
+    return std::string("read");
+  };
+  for (const auto& c : kCases) {
+    DataDir dir;
+    add_full("a", 1, 1, "");
+    close(SAMPLE);
+    sql("SAMPLE.DAT",
+        std::string("PRAGMA ignore_check_constraints = 1; UPDATE RECORD SET ") + c.update);
+    open(SAMPLE);
+    if (errorcode() != 0) build(SAMPLE);  // the key files follow the changed records
+    ASSERT_EQ(errorcode(), 0) << c.what;
+    SAM.NAME = "kept";
+    EXPECT_EQ(report([] {
+                scan_in_physical_order(SAMPLE, {&SAM.DATE, &SAM.MILES, &SAM.CODE}, [] {});
+              }),
+              "cadenzo: SCAN SAMPLE.DAT: error 36 INVALID DATA FILE")
+        << c.what;
+    EXPECT_TRUE(SAM.NAME == "kept") << c.what;
+    EXPECT_EQ(report([] {
+                set(SAMPLE);
+                next(SAMPLE);
+              }),
+              "cadenzo: NEXT SAMPLE.DAT: error 36 INVALID DATA FILE")
+        << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace cz::testing
