@@ -8,9 +8,9 @@ packages=(
   libsqlite3-dev sqlite3          # data and key files; the shell is the benchmarks' yardstick
   libncurses-dev ncurses-base     # the terminal
   libcli11-dev                    # the companion commands' command line
-  libcairo2-dev fonts-dejavu-core # PDF printouts: cairo's PDF surface, DejaVu Sans Mono
+  libcairo2-dev fonts-dejavu-core # PDF printouts: cairo's PDF surface, DejaVu Sans Mono; the summary's chart
   poppler-utils                   # their tests: pdftoppm, pdfinfo, pdffonts
-  libexpat1-dev                   # import-rides: GPX and TCX
+  libexpat1-dev                   # import-rides: GPX and TCX; the summary's test reads its SVG chart
   gpsbabel                        # import-rides: FIT, and its tests
   libcsv-dev                      # reading CSV for cadenzo import
   libgtest-dev libgmock-dev       # unit tests
