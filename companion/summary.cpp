@@ -158,6 +158,9 @@ std::function<int()> define(CLI::App& sub) {
   sub.add_flag("--csv", o->csv, "write CSV for other programs instead of the table");
   sub.add_option("--plot", o->plot, "also draw the miles per period as a bar chart")
       ->check(kChartFile);
+  sub.footer(
+      "Average speeds are each line's miles over its riding time, not a mean of the rides'\n"
+      "averages. Rides without a date have a line of their own; --from and --to leave them out.");
   sub.parse_complete_callback([o, bike] {
     o->bike_given = bike->count() > 0;
     if (!o->from.empty() && !o->to.empty() && *parse_iso_date(o->from) > *parse_iso_date(o->to))
