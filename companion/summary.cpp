@@ -34,12 +34,16 @@ struct Options {
   std::string plot;
 };
 
-// The name as LOG.BIKE would hold it: code page 437, no wider than the field.
+// The name as LOG.BIKE could hold it: code page 437, without the blanks at
+// its ends (which do not tell names apart), no wider than the field.
 std::optional<std::string> bike_field_text(const std::string& typed) {
   std::optional<std::string> bytes = utf8_to_cp437(typed);
   if (!bytes) return std::nullopt;
-  const std::string key = bike_key(*bytes);  // as long as the name without blanks at the ends
-  if (key.size() > decltype(LOG.BIKE)::size) return std::nullopt;
+  const std::size_t first = bytes->find_first_not_of(' ');
+  *bytes = first == std::string::npos
+               ? std::string()
+               : bytes->substr(first, bytes->find_last_not_of(' ') - first + 1);
+  if (bytes->size() > decltype(LOG.BIKE)::size) return std::nullopt;
   return bytes;
 }
 
@@ -136,6 +140,10 @@ int run(const Options& o) {
   }
   const Summary summary = std::move(builder).finish();
   std::cout << (o.csv ? summary_csv(summary) : summary_table(summary)) << std::flush;
+  if (!std::cout) {
+    std::cerr << "cadenzo summary: cannot write the summary to standard output\n";
+    return kFailed;
+  }
   if (!o.plot.empty()) {
     const std::string problem = write_chart(summary_chart(summary), from_start_directory(o.plot));
     if (!problem.empty()) {

@@ -221,7 +221,7 @@ std::string selection_text(const SummaryRequest& r) {
     out = "to " + iso_date(r.to);
   else
     out = "all dates";
-  if (r.bike) out += ", bike " + utf8(*r.bike);
+  if (r.bike) out += ", bike " + (r.bike->empty() ? std::string("(no name)") : utf8(*r.bike));
   return out;
 }
 

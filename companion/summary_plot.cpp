@@ -111,11 +111,15 @@ MilesAxis miles_axis(double highest) {
 }
 
 // Every how many periods a label goes: the first of the chart's steps at
-// which the widest label stays clear of the next.
+// which the widest label stays clear of the next. Labels of periods are
+// digits and a dash or a W, which the font gives one width each: the
+// longest is the widest, and a chart of many periods measures only it.
+// REQUIRES: bars.
 std::int64_t label_step(const Chart& chart, double slot, Measure& measure) {
-  double widest = 0;
-  for (const ChartBar& b : chart.bars)
-    widest = std::max(widest, measure.width(b.label, kLabelSize));
+  const auto longest = std::max_element(
+      chart.bars.begin(), chart.bars.end(),
+      [](const ChartBar& a, const ChartBar& b) { return a.label.size() < b.label.size(); });
+  const double widest = measure.width(longest->label, kLabelSize);
   const double needed = std::ceil((widest + kLabelGap) / slot);
   for (int step : chart.label_steps)
     if (step >= needed) return step;

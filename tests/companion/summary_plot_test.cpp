@@ -16,6 +16,12 @@
 
 #include "tests/companion/summary_kit.h"
 
+// Under LeakSanitizer: fontconfig, which cairo asks for the labels' font,
+// keeps allocations of its own that nothing frees before the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace cz::testing {
 namespace {
 

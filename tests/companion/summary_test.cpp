@@ -257,6 +257,27 @@ TEST(Summary, ADamagedFileIsNamedAndNothingIsWritten) {
   EXPECT_EQ(r.out, "");
 }
 
+// Takes nothing, as a full disk or a closed pipe would.
+class RefusingOutput : public std::streambuf {
+  int overflow(int) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(Summary, OutputThatCannotBeWrittenIsAFailure) {
+  SummaryDir dir;
+  add_ride("2026-05-01", 10, 0, 30, 0, "");
+  RefusingOutput refusing;
+  std::ostringstream err;
+  std::streambuf* old_out = std::cout.rdbuf(&refusing);
+  std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
+  const int code = run_companion({"summary", "--csv"}, [](const std::string&) { return 0; });
+  std::cout.rdbuf(old_out);
+  std::cout.clear();
+  std::cerr.rdbuf(old_err);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(err.str(), "cadenzo summary: cannot write the summary to standard output\n");
+}
+
 TEST(Summary, BadArgumentsAreACommandLineError) {
   SummaryDir dir;
   const struct {
