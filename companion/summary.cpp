@@ -5,12 +5,15 @@
 // and per bicycle its miles from the log plus its PREVMILE: a table on the
 // terminal, or CSV, and if asked a bar chart of the miles per period. It
 // reads LOG and BIKE in physical order, only the fields it counts, and
-// writes nothing to the data directory (docs/summary.md).
+// writes nothing to the data directory, but for key files that no longer
+// match their data file, which it rebuilds first as the program's start
+// would (docs/summary.md).
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "companion/command.h"
 #include "companion/summary_output.h"
@@ -37,14 +40,11 @@ struct Options {
 // The name as LOG.BIKE could hold it: code page 437, without the blanks at
 // its ends (which do not tell names apart), no wider than the field.
 std::optional<std::string> bike_field_text(const std::string& typed) {
-  std::optional<std::string> bytes = utf8_to_cp437(typed);
+  const std::optional<std::string> bytes = utf8_to_cp437(typed);
   if (!bytes) return std::nullopt;
-  const std::size_t first = bytes->find_first_not_of(' ');
-  *bytes = first == std::string::npos
-               ? std::string()
-               : bytes->substr(first, bytes->find_last_not_of(' ') - first + 1);
-  if (bytes->size() > decltype(LOG.BIKE)::size) return std::nullopt;
-  return bytes;
+  const std::string_view name = without_blanks(*bytes);
+  if (name.size() > decltype(LOG.BIKE)::size) return std::nullopt;
+  return std::string(name);
 }
 
 const CLI::Validator kIsoDate(

@@ -10,12 +10,6 @@
 namespace cz::companion {
 namespace {
 
-std::string_view without_blanks(std::string_view name) {
-  const std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return name.substr(first, name.find_last_not_of(' ') - first + 1);
-}
-
 // Whether a ride on `date` comes before one on `other` in a listing: dated
 // rides by date, then the rides without one.
 bool earlier(std::int32_t date, std::int32_t other) {
@@ -38,6 +32,12 @@ void Totals::add(std::int32_t date, std::int64_t ride_hundredths, std::int64_t r
 
 double Totals::average_mph() const {
   return divide(static_cast<double>(hundredths) / 100.0, static_cast<double>(seconds) / 3600.0);
+}
+
+std::string_view without_blanks(std::string_view name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
 std::string bike_key(std::string_view name) {

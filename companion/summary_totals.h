@@ -65,7 +65,9 @@ struct Summary {
   std::vector<BikeTotals> bikes;      // by name, letter case ignored
 };
 
-// The name as bicycle names are compared: upper case, no blanks at the ends.
+// The name without blanks at its ends, and as bicycle names are compared:
+// that, in upper case.
+std::string_view without_blanks(std::string_view name);
 std::string bike_key(std::string_view name);
 
 // Builds a Summary from the bicycles and rides it is given, in any order.
