@@ -299,6 +299,7 @@ TEST(Summary, BadArgumentsAreACommandLineError) {
     const CommandRun r = run_summary(c.args);
     EXPECT_EQ(r.code, 2) << shown;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("cadenzo summary: ", 0), 0u) << shown << "\n" << r.err;
     EXPECT_EQ(r.out, "") << shown;
   }
 }
