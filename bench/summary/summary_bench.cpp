@@ -12,35 +12,36 @@
 // every ride read through next() against the six fields it needs read with
 // scan_in_physical_order().
 //
-// The rides are generated once (straight into LOG.DAT's table by one
-// statement, the key file then built by the file services) and kept in
+// The rides are generated once (straight into LOG.DAT's table in one
+// transaction, the key file then built by the file services) and kept in
 // ./summary-data/<rides> under the build tree. Exit status 1 when the target
 // is missed, 2 when something else failed.
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/kit/data.h"
+#include "bench/kit/figures.h"
+#include "bench/kit/measure.h"
+#include "bench/kit/shell.h"
 #include "data/declarations.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
 
 namespace cz {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 constexpr int kRides = 1000000;
 constexpr int kRounds = 5;
@@ -53,118 +54,66 @@ constexpr const char* kMonthlySql =
     "sum(HOUR * 3600 + MIN * 60 + SEC), max(MILE) FROM RECORD "
     "WHERE DATE BETWEEN 4 AND 2994626 GROUP BY month ORDER BY month;";
 
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "summary_bench: %s (error %d %s)\n", what.c_str(), errorcode(),
-               error().c_str());
-  std::exit(2);
-}
-
 // ---- the rides ---------------------------------------------------------------------
 
-// `rides` rides over 45 years in no order of date, of 5.00 to 124.99 miles,
-// one in a thousand without a date, on five bicycle names in seven
-// spellings; three bicycles in BIKE, one of them without rides.
+// `rides` rides over 45 years in no order of date (fill_random_ride), one in
+// a thousand without a date and one in nine on "colnago " (another spelling
+// of "Colnago"); three bicycles in BIKE, one of them without rides.
 void generate(const std::string& dir, int rides) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  create(LOG_FILE);
-  create(BIKE);
-  if (errorcode() != 0) die("create");
-  sqlite3* db = nullptr;
-  if (sqlite3_open("LOG.DAT", &db) != SQLITE_OK) die("open LOG.DAT");
-  const std::string sql =
-      "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-      std::to_string(rides) +
-      ") "
-      "INSERT INTO RECORD(POS, PREVMILE, DATE, MILE, HOUR, MIN, SEC, TTEMP, BIKE, C1, C2, C3, C4) "
-      "SELECT i, 0, CASE WHEN i % 1000 = 0 THEN 0 ELSE " +
-      std::to_string(day_number(1980, 1, 1)) +
-      " + (i * 7919) % 16436 END, 500 + (i * 7927) % 12000, i % 6, (i * 7) % 60, (i * 13) % 60, "
-      "1750, CASE i % 7 WHEN 0 THEN 'Colnago' WHEN 1 THEN 'colnago' WHEN 2 THEN 'Trek' "
-      "WHEN 3 THEN 'TREK ' WHEN 4 THEN 'Bianchi' WHEN 5 THEN 'Rental' ELSE '' END, "
-      "CASE i % 3 WHEN 0 THEN 'windy' WHEN 1 THEN 'club ride' ELSE '' END, "
-      "CASE i % 4 WHEN 0 THEN 'hills' ELSE '' END, '', '' FROM n; COMMIT;";
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) die(message);
-  sqlite3_close(db);
-  build(LOG_FILE);
-  if (errorcode() != 0) die("build LOG");
-  const struct {
+  create_files(dir, {&LOG_FILE, &BIKE});
+  std::mt19937 rng(20261221);
+  insert_records(LOG_FILE, rides, [&](int i) {
+    fill_random_ride(rng);
+    if (i % 1000 == 0) LOG.DATE = 0;
+    if (i % 9 == 0) LOG.BIKE = "colnago ";
+  });
+  static const struct {
     const char* name;
     double prevmile;
-  } kBicycles[] = {{"Colnago", 12000.5}, {"Trek", 800}, {"Peugeot", 25000}};
-  for (const auto& b : kBicycles) {
+  } kBicycles[] = {{"Colnago", 12000.5}, {"Bianchi", 800}, {"Trek", 25000}};
+  insert_records(BIKE, 3, [](int i) {
     clear(BIKE);
-    BIK.NAME = b.name;
-    BIK.PREVMILE = b.prevmile;
-    add(BIKE);
-    if (errorcode() != 0) die("add BIKE");
-  }
-  close(LOG_FILE);
-  close(BIKE);
-  std::ofstream(dir + "/complete") << rides << "\n";
+    BIK.NAME = kBicycles[i - 1].name;
+    BIK.PREVMILE = kBicycles[i - 1].prevmile;
+  });
 }
 
-// The data directory for `rides`, made when it is not there yet (or no
-// longer opens, the program's format having changed).
 std::string data_dir(int rides) {
-  const fs::path home = fs::current_path();
-  const std::string dir = (home / "summary-data" / std::to_string(rides)).string();
-  bool usable = fs::exists(dir + "/complete");
-  if (usable) {
-    fs::current_path(dir);
-    for (File* f : {&LOG_FILE, &BIKE}) {
-      open(*f);
-      usable = usable && errorcode() == 0;
-      close(*f);
-    }
-  }
-  if (!usable) {
-    const auto t0 = Clock::now();
-    generate(dir, rides);
-    std::printf("summary benchmark: generated %d rides in %.1f s\n", rides, seconds_since(t0));
-  }
-  fs::current_path(home);
-  return dir;
+  return kept_data_dir(
+      "summary-data", rides, LOG_FILE, [rides](const std::string& dir) { generate(dir, rides); },
+      "summary benchmark", "rides");
 }
 
 // ---- the two processes -------------------------------------------------------------
 
-// Runs argv with standard input from `in` ("" for /dev/null) and standard
-// output into `out`; its wall time. Dies when it fails.
-double timed(const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+// Runs cadenzo with `args`, its standard output into `out`; its wall time.
+double cadenzo(const std::vector<std::string>& args, const std::string& out) {
+  std::vector<std::string> argv = {CADENZO_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
   const auto t0 = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    const int from = ::open(in.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
     const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(from, 0);
     dup2(to, 1);
-    execvp(args[0], args.data());
+    execv(pointers[0], pointers.data());
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   const double t = seconds_since(t0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("failed: " + argv[0] + " " + argv[1]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("cadenzo summary failed");
   return t;
 }
 
 double summary_time(const std::string& dir) {
-  return timed({CADENZO_PROGRAM, "--data", dir, "summary"}, "", "summary.txt");
+  return cadenzo({"--data", dir, "summary"}, "summary.txt");
 }
 
 double shell_time(const std::string& dir) {
-  return timed({"sqlite3", "-batch", dir + "/LOG.DAT"}, "monthly.sql", "monthly.txt");
+  return run_shell(dir + "/LOG.DAT", {std::string(kMonthlySql) + "\n", "monthly.txt"}).wall;
 }
 
 // ---- the same figures? -------------------------------------------------------------
@@ -195,7 +144,7 @@ std::map<std::string, std::string> shell_months() {
 
 // The same from the summary's CSV period rows.
 std::map<std::string, std::string> summary_months(const std::string& dir) {
-  timed({CADENZO_PROGRAM, "--data", dir, "summary", "--csv"}, "", "summary.csv");
+  cadenzo({"--data", dir, "summary", "--csv"}, "summary.csv");
   std::map<std::string, std::string> months;
   std::ifstream in("summary.csv");
   for (std::string line; std::getline(in, line);) {
@@ -232,18 +181,15 @@ double six_fields(const std::string& dir) {
 }
 
 std::string ms(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f ms", s * 1e3);
-  return buf;
+  return format("%.1f ms", s * 1e3);
 }
 
 int run() {
   const fs::path home = fs::current_path();
   const std::string dir = data_dir(kRides);
-  std::ofstream("monthly.sql") << kMonthlySql << "\n";
   std::printf(
-      "summary benchmark: LOG with %d rides, %d rounds; the yardstick:\n  sqlite3 -batch "
-      "LOG.DAT <<< \"%s\"\n",
+      "summary benchmark: LOG with %d rides, %d rounds; the yardstick, the sqlite3 "
+      "shell on LOG.DAT:\n  %s\n",
       kRides, kRounds, kMonthlySql);
 
   double best_summary = 1e9, best_shell = 1e9;
@@ -255,13 +201,11 @@ int run() {
   const auto ours = summary_months(dir);
   if (shell.empty() || shell != ours) die("the summary's months are not the shell's");
 
-  const double ratio = best_summary / best_shell;
-  const bool met = ratio <= 3;
-  std::printf(
-      "summary: the monthly summary  1M rides: %s, sqlite3 GROUP BY: %s (%zu months "
-      "agree)  ratio %.2f (target <= 3): %s\n",
-      ms(best_summary).c_str(), ms(best_shell).c_str(), ours.size(), ratio,
-      met ? "met" : "NOT MET");
+  FigureLines lines(LineStyle::kSentence, "summary: ", {22, 70});
+  lines.figure({"the monthly summary", "1M rides: " + ms(best_summary) +
+                                           ", sqlite3 GROUP BY: " + ms(best_shell) + " (" +
+                                           std::to_string(ours.size()) + " months agree)"},
+               best_summary / best_shell, 3);
 
   double next_best = 1e9, scan_best = 1e9;
   for (int i = 0; i < kRounds; ++i) {
@@ -269,12 +213,12 @@ int run() {
     scan_best = std::min(scan_best, six_fields(dir));
   }
   fs::current_path(home);
-  std::printf(
-      "summary:   where the time goes, 1M rides: every record through next() %s, the six "
-      "fields through scan_in_physical_order() %s (%.2f x the shell's GROUP BY)\n",
-      ms(next_best).c_str(), ms(scan_best).c_str(), scan_best / best_shell);
-  std::printf("%s\n", met ? "all targets met" : "TARGETS MISSED");
-  return met ? 0 : 1;
+  lines.aside({"reading all rides", "every record through next(): " + ms(next_best)},
+              next_best / best_shell, "of the shell's GROUP BY");
+  lines.aside({"", "the six fields through scan_in_physical_order(): " + ms(scan_best)},
+              scan_best / best_shell, "of the shell's GROUP BY");
+  lines.targets().print_summary();
+  return lines.targets().exit_status();
 }
 
 }  // namespace
