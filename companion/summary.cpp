@@ -16,13 +16,13 @@
 #include <string_view>
 
 #include "companion/command.h"
+#include "companion/data_files.h"
 #include "companion/summary_output.h"
 #include "companion/summary_periods.h"
 #include "companion/summary_plot.h"
 #include "companion/summary_totals.h"
 #include "data/declarations.h"
 #include "runtime/cp437.h"
-#include "runtime/errors.h"
 #include "runtime/files/files.h"
 
 namespace cz::companion {
@@ -68,29 +68,6 @@ const CLI::Validator kChartFile(
     },
     "FILE.svg|FILE.png");
 
-// Makes the file ready to be read: false after saying why it cannot be.
-// A data file that is not there reads as one without records; key files
-// that must be rebuilt are rebuilt first, as the program's start does.
-bool ready_to_read(File& file, bool* missing) {
-  *missing = false;
-  open(file);
-  if (errorcode() == kKeyFileMustBeRebuilt) {
-    build(file);
-    if (errorcode() == 0)
-      std::cerr << "cadenzo summary: the key files of " << name(file)
-                << " did not match it and were rebuilt\n";
-  }
-  if (errorcode() == kFileNotFound) {
-    *missing = true;
-    return true;
-  }
-  if (errorcode() == 0) return true;
-  const int code = errorcode();
-  const std::string text = error();
-  std::cerr << "cadenzo summary: " << name(file) << ": error " << code << " " << text << "\n";
-  return false;
-}
-
 // The files are closed however the command ends, so that nothing of them
 // stays open in the process.
 struct ClosedAtEnd {
@@ -100,19 +77,18 @@ struct ClosedAtEnd {
   }
 };
 
+// A data file that is not there reads as one without records.
 bool read_bicycles(SummaryBuilder& builder) {
-  bool missing = false;
-  if (!ready_to_read(BIKE, &missing)) return false;
-  if (missing) return true;
+  const Opened opened = open_data_file(*find_data_file("BIKE"), "summary");
+  if (opened != Opened::kOpen) return opened == Opened::kMissing;
   scan_in_physical_order(BIKE, {&BIK.NAME, &BIK.PREVMILE},
                          [&] { builder.add_bicycle(BIK.NAME.view(), BIK.PREVMILE.scaled()); });
   return true;
 }
 
 bool read_rides(SummaryBuilder& builder) {
-  bool missing = false;
-  if (!ready_to_read(LOG_FILE, &missing)) return false;
-  if (missing) return true;
+  const Opened opened = open_data_file(*find_data_file("LOG"), "summary");
+  if (opened != Opened::kOpen) return opened == Opened::kMissing;
   scan_in_physical_order(LOG_FILE, {&LOG.DATE, &LOG.MILE, &LOG.HOUR, &LOG.MIN, &LOG.SEC, &LOG.BIKE},
                          [&] {
                            const std::int64_t seconds =
@@ -141,13 +117,13 @@ int run(const Options& o) {
   const Summary summary = std::move(builder).finish();
   std::cout << (o.csv ? summary_csv(summary) : summary_table(summary)) << std::flush;
   if (!std::cout) {
-    std::cerr << "cadenzo summary: cannot write the summary to standard output\n";
+    say("summary", "cannot write the summary to standard output");
     return kFailed;
   }
   if (!o.plot.empty()) {
     const std::string problem = write_chart(summary_chart(summary), from_start_directory(o.plot));
     if (!problem.empty()) {
-      std::cerr << "cadenzo summary: " << problem << "\n";
+      say("summary", problem);
       return kFailed;
     }
   }

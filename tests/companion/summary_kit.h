@@ -1,43 +1,28 @@
 // What the summary's tests share: a data directory of their own with LOG
 // and BIKE in it, rides and bicycles added through the file services, and
-// `cadenzo summary ...` run through the companion dispatcher with its
-// output caught.
+// `cadenzo summary ...` run in this process with its output caught
+// (tests/companion/data_kit.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "companion/companion.h"
 #include "companion/summary_periods.h"
 #include "data/declarations.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
+#include "tests/companion/data_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testing {
 
-struct CommandRun {
-  int code = -1;
-  std::string out, err;
-};
-
-// Runs `cadenzo summary ARGS...` in the current directory.
-inline CommandRun run_summary(std::vector<std::string> args) {
+// Runs `cadenzo summary ARGS...` on the current directory.
+inline Ran run_summary(std::vector<std::string> args) {
   args.insert(args.begin(), "summary");
-  std::ostringstream out, err;
-  std::streambuf* old_out = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
-  CommandRun r;
-  r.code = run_companion(args, [](const std::string&) { return 0; });
-  std::cout.rdbuf(old_out);
-  std::cerr.rdbuf(old_err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return cadenzo(std::filesystem::current_path().string(), args);
 }
 
 // A fresh data directory made current, with empty LOG and BIKE files; both

@@ -132,7 +132,7 @@ TEST(SummaryPlot, APngHasABarPerPeriodAsHighAsItsMiles) {
   SummaryDir dir;
   add_three_months();
   const std::string file = dir.path("miles.png");
-  const CommandRun r = run_summary({"--plot", file});
+  const Ran r = run_summary({"--plot", file});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("2026-04"), std::string::npos);  // the table as well
 
@@ -221,7 +221,7 @@ TEST(SummaryPlot, AnEmptyLogDrawsItsAxesAndSaysSo) {
 
 TEST(SummaryPlot, AFileThatCannotBeWrittenIsSaid) {
   SummaryDir dir;
-  const CommandRun r = run_summary({"--plot", dir.path("no/such/dir/miles.png")});
+  const Ran r = run_summary({"--plot", dir.path("no/such/dir/miles.png")});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "cadenzo summary: cannot write " + dir.path("no/such/dir/miles.png") +
                        ": No such file or directory\n");

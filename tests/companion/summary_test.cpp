@@ -5,11 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "companion/companion.h"
 #include "tests/companion/summary_kit.h"
 
 namespace cz::testing {
@@ -35,7 +38,7 @@ void add_small_log() {
 TEST(Summary, CsvGivesEveryFigureAsProgramsReadThem) {
   SummaryDir dir;
   add_small_log();
-  const CommandRun r = run_summary({"--csv"});
+  const Ran r = run_summary({"--csv"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(
@@ -56,7 +59,7 @@ TEST(Summary, CsvGivesEveryFigureAsProgramsReadThem) {
 TEST(Summary, TheTableAlignsTheSameFigures) {
   SummaryDir dir;
   add_small_log();
-  const CommandRun r = run_summary({});
+  const Ran r = run_summary({});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "Rides per month, all dates\n"
@@ -83,7 +86,7 @@ TEST(Summary, RidingTimeIsSummedInSecondsAndShownAsHours) {
   add_ride("2026-03-01", 100, 20, 59, 59, "a");
   add_ride("2026-03-02", 50, 5, 3, 10, "a");
   add_ride("2026-04-01", 12.5, 0, 0, 0, "a");
-  const CommandRun r = run_summary({"--csv"});
+  const Ran r = run_summary({"--csv"});
   EXPECT_NE(r.out.find("\r\nperiod,2026-03,2026-03-01,2026-03-31,2,150.00,93789,26:03:09,5.8,100."
                        "00,2026-03-01,"),
             std::string::npos)
@@ -98,7 +101,7 @@ TEST(Summary, RidingTimeIsSummedInSecondsAndShownAsHours) {
 
 // The rows of the CSV of `args`: section and label, then rides and miles.
 std::vector<std::string> rows_of(const std::vector<std::string>& args) {
-  const CommandRun r = run_summary(args);
+  const Ran r = run_summary(args);
   EXPECT_EQ(r.code, 0) << r.err;
   std::vector<std::string> rows;
   std::istringstream in(r.out);
@@ -159,7 +162,7 @@ TEST(Summary, ARangeSaysHowManyRidesWithoutADateItLeftOut) {
   add_ride("2026-05-01", 10, 0, 30, 0, "");
   add_ride("", 20, 1, 0, 0, "");
   add_ride("", 30, 1, 0, 0, "");
-  const CommandRun r = run_summary({"--from", "2026-01-01"});
+  const Ran r = run_summary({"--from", "2026-01-01"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("Rides per month, from 2026-01-01\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("no date"), std::string::npos) << r.out;
@@ -176,7 +179,7 @@ TEST(Summary, BicyclesOfOneNameAreOneLine) {
   add_bicycle("colnago", 10);
   add_bicycle("Colnago ", 20.25);
   add_ride("2026-05-01", 10, 0, 30, 0, "COLNAGO");
-  const CommandRun r = run_summary({});
+  const Ran r = run_summary({});
   EXPECT_NE(r.out.find("\nColnago +      1      10.00       30.25        40.25\n"),
             std::string::npos)
       << r.out;
@@ -202,7 +205,7 @@ TEST(Summary, AnEmptyLogHasOnlyItsTotalAndTheBicyclesPrevMiles) {
 TEST(Summary, MissingFilesReadAsEmptyAndStayMissing) {
   testkit::TempDir empty;
   testkit::ScopedCwd cwd(empty.path());
-  const CommandRun r = run_summary({"--by", "year"});
+  const Ran r = run_summary({"--by", "year"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "Rides per year, all dates\n"
@@ -241,9 +244,9 @@ TEST(Summary, KeyFilesThatMustBeRebuiltAreRebuiltAndSaidSo) {
   add_small_log();
   close(LOG_FILE);
   ASSERT_EQ(unlink("LOG.K01"), 0);
-  const CommandRun r = run_summary({"--csv"});
+  const Ran r = run_summary({"--csv"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.err, "cadenzo summary: the key files of LOG.DAT did not match it and were rebuilt\n");
+  EXPECT_EQ(r.err, "cadenzo summary: rebuilding the key files of LOG.DAT\n");
   EXPECT_NE(r.out.find("\r\ntotal,,,,5,117.75,"), std::string::npos) << r.out;
 }
 
@@ -251,9 +254,9 @@ TEST(Summary, ADamagedFileIsNamedAndNothingIsWritten) {
   SummaryDir dir;
   close(BIKE);
   std::ofstream("BIKE.DAT", std::ios::trunc) << "not a data file";
-  const CommandRun r = run_summary({});
+  const Ran r = run_summary({});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "cadenzo summary: BIKE.DAT: error 36 INVALID DATA FILE\n");
+  EXPECT_EQ(r.err, "cadenzo summary: cannot open BIKE.DAT: INVALID DATA FILE (error 36)\n");
   EXPECT_EQ(r.out, "");
 }
 
@@ -267,15 +270,14 @@ TEST(Summary, OutputThatCannotBeWrittenIsAFailure) {
   SummaryDir dir;
   add_ride("2026-05-01", 10, 0, 30, 0, "");
   RefusingOutput refusing;
-  std::ostringstream err;
   std::streambuf* old_out = std::cout.rdbuf(&refusing);
-  std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
+  ::testing::internal::CaptureStderr();
   const int code = run_companion({"summary", "--csv"}, [](const std::string&) { return 0; });
+  const std::string err = ::testing::internal::GetCapturedStderr();
   std::cout.rdbuf(old_out);
   std::cout.clear();
-  std::cerr.rdbuf(old_err);
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(err.str(), "cadenzo summary: cannot write the summary to standard output\n");
+  EXPECT_EQ(err, "cadenzo summary: cannot write the summary to standard output\n");
 }
 
 TEST(Summary, BadArgumentsAreACommandLineError) {
@@ -296,7 +298,7 @@ TEST(Summary, BadArgumentsAreACommandLineError) {
   for (const auto& c : kCases) {
     std::string shown;
     for (const auto& a : c.args) shown += a + " ";
-    const CommandRun r = run_summary(c.args);
+    const Ran r = run_summary(c.args);
     EXPECT_EQ(r.code, 2) << shown;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
     EXPECT_EQ(r.err.rfind("cadenzo summary: ", 0), 0u) << shown << "\n" << r.err;
