@@ -17,10 +17,6 @@ const char* const kDataFiles[] = {"PERSON.DAT", "BIKE.DAT", "LOG.DAT", "GEAR.DAT
 const char* const kKeyFiles[] = {"PERSON.K01", "BIKE.K01", "BIKE.K02",
                                  "LOG.K01",    "GEAR.K01", "CALORIE.K01"};
 
-std::vector<std::string> cadenzo_in(const std::string& dir) {
-  return {build_path("frame/cadenzo"), "--data", dir};
-}
-
 // The menu entries' first cells, in entry order.
 const int kEntryAt[12][2] = {{9, 15},  {9, 47},  {11, 15}, {11, 47}, {13, 15}, {13, 47},
                              {15, 15}, {15, 47}, {17, 15}, {17, 47}, {19, 15}, {19, 47}};
@@ -37,13 +33,6 @@ int highlighted(const TmuxPane& pane) {
   return found;
 }
 
-// n cells of a row from a column, as UTF-8.
-std::string text_at(const Screen& s, int row, int col, int n) {
-  std::string out;
-  for (int c = col; c < col + n; ++c) out += s.at(row, c).text;
-  return out;
-}
-
 bool highlight_becomes(const TmuxPane& pane, int entry) {
   return pane.wait_until([&] { return highlighted(pane) == entry; });
 }
@@ -57,8 +46,8 @@ TEST_P(TerminalTypes, FirstStartCreatesTheFilesShowsTheMenuAndEndsWith0) {
   ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
   ASSERT_TRUE(highlight_becomes(pane, 1)) << pane.dump();
   const Screen s = pane.screen();
-  EXPECT_EQ(text_at(s, 1, 1, 13), "          ╔╦═");
-  EXPECT_EQ(text_at(s, 9, 11, 34), "║║  Personal Information      ║║  ");
+  EXPECT_EQ(s.text(1, 1, 13), "          ╔╦═");
+  EXPECT_EQ(s.text(9, 11, 34), "║║  Personal Information      ║║  ");
   EXPECT_EQ(s.at(1, 11).pc_attr(), 0x1E);
   EXPECT_EQ(s.at(2, 29).pc_attr(), 0x1C);  // the title's painted area
   EXPECT_EQ(s.at(22, 12).pc_attr(), 0x1C);

@@ -507,4 +507,44 @@ std::optional<ExitState> TmuxPane::wait_for_exit(std::chrono::milliseconds timeo
   return state;
 }
 
+std::string Screen::text(int row, int col, int n) const {
+  std::string out;
+  for (int c = col; c < col + n; ++c) out += at(row, c).text;
+  return out;
+}
+
+std::vector<std::string> cadenzo_in(const std::string& dir) {
+  return {build_path("frame/cadenzo"), "--data", dir};
+}
+
+bool shows(const TmuxPane& pane, int row, int col, const std::string& text) {
+  int cells = 0;
+  for (unsigned char c : text) cells += (c & 0xC0) != 0x80 ? 1 : 0;  // UTF-8 characters
+  return pane.wait_until([&] { return pane.screen().text(row, col, cells) == text; });
+}
+
+bool gone(const TmuxPane& pane, std::string_view text) {
+  return pane.wait_until([&] {
+    for (const std::string& row : pane.rows())
+      if (row.find(text) != std::string::npos) return false;
+    return true;
+  });
+}
+
+void choose_menu_entry(const TmuxPane& pane, int downs) {
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  for (int i = 0; i < downs; ++i) pane.keys({"Down"});
+  pane.keys({"Enter"});
+}
+
+void leave_program(const TmuxPane& pane, std::string_view window) {
+  pane.keys({"Escape"});
+  ASSERT_TRUE(gone(pane, window)) << pane.dump();
+  pane.keys({"Escape"});
+  const auto end = pane.wait_for_exit();
+  ASSERT_TRUE(end) << pane.dump();
+  EXPECT_EQ(end->code, 0);
+  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+}
+
 }  // namespace cz::e2e

@@ -84,6 +84,8 @@ struct Screen {
   // 1-based, like the program's own rows and columns.
   const TermCell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
   std::string row_text(int row) const;  // with trailing blanks
+  // n cells of a row from a column, as UTF-8.
+  std::string text(int row, int col, int n) const;
 };
 
 // How the program left the terminal.
@@ -183,6 +185,27 @@ class TmuxPane {
   std::string cwd_;
   bool own_cwd_ = false;
 };
+
+// ---- steps through the program itself ------------------------------------------
+
+// The program on the data files of `dir`: cadenzo --data DIR.
+std::vector<std::string> cadenzo_in(const std::string& dir);
+
+// Waits until the cells from (row, col) show `text`, one cell a character.
+bool shows(const TmuxPane& pane, int row, int col, const std::string& text);
+
+// Waits until no row shows `text`.
+bool gone(const TmuxPane& pane, std::string_view text);
+
+// Waits for the main menu and chooses the entry `downs` rows below the first
+// of the left column.
+void choose_menu_entry(const TmuxPane& pane, int downs);
+
+// Esc leaves the screen that shows `window` (a text no other screen has), Esc
+// then leaves the main menu: the program ends with 0 and the terminal as it
+// was. Each Esc waits for the screen to take the one before, so that no two
+// are read as one sequence.
+void leave_program(const TmuxPane& pane, std::string_view window);
 
 }  // namespace cz::e2e
 

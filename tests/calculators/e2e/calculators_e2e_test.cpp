@@ -15,56 +15,11 @@
 namespace cz::e2e {
 namespace {
 
-std::vector<std::string> cadenzo_in(const std::string& dir) {
-  return {build_path("frame/cadenzo"), "--data", dir};
-}
-
-// n cells of a row from a column, as UTF-8.
-std::string text_at(const Screen& s, int row, int col, int n) {
-  std::string out;
-  for (int c = col; c < col + n; ++c) out += s.at(row, c).text;
-  return out;
-}
-
-bool shows(const TmuxPane& pane, int row, int col, const std::string& want) {
-  return pane.wait_until(
-      [&] { return text_at(pane.screen(), row, col, static_cast<int>(want.size())) == want; });
-}
-
-// Waits until no row shows `text`.
-bool gone(const TmuxPane& pane, std::string_view text) {
-  return pane.wait_until([&] {
-    for (const std::string& row : pane.rows())
-      if (row.find(text) != std::string::npos) return false;
-    return true;
-  });
-}
-
-// Starts at the menu and chooses the entry `downs` rows below the first.
-void open_entry(const TmuxPane& pane, int downs) {
-  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
-  for (int i = 0; i < downs; ++i) pane.keys({"Down"});
-  pane.keys({"Enter"});
-}
-
-// Esc leaves the calculator, whose window shows `window`, and Esc the menu;
-// the program ends with 0. Each Esc waits for the screen to take the one
-// before, so that no two are read as one sequence.
-void leave(const TmuxPane& pane, std::string_view window) {
-  pane.keys({"Escape"});
-  ASSERT_TRUE(gone(pane, window)) << pane.dump();
-  pane.keys({"Escape"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 0);
-  EXPECT_TRUE(end->terminal_normal()) << end->describe();
-}
-
 TEST(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
   TmuxPane pane(cadenzo_in(data.path()));
-  open_entry(pane, 3);
+  choose_menu_entry(pane, 3);
   // No set-ups yet: the form opens at once for an add.
   ASSERT_TRUE(pane.wait_for("Your Gearing Chart")) << pane.dump();
   ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
@@ -78,11 +33,11 @@ TEST(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
   pane.keys({"Enter"});
   // Chainwheel 1 in the header, its gear on freewheel 1 in the first row.
   ASSERT_TRUE(shows(pane, 11, 48, "108")) << pane.dump();
-  EXPECT_EQ(text_at(pane.screen(), 9, 48, 2), "52");
-  EXPECT_EQ(text_at(pane.screen(), 12, 48, 3), "  0");
+  EXPECT_EQ(pane.screen().text(9, 48, 2), "52");
+  EXPECT_EQ(pane.screen().text(12, 48, 3), "  0");
   pane.keys({"C-j"});
   ASSERT_TRUE(shows(pane, 8, 34, "Road")) << pane.dump();
-  leave(pane, "Bicycle Gear Calculator");
+  leave_program(pane, "Bicycle Gear Calculator");
 }
 
 TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
@@ -90,7 +45,7 @@ TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
   testkit::TempDir data;
   TmuxPane pane(cadenzo_in(data.path()));
   // A rider from the personal information first.
-  open_entry(pane, 0);
+  choose_menu_entry(pane, 0);
   ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
   pane.text("Ann");
   pane.keys({"C-j"});
@@ -98,7 +53,7 @@ TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
   pane.keys({"Escape"});
   ASSERT_TRUE(gone(pane, "Select Record to Update or Change")) << pane.dump();
   // The heart zone lists her; her zone typed in.
-  open_entry(pane, 4);
+  choose_menu_entry(pane, 4);
   ASSERT_TRUE(pane.wait_for("Press INS to add or DEL to delete a record.")) << pane.dump();
   ASSERT_TRUE(shows(pane, 6, 29, "Ann ")) << pane.dump();
   pane.keys({"Enter"});
@@ -120,12 +75,12 @@ TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
   pane.keys({"Enter"});
   ASSERT_TRUE(shows(pane, 18, 55, "117")) << pane.dump();
   const Screen s = pane.screen();
-  EXPECT_EQ(text_at(s, 14, 55, 3), "180");
-  EXPECT_EQ(text_at(s, 17, 55, 3), "153");
-  EXPECT_EQ(text_at(s, 8, 44, 6), "Age:40");
+  EXPECT_EQ(s.text(14, 55, 3), "180");
+  EXPECT_EQ(s.text(17, 55, 3), "153");
+  EXPECT_EQ(s.text(8, 44, 6), "Age:40");
   pane.keys({"Escape"});  // the age as it was: out of the form
   ASSERT_TRUE(gone(pane, "MAX HEART RATE")) << pane.dump();
-  leave(pane, "Target Heart Zone");
+  leave_program(pane, "Target Heart Zone");
 }
 
 std::string file_bytes(const std::string& path) {
@@ -137,16 +92,16 @@ TEST(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
   TmuxPane pane(cadenzo_in(data.path()));
-  open_entry(pane, 5);
+  choose_menu_entry(pane, 5);
   ASSERT_TRUE(pane.wait_for("Calories burned per minute")) << pane.dump();
   const std::string created = file_bytes(data.file("CALORIE.DAT"));
   {
     // Centred under the menu entry: rows 3 to 22, columns 16 to 65.
     const Screen s = pane.screen();
-    EXPECT_EQ(text_at(s, 3, 16, 1), "╔");
-    EXPECT_EQ(text_at(s, 22, 65, 1), "╝");
-    EXPECT_EQ(text_at(s, 7, 31, 20), "Your Weight :   0.00");
-    EXPECT_EQ(text_at(s, 9, 20, 14), "8 mph  =  0.00");
+    EXPECT_EQ(s.text(3, 16, 1), "╔");
+    EXPECT_EQ(s.text(22, 65, 1), "╝");
+    EXPECT_EQ(s.text(7, 31, 20), "Your Weight :   0.00");
+    EXPECT_EQ(s.text(9, 20, 14), "8 mph  =  0.00");
   }
   pane.keys({"C-Home"});
   pane.text("150.00");
@@ -159,8 +114,8 @@ TEST(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
                           "11.10", "12.17", "13.37", "14.63", "17.60", "21.17"};
   const Screen s = pane.screen();
   for (int row = 9; row <= 21; ++row)
-    EXPECT_EQ(text_at(s, row, 29, 5), values[row - 9]) << "row " << row;
-  leave(pane, "Your Weight :");
+    EXPECT_EQ(s.text(row, 29, 5), values[row - 9]) << "row " << row;
+  leave_program(pane, "Your Weight :");
   EXPECT_EQ(file_bytes(data.file("CALORIE.DAT")), created);
 }
 

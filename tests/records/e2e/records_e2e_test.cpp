@@ -12,10 +12,6 @@
 namespace cz::e2e {
 namespace {
 
-std::vector<std::string> cadenzo_in(const std::string& dir) {
-  return {build_path("frame/cadenzo"), "--data", dir};
-}
-
 // A list on the screen: its first row and the column its names start at.
 struct List {
   int first_row, rows, col;
@@ -23,19 +19,12 @@ struct List {
 constexpr List kRiders{11, 10, 29};
 constexpr List kBicycles{9, 12, 29};
 
-// n cells of a row from a column, as UTF-8.
-std::string text_at(const Screen& s, int row, int col, int n) {
-  std::string out;
-  for (int c = col; c < col + n; ++c) out += s.at(row, c).text;
-  return out;
-}
-
 // The names the list shows, from its first row down to its first blank row.
 std::vector<std::string> names(const TmuxPane& pane, const List& list) {
   const Screen s = pane.screen();
   std::vector<std::string> out;
   for (int r = list.first_row; r < list.first_row + list.rows; ++r) {
-    std::string t = text_at(s, r, list.col, 25);
+    std::string t = s.text(r, list.col, 25);
     t.erase(t.find_last_not_of(' ') + 1);
     if (t.empty()) break;
     out.push_back(t);
@@ -49,30 +38,12 @@ bool list_becomes(const TmuxPane& pane, const List& list, const Names& want) {
   return pane.wait_until([&] { return names(pane, list) == want; });
 }
 
-// Starts the program and chooses the menu entry `downs` rows down.
-void open_entry(const TmuxPane& pane, int downs) {
-  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
-  for (int i = 0; i < downs; ++i) pane.keys({"Down"});
-  pane.keys({"Enter"});
-}
-
-// Leaves the list with Esc and the program with Esc; it ends with 0.
-void leave(const TmuxPane& pane) {
-  pane.keys({"Escape"});
-  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
-  pane.keys({"Escape"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 0);
-  EXPECT_TRUE(end->terminal_normal()) << end->describe();
-}
-
 TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
   {
     TmuxPane pane(cadenzo_in(data.path()));
-    open_entry(pane, 0);
+    choose_menu_entry(pane, 0);
     // The riders' file is empty: the form opens at once for an add.
     ASSERT_TRUE(pane.wait_for("Update Personal Information")) << pane.dump();
     ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
@@ -100,7 +71,7 @@ TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
     // Change the first Smith: the page starts with the new name.
     pane.keys({"Down", "Enter"});
     ASSERT_TRUE(pane.wait_for("Record will be Changed")) << pane.dump();
-    EXPECT_EQ(text_at(pane.screen(), 15, 24, 12), "STATE    :IL");
+    EXPECT_EQ(pane.screen().text(15, 24, 12), "STATE    :IL");
     pane.keys({"C-Home"});
     pane.text("Jones");
     pane.keys({"C-j"});
@@ -110,12 +81,12 @@ TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
     ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
     pane.keys({"Enter"});
     ASSERT_TRUE(list_becomes(pane, kRiders, {"Smith"})) << pane.dump();
-    leave(pane);
+    leave_program(pane, "Select Record to Update or Change");
   }
   TmuxPane again(cadenzo_in(data.path()));
-  open_entry(again, 0);
+  choose_menu_entry(again, 0);
   ASSERT_TRUE(list_becomes(again, kRiders, {"baker", "Smith"})) << again.dump();
-  leave(again);
+  leave_program(again, "Select Record to Update or Change");
 }
 
 TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
@@ -123,7 +94,7 @@ TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
   testkit::TempDir data;
   {
     TmuxPane pane(cadenzo_in(data.path()));
-    open_entry(pane, 1);
+    choose_menu_entry(pane, 1);
     ASSERT_TRUE(pane.wait_for("UPDATE BICYCLE INFORMATION")) << pane.dump();
     ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
     // Name, bar, previous mileage, stem, serial: across each row, then down.
@@ -160,21 +131,21 @@ TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
     ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
     pane.keys({"Enter"});
     ASSERT_TRUE(list_becomes(pane, kBicycles, {"Trek"})) << pane.dump();
-    leave(pane);
+    leave_program(pane, "Bicycle Name");
   }
   TmuxPane again(cadenzo_in(data.path()));
-  open_entry(again, 1);
+  choose_menu_entry(again, 1);
   ASSERT_TRUE(list_becomes(again, kBicycles, {"bianchi", "Trek"})) << again.dump();
   again.keys({"Down", "Enter"});
   ASSERT_TRUE(again.wait_for("Record will be Changed")) << again.dump();
   const Screen s = again.screen();
-  EXPECT_EQ(text_at(s, 7, 4, 14), "NAME     :Trek");
-  EXPECT_EQ(text_at(s, 7, 44, 14), "BAR      :Deda");
-  EXPECT_EQ(text_at(s, 8, 4, 19), "PREV MILE: 1,500.00");
-  EXPECT_EQ(text_at(s, 9, 4, 16), "SERIAL   :WTU123");
+  EXPECT_EQ(s.text(7, 4, 14), "NAME     :Trek");
+  EXPECT_EQ(s.text(7, 44, 14), "BAR      :Deda");
+  EXPECT_EQ(s.text(8, 4, 19), "PREV MILE: 1,500.00");
+  EXPECT_EQ(s.text(9, 4, 16), "SERIAL   :WTU123");
   again.keys({"Escape"});
   ASSERT_TRUE(list_becomes(again, kBicycles, {"bianchi", "Trek"})) << again.dump();
-  leave(again);
+  leave_program(again, "Bicycle Name");
 }
 
 }  // namespace

@@ -13,25 +13,6 @@
 namespace cz::e2e {
 namespace {
 
-std::vector<std::string> cadenzo_in(const std::string& dir) {
-  return {build_path("frame/cadenzo"), "--data", dir};
-}
-
-// n cells of a row from a column, as UTF-8.
-std::string text_at(const TmuxPane& pane, int row, int col, int n) {
-  const Screen s = pane.screen();
-  std::string out;
-  for (int c = col; c < col + n; ++c) out += s.at(row, c).text;
-  return out;
-}
-
-// Waits until the cells from (row, col) show `text`, one cell a character.
-bool shows(const TmuxPane& pane, int row, int col, const std::string& text) {
-  int cells = 0;
-  for (unsigned char c : text) cells += (c & 0xC0) != 0x80 ? 1 : 0;  // UTF-8 characters
-  return pane.wait_until([&] { return text_at(pane, row, col, cells) == text; });
-}
-
 // "Total Mileage:" and the average, where the list and the form show them.
 bool total_is(const TmuxPane& pane, const std::string& total) {
   return shows(pane, 3, 46, std::string(12 - total.size(), ' ') + total);
@@ -54,27 +35,12 @@ void type_field(const TmuxPane& pane, const std::string& text) {
   pane.keys({"Enter"});
 }
 
-void open_rides(const TmuxPane& pane) {
-  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
-  pane.keys({"Down", "Down", "Enter"});
-}
-
-void leave(const TmuxPane& pane) {
-  pane.keys({"Escape"});
-  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
-  pane.keys({"Escape"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 0);
-  EXPECT_TRUE(end->terminal_normal()) << end->describe();
-}
-
 TEST(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
   {
     TmuxPane pane(cadenzo_in(data.path()));
-    open_rides(pane);
+    choose_menu_entry(pane, 2);
     // No rides yet: the form opens at once for an add.
     ASSERT_TRUE(pane.wait_for("UPDATE DAILY RIDE")) << pane.dump();
     ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
@@ -122,7 +88,7 @@ TEST(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
     pane.keys({"Enter"});
     ASSERT_TRUE(total_is(pane, "12.34")) << pane.dump();
     EXPECT_TRUE(shows(pane, 6, 37, " 2/05/92")) << pane.dump();
-    leave(pane);
+    leave_program(pane, "Total Mileage:");
   }
   // The file holds the ride left, with the average as the form showed it.
   const ProcessResult rows =
@@ -130,10 +96,10 @@ TEST(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
   EXPECT_EQ(rows.out, "1234|1630\n") << rows.err;
   // And the program started again sums the same total.
   TmuxPane again(cadenzo_in(data.path()));
-  open_rides(again);
+  choose_menu_entry(again, 2);
   ASSERT_TRUE(total_is(again, "12.34")) << again.dump();
   EXPECT_TRUE(shows(again, 6, 37, " 2/05/92")) << again.dump();
-  leave(again);
+  leave_program(again, "Total Mileage:");
 }
 
 }  // namespace
