@@ -110,13 +110,28 @@ sigset_t deadly_set() {
   return set;
 }
 
-void install(int sig, void (*handler)(int, siginfo_t*, void*)) {
+// Sets `sa` for `sig`, keeping the disposition it replaces for the destructor.
+void install(int sig, const struct sigaction& sa) {
+  if (sigaction(sig, &sa, &g_previous[sig]) == 0) g_installed[sig] = true;
+}
+
+void install_deadly(int sig) {
   struct sigaction sa {};
-  sa.sa_sigaction = handler;
+  sa.sa_sigaction = on_deadly_signal;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   // No second deadly signal may cut into a restore in progress.
   sa.sa_mask = deadly_set();
-  if (sigaction(sig, &sa, &g_previous[sig]) == 0) g_installed[sig] = true;
+  install(sig, sa);
+}
+
+// A handler that ends nothing. SA_RESTART: one sent from outside must not cut
+// a blocking call short.
+void install_harmless(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  install(sig, sa);
 }
 
 }  // namespace
@@ -137,24 +152,11 @@ TerminalSignals::TerminalSignals() {
   for_each_ending([](int s) {
     struct sigaction now {};
     sigaction(s, nullptr, &now);
-    if (now.sa_handler != SIG_IGN) install(s, on_deadly_signal);
+    if (now.sa_handler != SIG_IGN) install_deadly(s);
   });
-  for (int s : kCrashing) install(s, on_deadly_signal);
-  for (int s : kRefusedWrite) {
-    struct sigaction sa {};
-    sa.sa_handler = on_refused_write;
-    sa.sa_flags = SA_RESTART;  // one sent from outside must not cut a blocking call short
-    sigemptyset(&sa.sa_mask);
-    if (sigaction(s, &sa, &g_previous[s]) == 0) g_installed[s] = true;
-  }
-
-  if (pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-    struct sigaction sa {};
-    sa.sa_handler = on_resize;
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    if (sigaction(SIGWINCH, &sa, &g_previous[SIGWINCH]) == 0) g_installed[SIGWINCH] = true;
-  }
+  for (int s : kCrashing) install_deadly(s);
+  for (int s : kRefusedWrite) install_harmless(s, on_refused_write);
+  if (pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) == 0) install_harmless(SIGWINCH, on_resize);
 }
 
 TerminalSignals::~TerminalSignals() {
