@@ -57,11 +57,11 @@ Decoded control_byte(unsigned char byte) {
   return code != 0 ? key_result(code, 1) : ignore(1);
 }
 
-// ESC and one ASCII byte, which opens no sequence: Alt with that key, which
-// has a code only for a letter (the terminal's "meta sends escape").
+// ESC and one ASCII byte, which opens no sequence: Alt with that key (the
+// terminal's "meta sends escape"), which has a code only for a letter, as in
+// the forms that report Alt as a modifier.
 Decoded alt_with(unsigned char byte) {
-  const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-  return letter ? key_result(key::Alt(static_cast<char>(byte)), 2) : ignore(2);
+  return keydecode::code_point_key({byte}, keydecode::kAlt, 2);
 }
 
 Decoded sequence(std::string_view bytes, unsigned char introducer) {
