@@ -15,6 +15,11 @@ namespace cz {
 inline constexpr int kRows = 25;
 inline constexpr int kCols = 80;
 
+// Whether a 1-based position lies on the 80 x 25 screen.
+constexpr bool on_screen(int row, int col) {
+  return row >= 1 && row <= kRows && col >= 1 && col <= kCols;
+}
+
 // Attribute byte: bits 0-3 foreground (0-15), bits 4-6 background (0-7), bit 7 blink.
 constexpr std::uint8_t attr(int fg, int bg, bool blink = false) {
   return static_cast<std::uint8_t>((fg & 0x0F) | (bg & 0x07) << 4 | (blink ? 0x80 : 0));

@@ -71,10 +71,8 @@ int wait_key();
 bool alerted(int key);
 
 // ---- screen geometry: 1-based positions on the 80 x 25 screen ----------------
+// (on_screen, whether a position is on it, is runtime/display.h's.)
 
-constexpr bool on_screen(int row, int col) {
-  return row >= 1 && row <= kRows && col >= 1 && col <= kCols;
-}
 // The cell at a position; nullptr off the screen.
 Cell* cell_at(int row, int col);
 // Calls f(cell) for every cell of the rectangle that is on the screen.

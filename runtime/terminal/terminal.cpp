@@ -188,8 +188,7 @@ void Terminal::draw_cell(int index, const Cell& cell) {
 
 void Terminal::place_cursor() {
   const Cursor& c = wanted_cursor_;
-  const bool on_screen = c.row >= 1 && c.row <= kRows && c.col >= 1 && c.col <= kCols;
-  if (c.visible && on_screen) {
+  if (c.visible && on_screen(c.row, c.col)) {
     leaveok(stdscr, FALSE);
     wmove(stdscr, c.row - 1, c.col - 1);
     curs_set(1);
