@@ -45,6 +45,18 @@ Cell* cell_at(int row, int col) {
   return on_screen(row, col) ? &console().cells.at(row, col) : nullptr;
 }
 
+std::vector<Cell> save_cells(int row, int col, int height, int width) {
+  std::vector<Cell> saved;
+  saved.reserve(static_cast<std::size_t>(std::max(0, height) * std::max(0, width)));
+  for_each_cell(row, col, height, width, [&](const Cell& cell) { saved.push_back(cell); });
+  return saved;
+}
+
+void restore_cells(int row, int col, int height, int width, const std::vector<Cell>& saved) {
+  std::size_t i = 0;
+  for_each_cell(row, col, height, width, [&](Cell& cell) { cell = saved[i++]; });
+}
+
 void put_cell(int row, int col, unsigned char ch, int attr) {
   Cell* cell = cell_at(row, col);
   if (!cell) return;

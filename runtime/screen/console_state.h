@@ -82,6 +82,11 @@ void for_each_cell(int row, int col, int height, int width, F&& f) {
     for (int c = col; c < col + width; ++c)
       if (Cell* cell = cell_at(r, c)) f(*cell);
 }
+// The cells of a rectangle, row by row, and back again: what a window or a
+// box covers, put back when it goes.
+std::vector<Cell> save_cells(int row, int col, int height, int width);
+// REQUIRES: `saved` is save_cells of the same rectangle.
+void restore_cells(int row, int col, int height, int width, const std::vector<Cell>& saved);
 
 // The reverse of a colour swaps the low three bits of foreground and
 // background, keeping intensity and blink.

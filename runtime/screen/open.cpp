@@ -186,9 +186,7 @@ Screen open_screen(const ScreenDesc& desc, std::initializer_list<VarRef> locals)
   s->locals.assign(locals.begin(), locals.end());
   s->place = place_window(desc.height, desc.width, desc.row, desc.col, console().last_area);
   const Placement& p = s->place;
-  s->saved.reserve(static_cast<std::size_t>(p.height * p.width));
-  for (int r = p.top; r < p.top + p.height; ++r)
-    for (int c = p.left; c < p.left + p.width; ++c) s->saved.push_back(console().cells.at(r, c));
+  s->saved = detail::save_cells(p.top, p.left, p.height, p.width);
   detail::register_items(*s);
   detail::draw(*s);
   console().stack.push_back(std::move(s));
@@ -202,9 +200,7 @@ Screen::~Screen() {
   if (stack.empty()) return;  // the screen state was reset under us
   OpenScreen& s = *stack.back();
   const Placement& p = s.place;
-  std::size_t i = 0;
-  for (int r = p.top; r < p.top + p.height; ++r)
-    for (int c = p.left; c < p.left + p.width; ++c) console().cells.at(r, c) = s.saved[i++];
+  detail::restore_cells(p.top, p.left, p.height, p.width, s.saved);
   stack.pop_back();
 }
 

@@ -41,7 +41,7 @@ void stop(std::string_view message) {
   const int top = (kRows - height) / 2 + 1, left = (kCols - width) / 2 + 1;
 
   detail::Console& con = detail::console();
-  const CellGrid under = con.cells;
+  const std::vector<Cell> under = detail::save_cells(top, left, height, width);
   const Cursor cursor = con.cursor;
   const std::string bar(static_cast<std::size_t>(width - 2), '\xCD');
   detail::put_text(top, left, "\xC9" + bar + "\xBB", kBoxColour);
@@ -60,8 +60,7 @@ void stop(std::string_view message) {
     beep();
   }
   // Only the box's own cells come back: the caller's screen is as it was.
-  for (int r = top; r < top + height; ++r)
-    for (int c = left; c < left + width; ++c) con.cells.at(r, c) = under.at(r, c);
+  detail::restore_cells(top, left, height, width, under);
   con.cursor = cursor;
 }
 
