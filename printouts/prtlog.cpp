@@ -3,6 +3,7 @@
 // starts with the rider's name and the column headings and ends with its
 // number and a form feed. Columns below are print columns, 1-based.
 #include "data/declarations.h"
+#include "data/ride_average.h"
 #include "printouts/printouts.h"
 #include "runtime/report/report.h"
 
@@ -10,13 +11,12 @@ namespace cz {
 namespace {
 
 // The average speed of the ride in the buffer, miles per hour, recomputed
-// with two decimals for every ride (the stored LOG.TTEMP has the ride form's
-// one decimal and is not used).
+// by the ride form's rule for every ride and printed with two decimals (the
+// stored LOG.TTEMP has the form's one decimal and is not used).
 double average_speed = 0;
 
 void compute_average() {
-  const double time = LOG.HOUR + LOG.MIN / 60.0 + LOG.SEC / 3600.0;
-  average_speed = divide(LOG.MILE, time);
+  average_speed = ride_average_speed(LOG);
 }
 
 extern const Report kListing;
