@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "companion/data_csv.h"
 #include "runtime/cp437.h"
 #include "runtime/numbers.h"
 
@@ -142,17 +143,15 @@ std::string notes(const Summary& s) {
 
 // ---- CSV ------------------------------------------------------------------------
 
-std::string csv_field(const std::string& v) {
-  if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
-  std::string out = "\"";
-  for (char c : v) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
+// A record as the data commands write CSV (companion/data_csv.h).
 std::string csv_row(const std::vector<std::string>& fields) {
   std::string out;
-  for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csv_field(fields[i]);
-  return out + "\r\n";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ',';
+    append_csv_field(fields[i], &out);
+  }
+  out += kCsvRecordEnd;
+  return out;
 }
 
 constexpr const char* kCsvHeader[] = {
