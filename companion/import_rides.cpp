@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "companion/command.h"
+#include "companion/data_files.h"
 #include "companion/import_rides_read.h"
 #include "data/declarations.h"
 #include "data/ride_average.h"
@@ -38,13 +39,10 @@ struct Options {
   std::string bike;  // as typed, UTF-8
 };
 
+constexpr const char* kCommand = "import-rides";
+
 void report(const std::string& file, const std::string& what, long line = 0) {
-  if (line > 0) {
-    std::fprintf(stderr, "cadenzo import-rides: %s: %s (line %ld)\n", file.c_str(), what.c_str(),
-                 line);
-  } else {
-    std::fprintf(stderr, "cadenzo import-rides: %s: %s\n", file.c_str(), what.c_str());
-  }
+  say(kCommand, file + ": " + what + (line > 0 ? " (line " + std::to_string(line) + ")" : ""));
 }
 
 std::string iso_date(const CivilDate& d) {
@@ -161,15 +159,14 @@ bool in_log(const LogRecord& r) {
 bool open_log() {
   open(LOG_FILE);
   if (errorcode() == kKeyFileMustBeRebuilt) {
-    std::fprintf(stderr, "cadenzo import-rides: LOG.DAT: rebuilding its key files\n");
+    say(kCommand, "LOG.DAT: rebuilding its key files");
     build(LOG_FILE);
   } else if (errorcode() == kFileNotFound) {
     create(LOG_FILE);
     if (errorcode() == kNoError) open(LOG_FILE);
   }
   if (errorcode() == kNoError) return true;
-  std::fprintf(stderr, "cadenzo import-rides: LOG.DAT: error %d %s\n", errorcode(),
-               error().c_str());
+  say(kCommand, "LOG.DAT: error " + std::to_string(errorcode()) + " " + error());
   return false;
 }
 

@@ -7,11 +7,11 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "companion/command.h"
+#include "companion/data_files.h"
 #include "runtime/report/report.h"
 
 namespace cz::companion {
@@ -22,8 +22,7 @@ struct Arguments {
 };
 
 int fail(const std::string& what, const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "cadenzo pdf: cannot %s '%s': %s\n", what.c_str(), path.c_str(),
-               why.c_str());
+  say("pdf", "cannot " + what + " '" + path + "': " + why);
   return kFailed;
 }
 
