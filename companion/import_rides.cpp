@@ -22,6 +22,8 @@
 #include "companion/command.h"
 #include "companion/data_files.h"
 #include "companion/import_rides_read.h"
+#include "companion/summary_output.h"
+#include "companion/summary_periods.h"
 #include "data/declarations.h"
 #include "data/ride_average.h"
 #include "runtime/cp437.h"
@@ -45,30 +47,10 @@ void report(const std::string& file, const std::string& what, long line = 0) {
   say(kCommand, file + ": " + what + (line > 0 ? " (line " + std::to_string(line) + ")" : ""));
 }
 
-std::string iso_date(const CivilDate& d) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return text;
-}
-
-std::string miles_text(std::int64_t hundredths) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(hundredths / 100),
-                static_cast<long long>(hundredths % 100));
-  return text;
-}
-
-std::string time_text(std::int64_t hours, std::int64_t minutes, std::int64_t seconds) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(hours),
-                static_cast<long long>(minutes), static_cast<long long>(seconds));
-  return text;
-}
-
 // "ride of 2024-05-03, 12.34 miles, 0:45:30"
 std::string ride_text(const LogRecord& r) {
-  return "ride of " + iso_date(civil_from_day_number(r.DATE)) + ", " + miles_text(r.MILE.scaled()) +
-         " miles, " + time_text(r.HOUR.scaled(), r.MIN.scaled(), r.SEC.scaled());
+  return "ride of " + iso_date(r.DATE) + ", " + miles_text(r.MILE.scaled(), false) + " miles, " +
+         time_text(r.HOUR.scaled() * 3600 + r.MIN.scaled() * 60 + r.SEC.scaled());
 }
 
 // The calendar date, in local time, of a moment given in milliseconds since
@@ -114,8 +96,8 @@ std::string make_record(const TrackRide& ride, const std::string& file, const Op
   const double miles = ride.meters / kMetersPerMile;
   const std::int64_t hundredths = round_scaled(miles, 2, INT64_MAX / 2);
   if (hundredths > decltype(LogRecord::MILE)::limit) {
-    return of + ": " + miles_text(hundredths) + " miles are more than the log holds (" +
-           miles_text(decltype(LogRecord::MILE)::limit) + ")";
+    return of + ": " + miles_text(hundredths, false) + " miles are more than the log holds (" +
+           miles_text(decltype(LogRecord::MILE)::limit, false) + ")";
   }
   r.MILE.set_scaled(hundredths);
 
@@ -124,8 +106,8 @@ std::string make_record(const TrackRide& ride, const std::string& file, const Op
   const auto seconds =
       static_cast<std::int64_t>(std::llround(std::min(ride.moving_seconds, kSecondsShown)));
   if (seconds / 3600 > kMostHours) {
-    return of + ": a riding time of " + time_text(seconds / 3600, seconds / 60 % 60, seconds % 60) +
-           " is more than the log holds (" + time_text(kMostHours, 59, 59) + ")";
+    return of + ": a riding time of " + time_text(seconds) + " is more than the log holds (" +
+           time_text(kMostHours * 3600 + 59 * 60 + 59) + ")";
   }
   r.HOUR = seconds / 3600;
   r.MIN = seconds / 60 % 60;

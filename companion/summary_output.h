@@ -29,7 +29,7 @@ std::string selection_text(const SummaryRequest& request);
 std::string summary_table(const Summary& summary);
 std::string summary_csv(const Summary& summary);
 
-// The pieces both use, and the chart's axis.
+// The pieces both use, the chart's axis and import-rides' messages.
 // Miles of hundredths, "1,234.50" (grouped) or "1234.50".
 std::string miles_text(std::int64_t hundredths, bool grouped);
 // A whole number, "1,234" or "1234".

@@ -85,8 +85,11 @@ std::int32_t last_valid_day(PeriodKind kind, std::int32_t start) {
 }
 
 std::string iso_date(std::int32_t day) {
-  const CivilDate d = civil_from_day_number(day);
-  char text[32];
+  return iso_date(civil_from_day_number(day));
+}
+
+std::string iso_date(const CivilDate& d) {
+  char text[48];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
   return text;
 }

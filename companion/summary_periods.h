@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/dates.h"
+
 namespace cz::companion {
 
 enum class PeriodKind { kWeek, kMonth, kYear };
@@ -38,6 +40,8 @@ std::int32_t last_valid_day(PeriodKind kind, std::int32_t start);
 
 // A day as ISO 8601 "YYYY-MM-DD". REQUIRES: valid_day_number(day).
 std::string iso_date(std::int32_t day);
+// Any calendar date so, also one a day number cannot hold ("1700-05-03").
+std::string iso_date(const CivilDate& date);
 // "YYYY-MM-DD", exactly so, of a date a day number holds; nothing otherwise.
 std::optional<std::int32_t> parse_iso_date(std::string_view text);
 
