@@ -50,7 +50,6 @@ void Paper::next_line() {
 
 void Paper::eject() {
   eject_(sheet_);
-  ++sheets_;
   sheet_.marks.clear();
   begun_ = false;
 }

@@ -62,8 +62,6 @@ class Paper {
   // The sheet in the printer (if one is begun) goes out.
   void end();
 
-  int sheets() const { return sheets_; }
-
  private:
   void begin_sheet();
   void next_line();
@@ -73,7 +71,6 @@ class Paper {
   Sheet sheet_;
   bool begun_ = false;
   int line_ = 1, column_ = 1;
-  int sheets_ = 0;
 };
 
 }  // namespace cz::report_detail
