@@ -169,9 +169,11 @@ Sum shell_sum(const std::string& dir) {
 
 // ---- where the time of the scan goes ------------------------------------------------
 
-// The scan alone, as the list makes it: every ride read through the file
-// services in physical order, its mileage summed.
-double services_scan(const std::string& dir) {
+// The scan alone through the file services, in physical order through the
+// list's read buffer: as the list makes it (the one field summed,
+// `whole` false), or every ride read whole with set and next, its mileage
+// added (what the list's sum would cost without reading only that field).
+double services_scan(const std::string& dir, bool whole) {
   const fs::path home = fs::current_path();
   fs::current_path(dir);
   open(LOG_FILE);
@@ -179,8 +181,12 @@ double services_scan(const std::string& dir) {
   const auto t0 = Clock::now();
   double total = 0;
   buffer(LOG_FILE, 0.25);
-  set(LOG_FILE);
-  for (next(LOG_FILE); errorcode() == 0; next(LOG_FILE)) total += LOG.MILE;
+  if (whole) {
+    set(LOG_FILE);
+    for (next(LOG_FILE); errorcode() == 0; next(LOG_FILE)) total += LOG.MILE;
+  } else {
+    total = sum_in_physical_order(LOG_FILE, &LOG.MILE);
+  }
   buffer(LOG_FILE, 0);
   const double t = seconds_since(t0);
   close(LOG_FILE);
@@ -262,9 +268,10 @@ int run() {
     report(step, "1M rides: " + ms(a) + ", 1,000 rides: " + ms(b), a / b, 2);
   }
   // Where the time of the scan goes (for the record): the best of a few runs.
-  std::vector<double> scan, step, read, sum;
+  std::vector<double> list, scan, step, read, sum;
   for (int i = 0; i < kRounds; ++i) {
-    scan.push_back(services_scan(large));
+    list.push_back(services_scan(large, false));
+    scan.push_back(services_scan(large, true));
     step.push_back(sqlite_scan(large, every_column(), false));
     read.push_back(sqlite_scan(large, every_column(), true));
     sum.push_back(sqlite_scan(large, "SELECT sum(MILE) FROM RECORD", false));
@@ -273,7 +280,8 @@ int run() {
     const char* what;
     const std::vector<double>& times;
   } parts[] = {
-      {"the scan through the file services (set, next to the end)", scan},
+      {"the list's sum through the file services (one field)", list},
+      {"every ride read whole through the file services (next)", scan},
       {"SQLite stepping every column of every ride, none read", step},
       {"the same, every column read (sqlite3_column_*)", read},
       {"SQLite SELECT sum(MILE), in this process", sum},
