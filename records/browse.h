@@ -122,11 +122,10 @@ constexpr bool is_browse_screen(std::span<const Item> items) {
   if (!fields_named(items) || field_count(items) != kBrowseList) return false;
   const int list = item_of_field(items, kBrowseList);
   const int group = group_of(items, list);
-  auto zero_width = [&](int field) {
-    const Item& it = items[static_cast<std::size_t>(item_of_field(items, field))];
-    return it.kind == ItemKind::kEntry && it.picture.width == 0;
+  auto catcher = [&](int field) {
+    return is_catcher(items[static_cast<std::size_t>(item_of_field(items, field))]);
   };
-  return zero_width(kBrowseEscCatcher) && zero_width(kBrowseToList) &&
+  return catcher(kBrowseEscCatcher) && catcher(kBrowseToList) &&
          items[static_cast<std::size_t>(list)].kind == ItemKind::kPoint &&
          items[static_cast<std::size_t>(list)].height == 1 && group >= 0 &&
          items[static_cast<std::size_t>(group)].cols <= 1 &&

@@ -100,9 +100,7 @@ constexpr bool is_form_screen(std::span<const Item> items, int completion) {
   auto item = [&](int field) -> const Item& {
     return items[static_cast<std::size_t>(item_of_field(items, field))];
   };
-  auto catcher = [&](int field) {
-    return item(field).kind == ItemKind::kEntry && item(field).picture.width == 0;
-  };
+  auto catcher = [&](int field) { return is_catcher(item(field)); };
   return completion > kFormFirst && catcher(kFormFirst) && catcher(completion) &&
          item(completion + 1).kind == ItemKind::kPause;
 }

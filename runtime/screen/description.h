@@ -287,6 +287,12 @@ constexpr bool is_field(ItemKind k) {
          k == ItemKind::kMenu;
 }
 
+// Whether an item is a key catcher: an entry field of no width, which takes
+// nothing and only lets the procedure act on the key that reached it.
+constexpr bool is_catcher(const Item& it) {
+  return it.kind == ItemKind::kEntry && it.picture.width == 0;
+}
+
 // The number of cells a repeat group lays its members out in (1 for a group
 // of no rows).
 constexpr int cell_count(const Item& group) {

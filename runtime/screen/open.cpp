@@ -117,7 +117,7 @@ void register_items(OpenScreen& s) {
     FieldSlot f;
     f.item = static_cast<int>(i);
     f.group = s.item_group[i];
-    f.zero_width = items[i].kind == ItemKind::kEntry && items[i].picture.width == 0;
+    f.zero_width = is_catcher(items[i]);
     s.fields.push_back(f);
   }
 }
