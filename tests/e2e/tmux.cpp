@@ -531,6 +531,12 @@ bool gone(const TmuxPane& pane, std::string_view text) {
   });
 }
 
+void type_field(const TmuxPane& pane, const std::string& text) {
+  pane.keys({"C-Home"});
+  pane.text(text);
+  pane.keys({"Enter"});
+}
+
 void choose_menu_entry(const TmuxPane& pane, int downs) {
   ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
   for (int i = 0; i < downs; ++i) pane.keys({"Down"});

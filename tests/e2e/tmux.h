@@ -197,6 +197,10 @@ bool shows(const TmuxPane& pane, int row, int col, const std::string& text);
 // Waits until no row shows `text`.
 bool gone(const TmuxPane& pane, std::string_view text);
 
+// A field typed afresh: Ctrl-Home blanks what it showed, then `text` and
+// Enter.
+void type_field(const TmuxPane& pane, const std::string& text);
+
 // Waits for the main menu and chooses the entry `downs` rows below the first
 // of the left column.
 void choose_menu_entry(const TmuxPane& pane, int downs);

@@ -24,13 +24,11 @@ TEST(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
   ASSERT_TRUE(pane.wait_for("Your Gearing Chart")) << pane.dump();
   ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
   pane.text("Road");
-  pane.keys({"Enter", "C-Home"});
-  pane.text("27.00");
-  pane.keys({"Enter", "C-Home"});
-  pane.text("52");
-  pane.keys({"Enter", "Enter", "Enter", "Enter", "Enter", "C-Home"});
-  pane.text("13");
   pane.keys({"Enter"});
+  type_field(pane, "27.00");
+  type_field(pane, "52");
+  pane.keys({"Enter", "Enter", "Enter", "Enter"});
+  type_field(pane, "13");
   // Chainwheel 1 in the header, its gear on freewheel 1 in the first row.
   ASSERT_TRUE(shows(pane, 11, 48, "108")) << pane.dump();
   EXPECT_EQ(pane.screen().text(9, 48, 2), "52");
@@ -59,18 +57,13 @@ TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
   pane.keys({"Enter"});
   ASSERT_TRUE(pane.wait_for("Calculate Your Target Heart Zone")) << pane.dump();
   ASSERT_TRUE(shows(pane, 14, 55, "220")) << pane.dump();
-  pane.keys({"C-Home"});
-  pane.text("40");
-  pane.keys({"Enter", "C-Home"});
-  pane.text(".85");
-  pane.keys({"Enter"});
+  type_field(pane, "40");
+  type_field(pane, ".85");
   ASSERT_TRUE(shows(pane, 14, 55, "180")) << pane.dump();
   ASSERT_TRUE(shows(pane, 17, 55, "153")) << pane.dump();
   // Enter in the lower limit writes the record: the list again, then the
   // form with all three.
-  pane.keys({"C-Home"});
-  pane.text(".65");
-  pane.keys({"Enter"});
+  type_field(pane, ".65");
   ASSERT_TRUE(gone(pane, "MAX HEART RATE")) << pane.dump();
   pane.keys({"Enter"});
   ASSERT_TRUE(shows(pane, 18, 55, "117")) << pane.dump();
@@ -103,9 +96,7 @@ TEST(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
     EXPECT_EQ(s.text(7, 31, 20), "Your Weight :   0.00");
     EXPECT_EQ(s.text(9, 20, 14), "8 mph  =  0.00");
   }
-  pane.keys({"C-Home"});
-  pane.text("150.00");
-  pane.keys({"Enter"});
+  type_field(pane, "150.00");
   // The window closes at once; the next visit shows the weight and its table.
   ASSERT_TRUE(gone(pane, "Your Weight :")) << pane.dump();
   pane.keys({"Enter"});

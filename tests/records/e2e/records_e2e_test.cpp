@@ -101,9 +101,9 @@ TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
     pane.text("Trek");
     pane.keys({"Enter"});
     pane.text("Deda");
-    pane.keys({"Enter", "C-Home"});
-    pane.text("1500");
-    pane.keys({"Enter", "Enter"});
+    pane.keys({"Enter"});
+    type_field(pane, "1500");
+    pane.keys({"Enter"});
     pane.text("WTU123");
     pane.keys({"C-j"});
     ASSERT_TRUE(list_becomes(pane, kBicycles, {"Trek"})) << pane.dump();

@@ -28,13 +28,6 @@ bool cursor_at(const TmuxPane& pane, int row, int col) {
   });
 }
 
-// A number field typed afresh: Ctrl-Home blanks what it showed.
-void type_field(const TmuxPane& pane, const std::string& text) {
-  pane.keys({"C-Home"});
-  pane.text(text);
-  pane.keys({"Enter"});
-}
-
 TEST(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
