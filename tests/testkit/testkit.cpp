@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace cz::testkit {
@@ -28,6 +30,11 @@ ScopedCwd::ScopedCwd(const std::string& dir) : previous_(std::filesystem::curren
 ScopedCwd::~ScopedCwd() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string escaped(std::string_view bytes) {

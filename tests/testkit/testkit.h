@@ -34,6 +34,10 @@ class ScopedCwd {
   std::string previous_;
 };
 
+// The whole of the file at `path`, byte for byte; empty when it cannot be
+// read.
+std::string file_bytes(const std::string& path);
+
 // Bytes as a C string literal would spell them, with \e for ESC: terminal
 // input and output in a failure message.
 std::string escaped(std::string_view bytes);

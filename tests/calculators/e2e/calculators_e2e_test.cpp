@@ -3,8 +3,6 @@
 // heart rates, a weight its calorie table, kept for the next visit.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,18 +74,13 @@ TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
   leave_program(pane, "Target Heart Zone");
 }
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
   TmuxPane pane(cadenzo_in(data.path()));
   choose_menu_entry(pane, 5);
   ASSERT_TRUE(pane.wait_for("Calories burned per minute")) << pane.dump();
-  const std::string created = file_bytes(data.file("CALORIE.DAT"));
+  const std::string created = testkit::file_bytes(data.file("CALORIE.DAT"));
   {
     // Centred under the menu entry: rows 3 to 22, columns 16 to 65.
     const Screen s = pane.screen();
@@ -107,7 +100,7 @@ TEST(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
   for (int row = 9; row <= 21; ++row)
     EXPECT_EQ(s.text(row, 29, 5), values[row - 9]) << "row " << row;
   leave_program(pane, "Your Weight :");
-  EXPECT_EQ(file_bytes(data.file("CALORIE.DAT")), created);
+  EXPECT_EQ(testkit::file_bytes(data.file("CALORIE.DAT")), created);
 }
 
 }  // namespace
