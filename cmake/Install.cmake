@@ -16,8 +16,11 @@
 
 include(GNUInstallDirs)
 
-# Directories made by the install are 0755 whatever the umask of whoever
-# installs or packages.
+# Directories made by the install are 0755 less the umask of whoever
+# installs: never group-writable (0775 under umask 002), but a stricter umask
+# still takes its bits away (CMake applies it to the directories it makes).
+# The package's directories are made 0755 whatever the umask by
+# cmake/debian/directories.cmake.
 set(_cz_dir_permissions
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(_cz_file_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
