@@ -31,6 +31,12 @@ std::uint64_t magnitude(std::int64_t n) {
   return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
 }
 
+// The minus of a negative number, as a string to append to (GCC 12 reports a
+// false overlap for "literal" + string at -O3).
+std::string sign(std::int64_t n) {
+  return n < 0 ? "-" : "";
+}
+
 std::string longest_miles(const Totals& t, bool grouped) {
   return t.rides == 0 ? "" : miles_text(t.longest, grouped);
 }
@@ -188,11 +194,11 @@ std::string miles_text(std::int64_t hundredths, bool grouped) {
   const std::uint64_t m = magnitude(hundredths);
   char fraction[4];
   std::snprintf(fraction, sizeof fraction, ".%02u", static_cast<unsigned>(m % 100));
-  return (hundredths < 0 ? "-" : "") + integer_text(m / 100, grouped) + fraction;
+  return sign(hundredths) + integer_text(m / 100, grouped) + fraction;
 }
 
 std::string count_text(std::int64_t n, bool grouped) {
-  return (n < 0 ? "-" : "") + integer_text(magnitude(n), grouped);
+  return sign(n) + integer_text(magnitude(n), grouped);
 }
 
 std::string time_text(std::int64_t seconds) {
@@ -200,7 +206,7 @@ std::string time_text(std::int64_t seconds) {
   char rest[8];
   std::snprintf(rest, sizeof rest, ":%02u:%02u", static_cast<unsigned>(s / 60 % 60),
                 static_cast<unsigned>(s % 60));
-  return (seconds < 0 ? "-" : "") + std::to_string(s / 3600) + rest;
+  return sign(seconds) + std::to_string(s / 3600) + rest;
 }
 
 std::string number_text(double v, int decimals, bool grouped) {

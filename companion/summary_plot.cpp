@@ -263,7 +263,9 @@ std::string svg_texts(const Drawing& d) {
       std::snprintf(head, sizeof head, " transform=\"rotate(-90 %.1f %.1f)\"", t.x, t.y);
       out += head;
     }
-    out += ">" + xml_escaped(t.text) + "</text>\n";
+    out += '>';
+    out += xml_escaped(t.text);
+    out += "</text>\n";
   }
   return out + "</g>\n";
 }

@@ -443,7 +443,8 @@ std::string TmuxPane::dump() const {
   int n = 0;
   for (const std::string& row : rows()) {
     ++n;
-    s += (n < 10 ? " " : "") + std::to_string(n) + "|" + row + "\n";
+    if (n < 10) s += ' ';
+    s += std::to_string(n) + "|" + row + "\n";
   }
   return s;
 }

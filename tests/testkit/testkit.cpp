@@ -73,7 +73,8 @@ std::vector<std::string> query_rows(const std::string& path, const std::string& 
     std::string row;
     for (int c = 0; c < sqlite3_column_count(q); ++c) {
       const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, c));
-      row += (c ? "|" : "") + std::string(t ? t : "NULL");
+      if (c > 0) row += '|';
+      row += t ? t : "NULL";
     }
     rows.push_back(row);
   }
