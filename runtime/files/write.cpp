@@ -286,7 +286,10 @@ class BulkPositions {
 };
 
 // Adds every record `fill` gives, after removing all there are when
-// `replace`, as one bulk change.
+// `replace`, as one bulk change. The new stamp is its first write, as the
+// first trigger's is in a single add: the journal of a change cut short then
+// holds the META page, which bears the file id that tells open the journal
+// is the data file's own (runtime/files/disk.h: check_journal).
 void add_many(File& file, bool replace, const std::function<bool()>& fill, const char* service) {
   ensure_open(file, service);
   File::State& st = file.state();
@@ -294,10 +297,9 @@ void add_many(File& file, bool replace, const std::function<bool()>& fill, const
   BulkMode bulk(st.db.get());
   if (!bulk.status().ok()) return post(bulk.status());
   Status s = transaction(file, [&] {
-    if (replace) {
-      Status erased = store::exec(st.db.get(), erase_all_sql(file.decl()));
-      if (!erased.ok()) return erased;
-    }
+    Status changed = store::run(st.stmt(kNewStamp));
+    if (changed.ok() && replace) changed = store::exec(st.db.get(), erase_all_sql(file.decl()));
+    if (!changed.ok()) return changed;
     BulkPositions positions;
     while (fill()) {
       compute_keys(file, file.record(), &st.new_keys);
@@ -305,7 +307,7 @@ void add_many(File& file, bool replace, const std::function<bool()>& fill, const
       if (added.ok()) added = insert_record(file, pos);
       if (!added.ok()) return added;
     }
-    return store::run(st.stmt(kNewStamp));
+    return Status();
   });
   if (!s.ok()) return post(s);
   if (replace || pos != 0) st.current = pos;

@@ -2,6 +2,7 @@
 // none of them on the disk.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -122,6 +123,50 @@ TEST(AddAll, AFullDiskAnywhereLeavesNoneOfTheRecords) {
   open(SAMPLE);
   ASSERT_EQ(errorcode(), 0);
   EXPECT_EQ(positions(SAMPLE_BYNAME).size(), 600u);
+}
+
+// How many records the bulk change below gives before its process ends.
+int g_records_before_the_end = 0;
+
+// Adds g_records_before_the_end records in one bulk change and ends the
+// process in the middle of it, as a kill or a crash would.
+int ends_inside_a_bulk_change() {
+  open(SAMPLE);
+  if (errorcode() != 0) return 2;
+  int given = 0;
+  add_all(SAMPLE, [&] {
+    if (given == g_records_before_the_end) _exit(0);
+    clear(SAMPLE);
+    SAM.NAME = "cut" + std::to_string(given++ % 10);
+    return true;
+  });
+  return 3;  // not reached
+}
+
+// A bulk change cut short leaves a journal that is seen to be the data
+// file's own and rolls the change back: cut before any page of the data file
+// was written (its journal holds pages, the file is untouched), and after
+// the page cache ran over and pages were written into the file.
+TEST(AddAll, CutShortItIsRolledBackByTheNextOpen) {
+  for (const int records : {10, 60000}) {
+    DataDir dir;
+    populate(200);
+    close(SAMPLE);
+    const std::string before = file_bytes("SAMPLE.DAT");
+    g_records_before_the_end = records;
+    ASSERT_EQ(in_child(ends_inside_a_bulk_change), 0) << records;
+    ASSERT_FALSE(file_bytes("SAMPLE.DAT-journal").empty()) << records;
+    if (records > 10) {
+      EXPECT_NE(file_bytes("SAMPLE.DAT"), before) << "no page was written";
+    }
+    open(SAMPLE);
+    if (errorcode() == kKeyFileMustBeRebuilt) build(SAMPLE);
+    ASSERT_EQ(errorcode(), 0) << records << ": " << files_testing::error_detail();
+    EXPECT_EQ(physical_positions(SAMPLE).size(), 200u) << records;
+    EXPECT_EQ(positions(SAMPLE_BYNAME).size(), 200u) << records;
+    close(SAMPLE);
+    EXPECT_TRUE(verify(SAMPLE).sound()) << records;
+  }
 }
 
 }  // namespace
