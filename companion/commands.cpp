@@ -2,6 +2,8 @@
 // subcommand per entry of kCommands, the data directory entered (and taken)
 // for the commands that use it, and every way a command can end turned into
 // its exit code.
+#include <signal.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
@@ -48,6 +50,19 @@ std::optional<std::string> command_word(const std::vector<std::string>& args) {
     return word;
   }
   return std::nullopt;
+}
+
+// A write beyond the file size limit (ulimit -f) fails with EFBIG, and the
+// command reports it as that write's failure (DISK IS FULL for a data file,
+// its change rolled back), as the program does (runtime/terminal/signals.h)
+// instead of dying of SIGXFSZ. Caught rather than ignored, so that a program
+// started from here does not inherit it ignored.
+void refuse_writes_beyond_the_size_limit() {
+  struct sigaction sa {};
+  sa.sa_handler = [](int) {};
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 std::string& start_directory() {
@@ -103,6 +118,7 @@ int run_companion(const std::vector<std::string>& args, const EnterDataDirectory
 
   std::error_code no_start;
   start_directory() = std::filesystem::current_path(no_start).string();
+  refuse_writes_beyond_the_size_limit();
 
   std::size_t chosen = 0;
   while (chosen < subs.size() && !subs[chosen]->parsed()) ++chosen;

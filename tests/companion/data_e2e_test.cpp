@@ -100,5 +100,37 @@ TEST(E2eData, ADirectoryInUseIsLeftAloneWithCode3) {
   EXPECT_EQ(bytes_of(dir.file("LOG.DAT")) + bytes_of(dir.file("LOG.K01")), before);
 }
 
+// Under a file size limit (ulimit -f) the write that would pass it fails
+// and is reported as that write's failure, instead of SIGXFSZ ending the
+// command: an import into a data file that cannot grow enough leaves
+// nothing behind, and an export to a file that cannot hold the CSV leaves
+// no file.
+TEST(E2eData, AFileSizeLimitFailsTheWriteNotTheCommand) {
+  testkit::TempDir dir;
+  const std::string rides = dir.file("rides.csv"), out = dir.file("out.csv");
+  std::string csv = "PREVMILE,DATE,MILE,HOUR,MIN,SEC,TTEMP,BIKE,C1,C2,C3,C4\r\n";
+  for (int i = 0; i < 20000; ++i)
+    csv += "0.00,2024-05-" + std::to_string(10 + i % 20) + "," + std::to_string(i % 90) +
+           ".50,1,2,3,12.00,Bike " + std::to_string(i) + ",a comment,two,three,four\r\n";
+  std::ofstream(rides, std::ios::binary) << csv;
+  // 256 KiB: the rides take several times as much, in the data file and as CSV.
+  auto limited = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"/bin/sh", "-c", "ulimit -f 256 && exec \"$0\" \"$@\"",
+                               build_path("frame/cadenzo"), "--data", dir.path()});
+    return run_process(args);
+  };
+  ProcessResult r = limited({"import", "LOG", rides});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "cadenzo import: cannot write LOG.DAT: DISK IS FULL (error 39); nothing imported\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("LOG.DAT")));
+
+  ASSERT_EQ(cadenzo(dir.path(), {"import", "LOG", rides}).code, 0);
+  r = limited({"export", "LOG", "--out", out});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "cadenzo export: cannot write " + out + ": File too large\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 }  // namespace
 }  // namespace cz::e2e
