@@ -199,7 +199,8 @@ bool has_journal_content(const std::string& path) {
   return file_size(real + "-journal") > 0 || file_size(real + "-wal") > 0;
 }
 
-Status probe_database(const std::string& path, int journal_format, int damaged_code) {
+Status probe_database(const std::string& path, int journal_format, int damaged_code,
+                      bool journal_pending) {
   struct stat link {};
   struct stat target {};
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
@@ -229,7 +230,7 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
   if (h[kWriteVersionOffset] != journal_format || h[kReadVersionOffset] != journal_format)
     return damaged(" is not in rollback-journal mode");
 
-  if (has_journal_content(path)) return {};
+  if (journal_pending) return {};
   auto size = static_cast<std::uint64_t>(st.st_size);
   if (size % page_size != 0) return damaged(": size is not a whole number of pages");
   if (be32(h + kChangeCounterOffset) == be32(h + kValidForOffset) &&

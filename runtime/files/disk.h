@@ -24,10 +24,12 @@ inline constexpr int kRollbackJournal = 1;
 //   - not a regular file, empty, not an SQLite 3 header, a page size SQLite
 //     never writes, another journal format than `journal_format`, or shorter
 //     than its header's page count: `damaged_code`
-// The size checks are left to SQLite while a journal or write-ahead log with
-// content lies beside the file: until it is rolled back or in, the header may
-// describe pages not yet written.
-store::Status probe_database(const std::string& path, int journal_format, int damaged_code);
+// The size checks are left to SQLite when `journal_pending` (a journal or
+// write-ahead log with content lies beside the file: has_journal_content,
+// which the caller has asked already): until it is rolled back or in, the
+// header may describe pages not yet written.
+store::Status probe_database(const std::string& path, int journal_format, int damaged_code,
+                             bool journal_pending);
 
 // The rollback journal beside the data file at `path`, when SQLite would roll
 // it back into the file: 92 when it cannot be the file's own (it was left

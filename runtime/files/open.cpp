@@ -170,9 +170,11 @@ Status connect(File& file, Format* format, bool* without_views) {
   File::State& st = file.state();
   const FileDecl& decl = file.decl();
   std::string path = data_path(decl);
-  Status s = probe_database(path, kRollbackJournal, kInvalidDataFile);
+  // Without a journal or log beside the file there is nothing to check.
+  const bool journal_pending = has_journal_content(path);
+  Status s = probe_database(path, kRollbackJournal, kInvalidDataFile, journal_pending);
   if (!s.ok()) return s;
-  s = check_journal(path, has_journal_content(path) ? file_id_as_it_is(path) : "");
+  if (journal_pending) s = check_journal(path, file_id_as_it_is(path));
   if (!s.ok()) return s;
   s = st.db.open(path, kOpenFlags);
   if (!s.ok()) return s;
@@ -217,7 +219,7 @@ Status check_key_file(File& file, std::size_t k, bool* comparable) {
   if (has_journal_content(path))
     return Status::error(kKeyFileMustBeRebuilt,
                          "has a journal beside it: a write to it was cut short");
-  Status s = probe_database(path, kRollbackJournal, kKeyFileMustBeRebuilt);
+  Status s = probe_database(path, kRollbackJournal, kKeyFileMustBeRebuilt, false);
   if (!s.ok()) return s;
   s = attach(st.db.get(), path, schema);
   if (!s.ok()) return s;
