@@ -4,6 +4,7 @@
 // Nothing is written: the connection is the one open makes, and only reads.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/errors.h"
@@ -21,13 +22,15 @@ namespace files_detail {
 namespace {
 
 // A detail that begins with the file's name ("LOG.K01 is not an SQLite 3
-// database", "LOG.K01: Permission denied"), without it.
+// database", "LOG.K01: Permission denied"), without it; one that names
+// another file first ("LOG.DAT-journal cannot be ...") as it is.
 std::string without_name(const std::string& detail, const std::string& name) {
-  if (detail.rfind(name, 0) != 0) return detail;
-  std::string rest = detail.substr(name.size());
-  if (rest.rfind(": ", 0) == 0) return rest.substr(2);
-  if (rest.rfind(" ", 0) == 0) return rest.substr(1);
-  return rest;
+  for (const std::string_view after : {": ", " "}) {
+    if (detail.size() > name.size() && detail.compare(0, name.size(), name) == 0 &&
+        std::string_view(detail).substr(name.size(), after.size()) == after)
+      return detail.substr(name.size() + after.size());
+  }
+  return detail;
 }
 
 // The rows of a one-column query, each as a text.

@@ -118,6 +118,33 @@ TEST(DataCheck, MissingAndDamagedFiles) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("CALORIE.K01")));
 }
 
+// A journal that cannot be the data file's own: named in full, and the
+// file left alone.
+TEST(DataCheck, AForeignJournalIsNamed) {
+  TempDir dir;
+  fill(dir);
+  // A rollback journal of one page, none of LOG.DAT's: its header (magic,
+  // one page record, nonce, the size it began at, sector and page size),
+  // then the record (page number, the page, checksum).
+  auto be32 = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  std::string journal = std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + be32(1) + be32(0) +
+                        be32(1) + be32(512) + be32(4096);
+  journal.resize(512, '\0');
+  journal += be32(2) + std::string(4096, '\0') + be32(0);
+  write_file(dir.file("LOG.DAT-journal"), journal);
+  const std::string records = bytes_of(dir.file("LOG.DAT"));
+  const Ran r = cadenzo(dir.path(), {"check", "--repair"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "cadenzo check: LOG.DAT: the journal beside it cannot be its own: LOG.DAT-journal "
+            "cannot be the journal of LOG.DAT: it holds no page of the file's\n"
+            "cadenzo check: 1 problem found\n");
+  EXPECT_EQ(bytes_of(dir.file("LOG.DAT")), records);
+  EXPECT_EQ(bytes_of(dir.file("LOG.DAT-journal")), journal);
+}
+
 // A data file made before the view was part of its format: check says so,
 // --repair adds it, and export and import add it on their way too.
 TEST(DataCheck, ADataFileWithoutItsViewIsGivenIt) {
