@@ -79,10 +79,9 @@ std::string column_definition(const FieldDecl& f, Format format) {
     if (format == Format::kCurrent) c += " AND trim(" + name + ", " + cp437_literal() + ") = ''";
     return c + ")";
   }
-  std::int64_t hi = f.type == FieldType::Long ? INT32_MAX : decimal_limit(f.digits);
-  std::int64_t lo = f.type == FieldType::Long ? std::int64_t{INT32_MIN} : -hi;
-  return name + " INTEGER NOT NULL CHECK(" + name + " BETWEEN " + std::to_string(lo) + " AND " +
-         std::to_string(hi) + ")";
+  const NumberRange r = number_range(f);
+  return name + " INTEGER NOT NULL CHECK(" + name + " BETWEEN " + std::to_string(r.lowest) +
+         " AND " + std::to_string(r.highest) + ")";
 }
 
 const char* stamp_column(Format format) {
@@ -347,11 +346,6 @@ std::string order_sql(const FileDecl& decl, int order, int direction, bool beyon
       " AS k LEFT JOIN " + table("main", kRecordTable) + " AS r ON r." + pos() + " = k." + pos();
   if (beyond) sql += " WHERE (k.\"VALUE\", k." + pos() + ")" + cmp + "(?1, ?2)";
   return sql + " ORDER BY k.\"VALUE\"" + dir + ", k." + pos() + dir;
-}
-
-std::string field_scan_sql(const FileDecl& decl, std::size_t field) {
-  return "SELECT " + quoted(decl.fields[field].name) + " FROM " + table("main", kRecordTable) +
-         " ORDER BY " + pos();
 }
 
 std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> fields) {

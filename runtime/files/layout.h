@@ -112,10 +112,6 @@ std::string key_statement_sql(const FileDecl& decl, std::size_t k, KeyStatement 
 // ?1 = value, ?2 = pos.
 std::string order_sql(const FileDecl& decl, int order, int direction, bool beyond);
 
-// One numeric field of every record in physical order: the column of
-// decl.fields[field], nothing else.
-std::string field_scan_sql(const FileDecl& decl, std::size_t field);
-
 // Some fields of every record in physical order: the columns of
 // decl.fields[i] for each i of `fields`, in that order (the position alone
 // when there is none).

@@ -198,36 +198,6 @@ bool bof(File& file) {
   return end;
 }
 
-double sum_in_physical_order(File& file, const void* field) {
-  ensure_open(file, "SUM");
-  const FileDecl& decl = file.decl();
-  const auto offset = static_cast<const unsigned char*>(field) - file.record();
-  std::size_t index = 0;
-  while (index < decl.fields.size() && decl.fields[index].offset != offset) ++index;
-  assert(index < decl.fields.size() && decl.fields[index].type != FieldType::String);
-  const FieldDecl& f = decl.fields[index];
-  const double scale = f.type == FieldType::Decimal ? static_cast<double>(pow10(f.decimals)) : 1;
-  const std::int64_t limit = f.type == FieldType::Decimal ? decimal_limit(f.digits) : INT32_MAX;
-  const std::int64_t lowest = f.type == FieldType::Decimal ? -limit : INT32_MIN;
-
-  File::State& st = file.state();
-  store::Stmt q;
-  Status s = store::prepare(st.db.get(), field_scan_sql(decl, index), &q);
-  if (!s.ok()) fatal(file, "SUM", s);
-  double total = 0;
-  int rc;
-  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-    const std::int64_t v = sqlite3_column_int64(q.get(), 0);
-    if (sqlite3_column_type(q.get(), 0) != SQLITE_INTEGER || v < lowest || v > limit)
-      fatal(file, "SUM", Status::error(kInvalidDataFile, std::string("a damaged ") + f.name));
-    // As the buffer's field converts itself: the scaled value over 10^d.
-    total += static_cast<double>(v) / scale;
-  }
-  if (rc != SQLITE_DONE) fatal(file, "SUM", store::from_sqlite(rc, st.db.get()));
-  clear_error();
-  return total;
-}
-
 void skip(File& file, std::int32_t n) {
   if (!has_sequence(file)) return post(kRecordNotAvailable);
   Direction d = n >= 0 ? kForward : kBackward;

@@ -69,6 +69,35 @@ void upper_padded(std::string_view field, std::size_t width, std::string* out) {
     (*out)[i] = static_cast<char>(cp437_upper(static_cast<unsigned char>(field[i])));
 }
 
+// DECIMAL(digits, d) in packed decimal; the number of decimals does not
+// change the bytes.
+std::int64_t decimal_scaled(const unsigned char* bytes, int digits) {
+  std::int64_t v = 0;
+  int first = first_nibble(digits);
+  for (int i = first; i < first + digits; ++i) {
+    int b = bytes[i / 2];
+    int d = i % 2 == 0 ? b >> 4 : b & 0x0F;
+    v = v * 10 + (d > 9 ? 9 : d);  // a damaged digit reads as 9, as Decimal<> does
+  }
+  return (bytes[packed_size(digits) - 1] & 0x0F) == 0x0D ? -v : v;
+}
+
+// REQUIRES: |v| <= 10^digits - 1.
+void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v) {
+  std::size_t size = packed_size(digits);
+  bool negative = v < 0;
+  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  std::memset(bytes, 0, size);
+  bytes[size - 1] = negative && m != 0 ? 0x0D : 0x0C;
+  int first = first_nibble(digits);
+  for (int i = first + digits - 1; i >= first; --i) {
+    auto d = static_cast<unsigned char>(m % 10);
+    m /= 10;
+    unsigned char& b = bytes[i / 2];
+    b = static_cast<unsigned char>(i % 2 == 0 ? (b & 0x0F) | d << 4 : (b & 0xF0) | d);
+  }
+}
+
 std::int64_t number_at(const FieldDecl& f, const unsigned char* p) {
   return f.type == FieldType::Long ? long_of(p) : decimal_scaled(p, f.digits);
 }
@@ -110,38 +139,21 @@ void key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-std::int64_t decimal_limit(int digits) {
-  return pow10(digits) - 1;
-}
-
-std::int64_t decimal_scaled(const unsigned char* bytes, int digits) {
-  std::int64_t v = 0;
-  int first = first_nibble(digits);
-  for (int i = first; i < first + digits; ++i) {
-    int b = bytes[i / 2];
-    int d = i % 2 == 0 ? b >> 4 : b & 0x0F;
-    v = v * 10 + (d > 9 ? 9 : d);  // a damaged digit reads as 9, as Decimal<> does
-  }
-  return (bytes[packed_size(digits) - 1] & 0x0F) == 0x0D ? -v : v;
-}
-
-void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v) {
-  std::size_t size = packed_size(digits);
-  bool negative = v < 0;
-  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  std::memset(bytes, 0, size);
-  bytes[size - 1] = negative && m != 0 ? 0x0D : 0x0C;
-  int first = first_nibble(digits);
-  for (int i = first + digits - 1; i >= first; --i) {
-    auto d = static_cast<unsigned char>(m % 10);
-    m /= 10;
-    unsigned char& b = bytes[i / 2];
-    b = static_cast<unsigned char>(i % 2 == 0 ? (b & 0x0F) | d << 4 : (b & 0xF0) | d);
-  }
+NumberRange number_range(const FieldDecl& f) {
+  if (f.type == FieldType::Long) return {INT32_MIN, INT32_MAX};
+  const std::int64_t limit = pow10(f.digits) - 1;
+  return {-limit, limit};
 }
 
 std::int64_t number_of(const FieldDecl& f, const unsigned char* record) {
   return number_at(f, record + f.offset);
+}
+
+void set_number(const FieldDecl& f, unsigned char* field, std::int64_t v) {
+  if (f.type == FieldType::Long)
+    set_long(field, static_cast<std::int32_t>(v));
+  else
+    set_decimal_scaled(field, f.digits, v);
 }
 
 void clear_record(const FileDecl& decl, unsigned char* record, int mode) {
@@ -152,11 +164,9 @@ void clear_record(const FileDecl& decl, unsigned char* record, int mode) {
         std::memset(p, mode == kLowest ? 0x00 : mode == kHighest ? 0xFF : ' ', f.width);
         break;
       case FieldType::Long:
-        set_long(p, mode == kLowest ? INT32_MIN : mode == kHighest ? INT32_MAX : 0);
-        break;
       case FieldType::Decimal: {
-        std::int64_t limit = decimal_limit(f.digits);
-        set_decimal_scaled(p, f.digits, mode == kLowest ? -limit : mode == kHighest ? limit : 0);
+        const NumberRange r = number_range(f);
+        set_number(f, p, mode == kLowest ? r.lowest : mode == kHighest ? r.highest : 0);
         break;
       }
     }
@@ -193,14 +203,8 @@ ValueFault value_fault(const FieldDecl& f, sqlite3_value* value, unsigned char* 
   }
   if (type != SQLITE_INTEGER) return ValueFault::kNotInteger;
   std::int64_t v = sqlite3_value_int64(value);
-  if (f.type == FieldType::Long) {
-    if (v < INT32_MIN || v > INT32_MAX) return ValueFault::kOutOfRange;
-    set_long(field, static_cast<std::int32_t>(v));
-    return ValueFault::kNone;
-  }
-  std::int64_t limit = decimal_limit(f.digits);
-  if (v < -limit || v > limit) return ValueFault::kOutOfRange;
-  set_decimal_scaled(field, f.digits, v);
+  if (!number_range(f).holds(v)) return ValueFault::kOutOfRange;
+  set_number(f, field, v);
   return ValueFault::kNone;
 }
 

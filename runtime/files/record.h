@@ -23,16 +23,21 @@
 
 namespace cz::files_detail {
 
-// DECIMAL(digits, d) in packed decimal, as Decimal<N, D> lays it out; the
-// number of decimals does not change the bytes.
-std::int64_t decimal_scaled(const unsigned char* bytes, int digits);
-// REQUIRES: |v| <= 10^digits - 1.
-void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v);
-// The largest scaled value DECIMAL(digits, d) holds.
-std::int64_t decimal_limit(int digits);
+// The numbers a LONG or DECIMAL field holds (a DECIMAL's scaled by 10^d):
+// the 32 bits of a LONG, at most n digits either side of 0 for a
+// DECIMAL(n,d). REQUIRES (all four): not a string.
+struct NumberRange {
+  std::int64_t lowest, highest;
+  bool holds(std::int64_t v) const { return v >= lowest && v <= highest; }
+};
+NumberRange number_range(const FieldDecl& f);
 
-// One field's numeric value: LONG as is, DECIMAL scaled. REQUIRES: not a string.
+// One field's numeric value: LONG as is, DECIMAL scaled; a DECIMAL in packed
+// decimal, as Decimal<N, D> lays it out.
 std::int64_t number_of(const FieldDecl& f, const unsigned char* record);
+// Stores v into the field's bytes (`field`: record + f.offset).
+// REQUIRES: number_range(f).holds(v).
+void set_number(const FieldDecl& f, unsigned char* field, std::int64_t v);
 
 // Sets every field by its type: kBlank blanks and zeros, kLowest 0x00 bytes
 // and the lowest numbers, kHighest 0xFF bytes and the highest numbers.

@@ -1,10 +1,12 @@
-// Reading a few fields of every record in physical order (scan_in_physical_order).
+// Reading a few fields of every record in physical order, for work on the
+// whole file: scan_in_physical_order and sum_in_physical_order.
 //
 // One statement selects only the wanted columns, so SQLite decodes no other
-// column of a row; each value goes through decode_value(), the rule next()
-// applies to every field, straight into the record buffer.
+// column of a row; each value is checked by the rule next() applies to every
+// field (runtime/files/record.h).
 #include <cassert>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,28 @@ std::size_t field_index(const FileDecl& decl, const unsigned char* record, const
   return index;
 }
 
+// Steps through the columns of decl.fields[i] for each i of `fields`, in
+// that order, of every record in physical order, calling `row` with the
+// statement on each. `row` returns the field whose value it found damaged,
+// or null. Opens a closed file; a failure to open or to read and a damaged
+// value end the program naming `service`.
+template <class Row>
+void each_row(File& file, const char* service, std::span<const std::size_t> fields, Row row) {
+  ensure_open(file, service);
+  File::State& st = file.state();
+  store::Stmt q;
+  Status s = store::prepare(st.db.get(), fields_scan_sql(file.decl(), fields), &q);
+  if (!s.ok()) fatal(file, service, s);
+  int rc;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+    if (const FieldDecl* bad = row(q.get()))
+      fatal(file, service,
+            Status::error(kInvalidDataFile, std::string("bad value in ") + bad->name));
+  }
+  if (rc != SQLITE_DONE) fatal(file, service, store::from_sqlite(rc, st.db.get()));
+  clear_error();
+}
+
 // Puts the buffer back as it was, however the scan ends.
 class SavedRecord {
  public:
@@ -48,28 +72,40 @@ class SavedRecord {
 
 void scan_in_physical_order(File& file, std::initializer_list<const void*> fields,
                             const std::function<void()>& each) {
-  ensure_open(file, "SCAN");
   const FileDecl& decl = file.decl();
   unsigned char* record = file.record();
   std::vector<std::size_t> wanted;
   for (const void* f : fields) wanted.push_back(field_index(decl, record, f));
 
-  File::State& st = file.state();
-  store::Stmt q;
-  Status s = store::prepare(st.db.get(), fields_scan_sql(decl, wanted), &q);
-  if (!s.ok()) fatal(file, "SCAN", s);
   const SavedRecord saved(record, decl.record_size);
-  int rc;
-  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+  each_row(file, "SCAN", wanted, [&](sqlite3_stmt* q) -> const FieldDecl* {
     for (std::size_t i = 0; i < wanted.size(); ++i) {
       const FieldDecl& f = decl.fields[wanted[i]];
-      if (!decode_value(f, sqlite3_column_value(q.get(), static_cast<int>(i)), record + f.offset))
-        fatal(file, "SCAN", Status::error(kInvalidDataFile, std::string("bad value in ") + f.name));
+      if (!decode_value(f, sqlite3_column_value(q, static_cast<int>(i)), record + f.offset))
+        return &f;
     }
     each();
-  }
-  if (rc != SQLITE_DONE) fatal(file, "SCAN", store::from_sqlite(rc, st.db.get()));
-  clear_error();
+    return nullptr;
+  });
+}
+
+double sum_in_physical_order(File& file, const void* field) {
+  const FileDecl& decl = file.decl();
+  const std::size_t index = field_index(decl, file.record(), field);
+  const FieldDecl& f = decl.fields[index];
+  assert(f.type != FieldType::String);
+  const double scale = f.type == FieldType::Decimal ? static_cast<double>(pow10(f.decimals)) : 1;
+  const NumberRange range = number_range(f);
+
+  double total = 0;
+  each_row(file, "SUM", {&index, 1}, [&](sqlite3_stmt* q) -> const FieldDecl* {
+    const std::int64_t v = sqlite3_column_int64(q, 0);
+    if (sqlite3_column_type(q, 0) != SQLITE_INTEGER || !range.holds(v)) return &f;
+    // As the buffer's field converts itself: the scaled value over 10^d.
+    total += static_cast<double>(v) / scale;
+    return nullptr;
+  });
+  return total;
 }
 
 }  // namespace cz

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "runtime/errors.h"
@@ -81,15 +80,8 @@ std::int64_t field_number(const FieldDecl& f, const unsigned char* record) {
 }
 
 bool set_field_number(const FieldDecl& f, unsigned char* record, std::int64_t v) {
-  if (f.type == FieldType::Long) {
-    if (v < INT32_MIN || v > INT32_MAX) return false;
-    const Long l(static_cast<std::int32_t>(v));
-    std::memcpy(record + f.offset, l.bytes, sizeof l.bytes);
-    return true;
-  }
-  const std::int64_t limit = decimal_limit(f.digits);
-  if (v < -limit || v > limit) return false;
-  set_decimal_scaled(record + f.offset, f.digits, v);
+  if (!number_range(f).holds(v)) return false;
+  set_number(f, record + f.offset, v);
   return true;
 }
 
