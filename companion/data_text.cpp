@@ -97,22 +97,14 @@ std::optional<std::int64_t> digits_value(std::string_view s) {
 // The first character of valid UTF-8 text that code page 437 lacks, as
 // "€ (U+20AC)" (a control character by its number alone).
 std::string first_missing_character(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::string_view one = text.substr(i, len);
-    if (!utf8_to_cp437(one)) {
-      char32_t cp = lead & (len == 1 ? 0x7F : len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-      for (std::size_t k = 1; k < one.size(); ++k) cp = cp << 6 | (one[k] & 0x3F);
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-      const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
-      return control ? std::string(code) : std::string(one) + " (" + code + ")";
-    }
-    i += len;
-  }
-  return "";
+  const std::optional<char32_t> cp = first_character_cp437_lacks(text);
+  if (!cp) return "";
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*cp));
+  if (*cp < 0x20 || (*cp >= 0x7F && *cp < 0xA0)) return code;
+  std::string shown;
+  append_utf8(shown, *cp);
+  return shown + " (" + code + ")";
 }
 
 std::string read_string(const FieldDecl& f, std::string_view text, unsigned char* p) {

@@ -153,6 +153,15 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+std::optional<char32_t> first_character_cp437_lacks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::optional<char32_t> cp = next_code_point(text, i);
+    if (cp && !unicode_to_cp437(*cp)) return cp;
+  }
+  return std::nullopt;
+}
+
 unsigned char cp437_upper(unsigned char b) {
   if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 'a' + 'A');
   switch (b) {

@@ -36,6 +36,10 @@ std::string utf8_to_cp437_replacing(std::string_view text, char replacement);
 // points past U+10FFFF): tells why utf8_to_cp437() gave nothing.
 bool valid_utf8(std::string_view text);
 
+// The first character of valid UTF-8 text that the code page lacks; nothing
+// when it has them all. REQUIRES: valid_utf8(text).
+std::optional<char32_t> first_character_cp437_lacks(std::string_view text);
+
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -93,6 +93,8 @@ TEST(Cp437, EveryByteRoundTripsThroughUtf8) {
   EXPECT_FALSE(utf8_to_cp437("\xC3").has_value());        // cut short
   // Each character the code page lacks, and each stray byte, as one '?'.
   EXPECT_EQ(utf8_to_cp437_replacing("\u00E9\u20AC\xC3x\xF0\x9F\x9A\xB2!", '?'), "\x82??x?!");
+  EXPECT_EQ(first_character_cp437_lacks("caf\u00E9 \U0001F6B2 \u20AC"), U'\U0001F6B2');
+  EXPECT_FALSE(first_character_cp437_lacks("caf\u00E9 \u2554").has_value());
   EXPECT_EQ(cp437_upper("abc\x84z"), "ABC\x8EZ");
 }
 
