@@ -69,7 +69,15 @@ class Output {
   bool finish() {
     if (file_ == stdout) return std::fflush(stdout) == 0 || fail();
     std::FILE* f = std::exchange(file_, nullptr);
+    // On the disk before it takes the name: a crash after the rename must not
+    // leave an empty file where the last export was.
+    const bool synced = std::fflush(f) == 0 && fdatasync(fileno(f)) == 0;
+    const int sync_error = errno;
     if (std::fclose(f) != 0) return fail();
+    if (!synced) {
+      errno = sync_error;
+      return fail();
+    }
     if (rename(tmp_.c_str(), path_.c_str()) != 0) return fail();
     tmp_.clear();
     return true;

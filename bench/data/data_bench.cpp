@@ -4,8 +4,9 @@
 //   figure   cadenzo                              yardstick (sqlite3 -batch)            target
 //   export   cadenzo export LOG --out A.csv:      .headers on, .mode csv, .once B.csv,   <= 3
 //            every ride in date order, each       SELECT * FROM RECORD: every row of
-//            value as a person reads it           the table as it is stored, in the
-//                                                 table's own order
+//            value as a person reads it, the      the table as it is stored, in the
+//            file on the disk before it takes     table's own order; then B.csv's
+//            its name                             fdatasync, timed with it
 //   import   cadenzo import LOG A.csv into an     .mode csv, .import A.csv rides into    <= 3
 //            empty directory: every value         a new database: a table of text
 //            checked, records and key file        columns made from the header, every
@@ -78,6 +79,17 @@ double shell(const std::string& db, const std::string& sql) {
   return bench::run_shell(db, {sql, ""}).wall;
 }
 
+// The shell writing a CSV file, and the file then made durable as cadenzo
+// export makes its own: the wall time of both.
+double shell_export(const std::string& db, const std::string& sql, const std::string& csv) {
+  const auto t0 = Clock::now();
+  shell(db, sql);
+  const int fd = ::open(csv.c_str(), O_RDONLY);
+  if (fd < 0 || fdatasync(fd) != 0) bench::die("cannot sync " + csv);
+  ::close(fd);
+  return bench::seconds_since(t0);
+}
+
 std::string bytes_of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -118,10 +130,10 @@ int main() {
   std::vector<double> export_ours, export_shell, export_view, import_ours, import_shell;
   for (int round = 0; round < kRounds; ++round) {
     export_ours.push_back(cadenzo({"--data", dir, "export", "LOG", "--out", exported}));
-    export_shell.push_back(
-        shell(dir + "/LOG.DAT", ".headers on\n.mode csv\n.once B.csv\nSELECT * FROM RECORD;\n"));
-    export_view.push_back(
-        shell(dir + "/LOG.DAT", ".headers on\n.mode csv\n.once C.csv\nSELECT * FROM rides;\n"));
+    export_shell.push_back(shell_export(
+        dir + "/LOG.DAT", ".headers on\n.mode csv\n.once B.csv\nSELECT * FROM RECORD;\n", "B.csv"));
+    export_view.push_back(shell_export(
+        dir + "/LOG.DAT", ".headers on\n.mode csv\n.once C.csv\nSELECT * FROM rides;\n", "C.csv"));
     fs::remove_all(empty);
     fs::create_directories(empty);
     import_ours.push_back(cadenzo({"--data", empty, "import", "LOG", exported}));
