@@ -53,9 +53,12 @@ using namespace bench;
 
 constexpr int kSmall = 1000;
 constexpr int kLarge = 1000000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr int kEntries = 3;  // entries into the list per round
-constexpr int kUpdates = 8;  // add, change, delete per round
+// Each add, change and delete waits on the disk (its syncs), whose time another
+// process writing can stretch for a while: many samples a round, and the best
+// median of many rounds, so that a busy moment on either side does not decide.
+constexpr int kUpdates = 32;  // add, change, delete per round
 
 // ---- the rides ---------------------------------------------------------------------
 
