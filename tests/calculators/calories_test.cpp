@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "runtime/keys/keys.h"
 #include "tests/calculators/calculators_kit.h"
 #include "tests/records/small_screens.h"
+#include "tests/testkit/testkit.h"
 
 namespace cz {
 namespace {
@@ -20,6 +19,7 @@ namespace {
 using testkit::CalculatorFiles;
 using testkit::choose;
 using testkit::Ending;
+using testkit::file_bytes;
 using testkit::help_corner;
 using testkit::on_screen;
 using testkit::run_menu;
@@ -42,11 +42,6 @@ Texts table(const ScreenHarness& h) {
   Texts out;
   for (int r = kTop + 6; r <= kTop + 18; ++r) out.push_back(h.text(r, kLeft + 13, 5));
   return out;
-}
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class CaloriesTest : public ::testing::Test {

@@ -56,7 +56,7 @@ TEST(DataCheck, AKeyEntryDeletedByAnotherToolIsFoundAndRepaired) {
             "cadenzo check: LOG.K01: is stamped for other records than the data file holds\n"
             "cadenzo check: 2 problems found; cadenzo check --repair rebuilds the key files\n");
 
-  const std::string records = bytes_of(dir.file("LOG.DAT"));
+  const std::string records = file_bytes(dir.file("LOG.DAT"));
   r = cadenzo(dir.path(), {"check", "--repair"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err,
@@ -64,7 +64,7 @@ TEST(DataCheck, AKeyEntryDeletedByAnotherToolIsFoundAndRepaired) {
             "cadenzo check: LOG.K01: is stamped for other records than the data file holds\n"
             "cadenzo check: rebuilding the key files of LOG.DAT\n");
   EXPECT_EQ(r.out, kAllSound);
-  EXPECT_EQ(bytes_of(dir.file("LOG.DAT")), records);
+  EXPECT_EQ(file_bytes(dir.file("LOG.DAT")), records);
 }
 
 // A damaged record is reported, and --repair, which changes no record,
@@ -134,15 +134,15 @@ TEST(DataCheck, AForeignJournalIsNamed) {
   journal.resize(512, '\0');
   journal += be32(2) + std::string(4096, '\0') + be32(0);
   write_file(dir.file("LOG.DAT-journal"), journal);
-  const std::string records = bytes_of(dir.file("LOG.DAT"));
+  const std::string records = file_bytes(dir.file("LOG.DAT"));
   const Ran r = cadenzo(dir.path(), {"check", "--repair"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err,
             "cadenzo check: LOG.DAT: the journal beside it cannot be its own: LOG.DAT-journal "
             "cannot be the journal of LOG.DAT: it holds no page of the file's\n"
             "cadenzo check: 1 problem found\n");
-  EXPECT_EQ(bytes_of(dir.file("LOG.DAT")), records);
-  EXPECT_EQ(bytes_of(dir.file("LOG.DAT-journal")), journal);
+  EXPECT_EQ(file_bytes(dir.file("LOG.DAT")), records);
+  EXPECT_EQ(file_bytes(dir.file("LOG.DAT-journal")), journal);
 }
 
 // A data file made before the view was part of its format: check says so,
@@ -160,7 +160,7 @@ TEST(DataCheck, ADataFileWithoutItsViewIsGivenIt) {
             "cadenzo check: 2 problems found; cadenzo check --repair rebuilds the key files\n");
   r = cadenzo(dir.path(), {"export", "GEAR"});
   EXPECT_EQ(r.err, "cadenzo export: rebuilding the key files of GEAR.DAT\n");
-  EXPECT_EQ(r.out, bytes_of(fixture("GEAR.csv")));
+  EXPECT_EQ(r.out, file_bytes(fixture("GEAR.csv")));
   r = cadenzo(dir.path(), {"check", "--repair"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(testkit::query_rows(dir.file("LOG.DAT"), "SELECT count(*) FROM rides"),

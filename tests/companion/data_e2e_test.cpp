@@ -17,8 +17,8 @@
 namespace cz::e2e {
 namespace {
 
-using testing::bytes_of;
 using testing::fixture;
+using testkit::file_bytes;
 
 ProcessResult cadenzo(const std::string& dir, std::vector<std::string> args) {
   args.insert(args.begin(), {build_path("frame/cadenzo"), "--data", dir});
@@ -43,7 +43,7 @@ TEST(E2eData, ExitCodesAndWhatIsPrinted) {
        0,
        "cadenzo import: 4 weights added to CALORIE.DAT\n",
        ""},
-      {{"export", "CALORIE"}, 0, bytes_of(fixture("CALORIE.csv")), ""},
+      {{"export", "CALORIE"}, 0, file_bytes(fixture("CALORIE.csv")), ""},
       {{"export", "RIDES"},
        2,
        "",
@@ -84,7 +84,7 @@ TEST(E2eData, ExitCodesAndWhatIsPrinted) {
 TEST(E2eData, ADirectoryInUseIsLeftAloneWithCode3) {
   testkit::TempDir dir;
   ASSERT_EQ(cadenzo(dir.path(), {"import", "LOG", fixture("LOG.csv")}).code, 0);
-  const std::string before = bytes_of(dir.file("LOG.DAT")) + bytes_of(dir.file("LOG.K01"));
+  const std::string before = file_bytes(dir.file("LOG.DAT")) + file_bytes(dir.file("LOG.K01"));
   std::string why;
   ASSERT_EQ(lock_data_directory(dir.path(), &why), DirectoryLock::kTaken) << why;
   for (const std::vector<std::string>& args :
@@ -97,7 +97,7 @@ TEST(E2eData, ADirectoryInUseIsLeftAloneWithCode3) {
               "cadenzo: the data files in " + dir.path() + " are in use by another cadenzo\n")
         << args[0];
   }
-  EXPECT_EQ(bytes_of(dir.file("LOG.DAT")) + bytes_of(dir.file("LOG.K01")), before);
+  EXPECT_EQ(file_bytes(dir.file("LOG.DAT")) + file_bytes(dir.file("LOG.K01")), before);
 }
 
 // Under a file size limit (ulimit -f) the write that would pass it fails

@@ -27,7 +27,7 @@ TEST(DataRoundTrip, ExportImportExportGivesTheSameBytesForEveryFile) {
     ASSERT_EQ(r.code, 0) << name << ": " << r.err;
     r = cadenzo(first.path(), {"export", name, "--out", first.file(name + ".csv")});
     ASSERT_EQ(r.code, 0) << name << ": " << r.err;
-    EXPECT_EQ(bytes_of(first.file(name + ".csv")), bytes_of(csv)) << name;
+    EXPECT_EQ(file_bytes(first.file(name + ".csv")), file_bytes(csv)) << name;
 
     // Into an empty directory, and over the records with --replace.
     r = cadenzo(second.path(), {"import", name, first.file(name + ".csv")});
@@ -37,7 +37,7 @@ TEST(DataRoundTrip, ExportImportExportGivesTheSameBytesForEveryFile) {
     for (const TempDir* d : {&first, &second}) {
       r = cadenzo(d->path(), {"export", name.c_str(), "--out", d->file("again.csv")});
       ASSERT_EQ(r.code, 0) << name << ": " << r.err;
-      EXPECT_EQ(bytes_of(d->file("again.csv")), bytes_of(csv)) << name;
+      EXPECT_EQ(file_bytes(d->file("again.csv")), file_bytes(csv)) << name;
     }
   }
   const Ran check = cadenzo(first.path(), {"check"});
@@ -56,7 +56,7 @@ TEST(DataRoundTrip, ExportWritesStandardOutputAndAMissingFileAsEmpty) {
   EXPECT_TRUE(fs::is_empty(dir.path()));  // nothing made
   ASSERT_EQ(cadenzo(dir.path(), {"import", "CALORIE", fixture("CALORIE.csv")}).code, 0);
   r = cadenzo(dir.path(), {"export", "Calorie"});
-  EXPECT_EQ(r.out, bytes_of(fixture("CALORIE.csv")));
+  EXPECT_EQ(r.out, file_bytes(fixture("CALORIE.csv")));
 }
 
 TEST(DataImport, ColumnsInAnyOrderAndLooserNumbersAreTakenAsTheyMean) {
@@ -132,7 +132,7 @@ TEST(DataImport, EveryBadRowIsReportedAndNothingIsWritten) {
   EXPECT_EQ(r.err, expected_err);
   r = cadenzo(".", {"import", "LOG", "--replace", "in.csv"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(cadenzo(".", {"export", "LOG"}).out, bytes_of(fixture("LOG.csv")));
+  EXPECT_EQ(cadenzo(".", {"export", "LOG"}).out, file_bytes(fixture("LOG.csv")));
   EXPECT_EQ(cadenzo(".", {"check"}).err.find("LOG"), std::string::npos);
 }
 
@@ -198,7 +198,7 @@ TEST(DataImport, RelativePathsAreTakenFromWhereCadenzoStarted) {
   testkit::ScopedCwd here(start.path());
   ASSERT_EQ(cadenzo(data.path(), {"import", "calorie", "w.csv"}).code, 0);
   ASSERT_EQ(cadenzo(data.path(), {"export", "calorie", "--out", "out.csv"}).code, 0);
-  EXPECT_EQ(bytes_of(start.file("out.csv")), crlf({"WEIGHT,SPEED", "1.00,2"}));
+  EXPECT_EQ(file_bytes(start.file("out.csv")), crlf({"WEIGHT,SPEED", "1.00,2"}));
   EXPECT_FALSE(fs::exists(data.file("out.csv")));
 }
 

@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,16 +43,8 @@ inline std::string fixture(const std::string& name) {
   return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / "data" / name).string();
 }
 
-inline std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testkit::file_bytes;
+using testkit::write_file;
 
 // Lines as a CSV file ends them.
 inline std::string crlf(const std::vector<std::string>& lines) {

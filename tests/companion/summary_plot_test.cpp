@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -82,8 +81,7 @@ Png read_png(const std::string& path) {
 // The contents of every <text> element of an SVG, in document order; the
 // test fails when it is not well-formed XML with an <svg> root.
 std::vector<std::string> svg_texts(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string xml((std::istreambuf_iterator<char>(in)), {});
+  const std::string xml = testkit::file_bytes(path);
   struct State {
     std::vector<std::string> texts;
     std::string root;

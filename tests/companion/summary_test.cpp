@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -221,10 +220,8 @@ TEST(Summary, MissingFilesReadAsEmptyAndStayMissing) {
 
 std::map<std::string, std::string> directory_bytes(const std::string& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = testkit::file_bytes(e.path().string());
   return files;
 }
 
@@ -253,7 +250,7 @@ TEST(Summary, KeyFilesThatMustBeRebuiltAreRebuiltAndSaidSo) {
 TEST(Summary, ADamagedFileIsNamedAndNothingIsWritten) {
   SummaryDir dir;
   close(BIKE);
-  std::ofstream("BIKE.DAT", std::ios::trunc) << "not a data file";
+  write_file("BIKE.DAT", "not a data file");
   const Ran r = run_summary({});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "cadenzo summary: cannot open BIKE.DAT: INVALID DATA FILE (error 36)\n");

@@ -76,7 +76,7 @@ class Cadenzo {
 };
 
 bool file_becomes(const TmuxPane& pane, const std::string& path, const std::string& want) {
-  return pane.wait_until([&] { return visible(testkit::read_bytes(path)) == want; });
+  return pane.wait_until([&] { return visible(testkit::file_bytes(path)) == want; });
 }
 
 struct MenuCase {
@@ -102,7 +102,7 @@ TEST_P(MenuPrintouts, EnterPrintsTheGoldenBytesToTheFileAndTheMenuComesBack) {
   cadenzo.go_to(*c.entry);
   cadenzo.pane().keys({"Enter"});
   EXPECT_TRUE(file_becomes(cadenzo.pane(), printer, golden(c.golden)))
-      << visible(testkit::read_bytes(printer));
+      << visible(testkit::file_bytes(printer));
   EXPECT_TRUE(cadenzo.highlighted(c.entry->row, c.entry->col)) << cadenzo.pane().dump();
   cadenzo.leave();
 }
@@ -140,7 +140,7 @@ TEST(E2ePrintouts, CtrlCDuringAPrintoutStopsItAfterTheCurrentRide) {
                            one_ride + "<CR><CR><LF*55>\n"
                                       "<CR>                                    PAGE   1<CR><LF>\n"
                                       "<CR><FF><CR>"))
-      << visible(testkit::read_bytes(printer));
+      << visible(testkit::file_bytes(printer));
   // The Ctrl-C went to the printout: the program is still at its menu.
   EXPECT_TRUE(cadenzo.highlighted(kLogBook.row, kLogBook.col)) << cadenzo.pane().dump();
   cadenzo.leave();

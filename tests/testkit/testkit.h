@@ -35,8 +35,11 @@ class ScopedCwd {
 };
 
 // The whole of the file at `path`, byte for byte; empty when it cannot be
-// read.
+// read (missing, a directory).
 std::string file_bytes(const std::string& path);
+
+// Makes the file at `path` hold exactly `bytes`.
+void write_file(const std::string& path, std::string_view bytes);
 
 // Bytes as a C string literal would spell them, with \e for ESC: terminal
 // input and output in a failure message.

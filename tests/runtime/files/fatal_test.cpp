@@ -36,7 +36,7 @@ TEST(Fatal, FailedAutomaticOpenEndsTheProgram) {
        "cadenzo: SET SAMPLE.DAT: error 2 FILE NOT FOUND"},
       {"add without a key file", [] { unlink("SAMPLE.K02"); }, [] { add(SAMPLE); },
        "cadenzo: ADD SAMPLE.DAT: error 46 KEY FILE MUST BE REBUILT"},
-      {"cache on a damaged file", [] { write_bytes("SAMPLE.DAT", "junk"); },
+      {"cache on a damaged file", [] { write_file("SAMPLE.DAT", "junk"); },
        [] { cache(SAMPLE_BYNAME, 0.25); }, "cadenzo: CACHE SAMPLE.DAT: error 36 INVALID DATA FILE"},
   };
   for (const auto& c : kCases) {
@@ -90,7 +90,7 @@ TEST(Fatal, DamageFoundWhileReadingEndsTheProgram) {
        [] {
          std::string b = file_bytes("SAMPLE.DAT");
          for (std::size_t i = 4 * 4096; i < b.size(); ++i) b[i] = static_cast<char>(i * 31);
-         write_bytes("SAMPLE.DAT", b);
+         write_file("SAMPLE.DAT", b);
        },
        "cadenzo: NEXT SAMPLE.DAT: error 36 INVALID DATA FILE"},
       // A key entry whose record is gone, put there by a tool that then put

@@ -85,25 +85,25 @@ TEST(Open, DamagedOrForeignDataFileIsRefusedUntouched) {
     Damage damage;
     int code;
   } kCases[] = {
-      {"random bytes", [] { write_bytes(kDat, random_bytes(16384, 1)); }, kInvalidDataFile},
-      {"empty", [] { write_bytes(kDat, ""); }, kInvalidDataFile},
-      {"shorter than a header", [] { write_bytes(kDat, file_bytes(kDat).substr(0, 60)); },
+      {"random bytes", [] { write_file(kDat, random_bytes(16384, 1)); }, kInvalidDataFile},
+      {"empty", [] { write_file(kDat, ""); }, kInvalidDataFile},
+      {"shorter than a header", [] { write_file(kDat, file_bytes(kDat).substr(0, 60)); },
        kInvalidDataFile},
-      {"header page only", [] { write_bytes(kDat, file_bytes(kDat).substr(0, 4096)); },
+      {"header page only", [] { write_file(kDat, file_bytes(kDat).substr(0, 4096)); },
        kInvalidDataFile},
       {"truncated to half",
        [] {
          std::string b = file_bytes(kDat);
-         write_bytes(kDat, b.substr(0, b.size() / 2 / 4096 * 4096));
+         write_file(kDat, b.substr(0, b.size() / 2 / 4096 * 4096));
        },
        kInvalidDataFile},
       {"last bytes cut off",
        [] {
          std::string b = file_bytes(kDat);
-         write_bytes(kDat, b.substr(0, b.size() - 100));
+         write_file(kDat, b.substr(0, b.size() - 100));
        },
        kInvalidDataFile},
-      {"text file", [] { write_bytes(kDat, "NAME,WEIGHT\nanna,50\n"); }, kInvalidDataFile},
+      {"text file", [] { write_file(kDat, "NAME,WEIGHT\nanna,50\n"); }, kInvalidDataFile},
       {"a directory",
        [] {
          unlink(kDat);
@@ -158,29 +158,29 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
          unlink(kK01);
          unlink(kK02);
        }},
-      {"K01 random bytes", [] { write_bytes(kK01, random_bytes(8192, 2)); }},
-      {"K02 empty", [] { write_bytes(kK02, ""); }},
-      {"K01 truncated", [] { write_bytes(kK01, file_bytes(kK01).substr(0, 4096)); }},
+      {"K01 random bytes", [] { write_file(kK01, random_bytes(8192, 2)); }},
+      {"K02 empty", [] { write_file(kK02, ""); }},
+      {"K01 truncated", [] { write_file(kK01, file_bytes(kK01).substr(0, 4096)); }},
       {"K01 and K02 swapped",
        [] {
          std::string a = file_bytes(kK01);
-         write_bytes(kK01, file_bytes(kK02));
-         write_bytes(kK02, a);
+         write_file(kK01, file_bytes(kK02));
+         write_file(kK02, a);
        }},
       {"K01 of another data file",
        [] {
          std::string mine = file_bytes(kDat);
          std::string k02 = file_bytes(kK02);
          create(SAMPLE);  // a new SAMPLE with key files of its own id
-         write_bytes(kDat, mine);
-         write_bytes(kK02, k02);
+         write_file(kDat, mine);
+         write_file(kK02, k02);
        }},
       {"K02 of another declaration",
        [] {
          std::string mine = file_bytes(kDat), k01 = file_bytes(kK01);
          create(OTHER);
-         write_bytes(kDat, mine);
-         write_bytes(kK01, k01);
+         write_file(kDat, mine);
+         write_file(kK01, k01);
        }},
       {"K01 an older copy",
        [] {
@@ -188,7 +188,7 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
          open(SAMPLE);
          add_sample("newer", 1);
          close(SAMPLE);
-         write_bytes(kK01, old);
+         write_file(kK01, old);
        }},
       {"records added by another tool",
        [] {
@@ -215,7 +215,7 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
       // Key files whose last writer did not close them, and a key file of
       // the previous format, which had neither triggers nor CLOSED.
       {"K02 not closed by its writer", [] { sql(kK02, "UPDATE META SET CLOSED = 0"); }},
-      {"a journal beside K01", [] { write_bytes("SAMPLE.K01-journal", std::string(600, 'j')); }},
+      {"a journal beside K01", [] { write_file("SAMPLE.K01-journal", std::string(600, 'j')); }},
       {"K01 of the previous format",
        [] {
          unlink(kK01);
@@ -238,7 +238,7 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
          open(SAMPLE);
          add_sample("newer", 1);
          close(SAMPLE);
-         write_bytes(kDat, old);
+         write_file(kDat, old);
        }},
       {"a restored data file changed as often as its key files were",
        [] {
@@ -247,7 +247,7 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
          add_sample("newer", 1);
          add_sample("newest", 2);
          close(SAMPLE);
-         write_bytes(kDat, old);
+         write_file(kDat, old);
          sql(kDat,
              "UPDATE RECORD SET NAME = 'x' WHERE POS = 1; UPDATE RECORD SET NAME = 'y' WHERE POS = "
              "2");
@@ -441,24 +441,24 @@ TEST(Open, JournalOfAnotherFileIsRefusedAndLeftAlone) {
          add_sample("and another");
          close(SAMPLE);
          leave_hot_journal(".", add_one);
-         write_bytes(kDat, backup);
+         write_file(kDat, backup);
        },
        kForeignJournal},
       {"the journal of another file of the same declaration",
        [] {
          mkdir("other", 0700);
          leave_hot_journal("other", add_to_a_new_sample);
-         write_bytes("SAMPLE.DAT-journal", file_bytes("other/SAMPLE.DAT-journal"));
+         write_file("SAMPLE.DAT-journal", file_bytes("other/SAMPLE.DAT-journal"));
        },
        kForeignJournal},
       {"the journal of a file of another declaration",
        [] {
          mkdir("other", 0700);
          leave_hot_journal("other", add_to_a_new_other);
-         write_bytes("SAMPLE.DAT-journal", file_bytes("other/SAMPLE.DAT-journal"));
+         write_file("SAMPLE.DAT-journal", file_bytes("other/SAMPLE.DAT-journal"));
        },
        kForeignJournal},
-      {"a write-ahead log", [] { write_bytes("SAMPLE.DAT-wal", std::string(4200, 'w')); },
+      {"a write-ahead log", [] { write_file("SAMPLE.DAT-wal", std::string(4200, 'w')); },
        kForeignJournal},
   };
   for (const auto& c : kCases) {

@@ -173,7 +173,7 @@ TEST(Sequence, ScriptsGiveTheirOutputs) {
   for (const Case& c : kCases) {
     // Every case starts from the same six records.
     close(SAMPLE);
-    for (std::size_t i = 0; i < six.size(); ++i) write_bytes(kFiles[i], six[i]);
+    for (std::size_t i = 0; i < six.size(); ++i) write_file(kFiles[i], six[i]);
     Key key = c.key == 0 ? SAMPLE_BYNAME : SAMPLE_BYWEIGHT;
     EXPECT_EQ(run_script(key, c.script), c.expected)
         << (c.key == 0 ? "BYNAME: " : "BYWEIGHT: ") << c.script;

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <fstream>
-#include <sstream>
 
 #include "runtime/errors.h"
 #include "runtime/files/testing.h"
@@ -81,21 +79,9 @@ std::string names_in_key_order() {
   return names;
 }
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool exists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 namespace {

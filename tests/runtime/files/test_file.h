@@ -59,10 +59,10 @@ std::vector<std::int32_t> physical_positions(File& file);
 // The NAMEs of SAMPLE in SMP:BYNAME order, each followed by a blank.
 std::string names_in_key_order();
 
-// The whole content of a file ("" when missing), and whether it exists.
-std::string file_bytes(const std::string& path);
+// Whole files, and whether a file exists.
+using testkit::file_bytes;
+using testkit::write_file;
 bool exists(const std::string& path);
-void write_bytes(const std::string& path, const std::string& bytes);
 
 // Runs SQL on a file with a connection of its own, as another SQLite tool
 // would; fails the test on an error. sql_rc returns SQLite's result code

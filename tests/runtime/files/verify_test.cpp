@@ -150,7 +150,7 @@ TEST(Verify, MissingAndForeignFiles) {
   {
     DataDir dir;
     close(SAMPLE);
-    write_bytes("SAMPLE.K01", std::string(200, 'k'));
+    write_file("SAMPLE.K01", std::string(200, 'k'));
     const Verification v = verify(SAMPLE);
     EXPECT_EQ(v.keys[0].distrust, "is not an SQLite 3 database");
   }
@@ -166,7 +166,7 @@ TEST(Verify, MissingAndForeignFiles) {
   {
     DataDir dir;
     close(SAMPLE);
-    write_bytes("SAMPLE.DAT", std::string(8192, 'x'));
+    write_file("SAMPLE.DAT", std::string(8192, 'x'));
     const Verification v = verify(SAMPLE);
     EXPECT_EQ(v.unreadable, kInvalidDataFile);
   }
@@ -180,7 +180,7 @@ TEST(Verify, ADamagedPageIsFound) {
   std::string bytes = file_bytes("SAMPLE.DAT");
   ASSERT_GT(bytes.size(), 20u * 4096);
   for (std::size_t i = 10 * 4096 + 8; i < 11 * 4096; ++i) bytes[i] = '\x5a';
-  write_bytes("SAMPLE.DAT", bytes);
+  write_file("SAMPLE.DAT", bytes);
   const Verification v = verify(SAMPLE);
   EXPECT_FALSE(v.damage.empty());
   EXPECT_FALSE(v.sound());

@@ -118,7 +118,7 @@ TEST_F(CriticalTest, RetryWritesAgainOnceTheCauseIsGone) {
   print_to(target);
   EXPECT_EQ(ending_.kind, Ending::kReturned);
   EXPECT_EQ(h.keys.prompts, 1);
-  EXPECT_EQ(testkit::read_bytes(target), kFormBytes);
+  EXPECT_EQ(testkit::file_bytes(target), kFormBytes);
   EXPECT_EQ(print_error(), kNoError);
   expect_screen_restored();
 }
@@ -163,7 +163,7 @@ TEST_F(CriticalTest, ACommandGetsTheWholePrintoutOnItsInput) {
   print_to("|cat > piped.txt");
   EXPECT_EQ(ending_.kind, Ending::kReturned);
   EXPECT_EQ(h.keys.prompts, 0);
-  EXPECT_EQ(testkit::read_bytes(h.dir.file("piped.txt")), kFormBytes);
+  EXPECT_EQ(testkit::file_bytes(h.dir.file("piped.txt")), kFormBytes);
 }
 
 TEST_F(CriticalTest, ACommandThatFailsIsOneWriteAndRetryRunsItAgainOverEverything) {
@@ -176,7 +176,7 @@ TEST_F(CriticalTest, ACommandThatFailsIsOneWriteAndRetryRunsItAgainOverEverythin
   print_to("|test -e ready && cat > piped.txt");
   EXPECT_EQ(ending_.kind, Ending::kReturned);
   EXPECT_EQ(h.keys.prompts, 2);
-  EXPECT_EQ(testkit::read_bytes(h.dir.file("piped.txt")), kFormBytes);
+  EXPECT_EQ(testkit::file_bytes(h.dir.file("piped.txt")), kFormBytes);
   expect_screen_restored();
 }
 
@@ -209,7 +209,7 @@ TEST_F(CriticalTest, ACommandThatStopsReadingIsAFailedWrite) {
              }).kind,
             Ending::kReturned);
   EXPECT_EQ(h.keys.prompts, 1);
-  EXPECT_EQ(testkit::read_bytes(h.dir.file("head.txt")), "0123456789");
+  EXPECT_EQ(testkit::file_bytes(h.dir.file("head.txt")), "0123456789");
 }
 
 TEST_F(CriticalTest, AFileDestinationIsAppendedTo) {

@@ -131,7 +131,7 @@ TEST_F(PdfDestination, AbortEndsTheProgramWithTheReasonAndTheCode) {
 TEST_F(PdfDestination, AFullDiskIsAPrinterOutOfPaperAndTheOldPdfStaysWhole) {
   fs::create_directory(h.dir.file("out"));
   ASSERT_EQ(print().kind, Ending::kReturned);
-  const std::string first = testkit::read_bytes(pdf_);
+  const std::string first = testkit::file_bytes(pdf_);
   h.keys.on_prompt = [&](int) { EXPECT_EQ(h.box_row(10).substr(4, 20), "Printer out of paper"); };
   h.keys.answer({'F'});
   {
@@ -141,7 +141,7 @@ TEST_F(PdfDestination, AFullDiskIsAPrinterOutOfPaperAndTheOldPdfStaysWhole) {
   }
   EXPECT_EQ(h.keys.prompts, 1);
   EXPECT_EQ(print_error(), kDiskFull);
-  EXPECT_EQ(testkit::read_bytes(pdf_), first);
+  EXPECT_EQ(testkit::file_bytes(pdf_), first);
   EXPECT_EQ(beside(), std::vector<std::string>{"run.pdf"});
 }
 

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "runtime/report/pdf.h"
@@ -154,15 +153,7 @@ std::string from_visible(std::string_view text) {
 }
 
 std::string golden_bytes(const std::string& name) {
-  std::ifstream in(std::string(CZ_SOURCE_DIR) + "/tests/printouts/golden/" + name,
-                   std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return from_visible(s.str());
-}
-
-void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  return from_visible(file_bytes(std::string(CZ_SOURCE_DIR) + "/tests/printouts/golden/" + name));
 }
 
 std::vector<std::string> file_names(const std::string& dir) {

@@ -70,9 +70,6 @@ class RenderedPage {
 std::string golden_bytes(const std::string& name);
 std::string from_visible(std::string_view text);
 
-// Writes `bytes` to the file.
-void write_file(const std::string& path, std::string_view bytes);
-
 // The names in a directory, sorted.
 std::vector<std::string> file_names(const std::string& dir);
 

@@ -278,7 +278,7 @@ TEST_F(PdfPagesTest, AFileThatCannotBeWrittenIsReportedAndLeftAsItWas) {
 
 TEST_F(PdfPagesTest, AFullDiskLeavesTheOldPdfWhole) {
   const std::string pdf = pdf_of("\rOLD");
-  const std::string old = testkit::read_bytes(pdf);
+  const std::string old = testkit::file_bytes(pdf);
   testkit::write_file(dir.file("printer.prn"), testkit::golden_bytes("prtlog_8.txt"));
   std::optional<PdfFailure> failed;
   {
@@ -290,7 +290,7 @@ TEST_F(PdfPagesTest, AFullDiskLeavesTheOldPdfWhole) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->err, EFBIG);
   EXPECT_EQ(failed->reason, "write " + pdf + ": File too large");
-  EXPECT_EQ(testkit::read_bytes(pdf), old);
+  EXPECT_EQ(testkit::file_bytes(pdf), old);
   EXPECT_EQ(testkit::file_names(dir.path()), (std::vector<std::string>{"out.pdf", "printer.prn"}));
 }
 

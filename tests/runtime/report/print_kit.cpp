@@ -1,8 +1,5 @@
 #include "tests/runtime/report/print_kit.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "data/declarations.h"
 #include "runtime/console.h"
 #include "runtime/cp437.h"
@@ -80,15 +77,8 @@ std::string visible(std::string_view bytes) {
   return out;
 }
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string golden(const std::string& name) {
-  return read_bytes(std::string(CZ_SOURCE_DIR) + "/tests/printouts/golden/" + name);
+  return file_bytes(std::string(CZ_SOURCE_DIR) + "/tests/printouts/golden/" + name);
 }
 
 PrintHarness::PrintHarness() : cwd_(dir.path()), saved_destination_(printer_destination()) {

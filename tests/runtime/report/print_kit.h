@@ -48,8 +48,6 @@ class PrintKeyboard : public Keyboard {
 // followed by a real line break.
 std::string visible(std::string_view bytes);
 
-std::string read_bytes(const std::string& path);
-
 // The golden file tests/printouts/golden/NAME (kept in the visible form).
 std::string golden(const std::string& name);
 
@@ -65,7 +63,7 @@ class PrintHarness {
 
   Ending run(const std::function<void()>& procedure) { return screen.run(procedure); }
   // What the printer destination holds now.
-  std::string printed() const { return read_bytes(printer_file()); }
+  std::string printed() const { return file_bytes(printer_file()); }
   std::string printer_file() const { return dir.file("PRINTER.TXT"); }
   // The box's text on the shown screen: row, columns 12 to 65.
   std::string box_row(int row) const;
