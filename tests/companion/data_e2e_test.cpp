@@ -21,8 +21,7 @@ using testing::fixture;
 using testkit::file_bytes;
 
 ProcessResult cadenzo(const std::string& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {build_path("frame/cadenzo"), "--data", dir});
-  return run_process(args);
+  return run_process(cadenzo_in(dir, std::move(args)));
 }
 
 TEST(E2eData, ExitCodesAndWhatIsPrinted) {
@@ -116,7 +115,7 @@ TEST(E2eData, AFileSizeLimitFailsTheWriteNotTheCommand) {
   // 256 KiB: the rides take several times as much, in the data file and as CSV.
   auto limited = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {"/bin/sh", "-c", "ulimit -f 256 && exec \"$0\" \"$@\"",
-                               build_path("frame/cadenzo"), "--data", dir.path()});
+                               cadenzo_binary(), "--data", dir.path()});
     return run_process(args);
   };
   ProcessResult r = limited({"import", "LOG", rides});

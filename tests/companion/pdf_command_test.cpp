@@ -14,10 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string cadenzo() {
-  return e2e::build_path("frame/cadenzo");
-}
-
 class PdfCommand : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,8 +23,7 @@ class PdfCommand : public ::testing::Test {
   // cadenzo run from `start`, its data directory elsewhere.
   e2e::ProcessResult run(std::vector<std::string> args) {
     testkit::ScopedCwd cwd(start.path());
-    args.insert(args.begin(), {cadenzo(), "--data", data.path()});
-    return e2e::run_process(args);
+    return e2e::run_process(e2e::cadenzo_in(data.path(), std::move(args)));
   }
 
   testkit::TempDir start, data;

@@ -15,7 +15,7 @@ TEST(PdfE2e, PrintoutsFromTheMenuMakeThePagesCadenzoPdfMakesOfTheirBytes) {
   testkit::TempDir data, start;
   const std::string pdf = start.file("printouts.pdf");
   // The destination from the environment, relative to where cadenzo starts.
-  TmuxPane pane({build_path("frame/cadenzo"), "--data", data.path()},
+  TmuxPane pane(cadenzo_in(data.path()),
                 PaneOptions().in_dir(start.path()).with_env("CADENZO_PRINTER=pdf:printouts.pdf"));
   ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
   pane.keys({"Right", "Down", "Down", "Down", "Enter"});  // Registration Form
@@ -30,7 +30,7 @@ TEST(PdfE2e, PrintoutsFromTheMenuMakeThePagesCadenzoPdfMakesOfTheirBytes) {
   const std::string saved = start.file("saved.prn"), again = start.file("again.pdf");
   testkit::write_file(saved,
                       testkit::golden_bytes("prtreg.txt") + testkit::golden_bytes("prtempty.txt"));
-  const ProcessResult r = run_process({build_path("frame/cadenzo"), "pdf", saved, again});
+  const ProcessResult r = run_process({cadenzo_binary(), "pdf", saved, again});
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(testkit::pdf_page_count(again), 2);
   for (int page = 1; page <= 2; ++page) {

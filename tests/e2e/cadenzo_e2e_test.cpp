@@ -107,8 +107,8 @@ TEST(E2eCadenzo, AFileSizeLimitStopsWithAMessageAndLeavesNoTemporaryFile) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
   // 8 KiB: the first key file's second page is already past it.
-  TmuxPane pane({"sh", "-c", "ulimit -f 8 && exec \"$0\" --data \"$1\"",
-                 build_path("frame/cadenzo"), data.path()});
+  TmuxPane pane(
+      {"sh", "-c", "ulimit -f 8 && exec \"$0\" --data \"$1\"", cadenzo_binary(), data.path()});
   ASSERT_TRUE(pane.wait_for("Cannot Create PERSON.DAT - Error: DISK IS FULL")) << pane.dump();
   ASSERT_TRUE(pane.wait_for("Press Esc to quit program, Enter to continue")) << pane.dump();
   pane.keys({"Escape"});

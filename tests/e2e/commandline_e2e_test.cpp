@@ -13,10 +13,6 @@
 namespace cz::e2e {
 namespace {
 
-std::string cadenzo() {
-  return build_path("frame/cadenzo");
-}
-
 struct RunCase {
   std::vector<std::string> args;
   int code;
@@ -39,7 +35,7 @@ TEST(E2eCommandLine, AnswersWithoutATerminal) {
       {{}, 2, "", "cadenzo: standard input and output must be a terminal\n"},
   };
   for (const RunCase& c : cases) {
-    std::vector<std::string> argv = {cadenzo()};
+    std::vector<std::string> argv = {cadenzo_binary()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const ProcessResult r = run_process(argv);
     const std::string shown = c.args.empty() ? "(no arguments)" : c.args[0];
@@ -83,25 +79,26 @@ TEST(E2eCommandLine, DirectoryAndPrinterProblemsEndBeforeTheTerminal) {
     std::string err;
   };
   const Case cases[] = {
-      {"a data directory that cannot be read", 0333, as_ordinary_user({cadenzo(), "--data", d}), 4,
+      {"a data directory that cannot be read", 0333, as_ordinary_user(cadenzo_in(d)), 4,
        "cadenzo: cannot read the data directory '" + d + "': Permission denied\n"},
-      {"a data directory that cannot be entered", 0, as_ordinary_user({cadenzo(), "--data", d}), 4,
+      {"a data directory that cannot be entered", 0, as_ordinary_user(cadenzo_in(d)), 4,
        "cadenzo: cannot enter the data directory '" + d + "': Permission denied\n"},
-      {"started in a removed directory, no --data", 0755, from_removed_directory(d, {cadenzo()}), 4,
+      {"started in a removed directory, no --data", 0755,
+       from_removed_directory(d, {cadenzo_binary()}), 4,
        "cadenzo: cannot use the current directory as the data directory: No such file or "
        "directory\n"},
       {"started in a removed directory, a relative printer file", 0755,
-       from_removed_directory(d, {cadenzo(), "--data", d, "--printer", "p.txt"}), 2,
+       from_removed_directory(d, cadenzo_in(d, {"--printer", "p.txt"})), 2,
        "cadenzo: cannot place the printer file 'p.txt': the directory cadenzo was started in no "
        "longer exists\n"},
       {"CADENZO_PRINTER without a command",
        0755,
-       {"env", "CADENZO_PRINTER=|", cadenzo(), "--data", d},
+       {"env", "CADENZO_PRINTER=|", cadenzo_binary(), "--data", d},
        2,
        "cadenzo: CADENZO_PRINTER needs a command after '|'\n"},
       // Past every check: the terminal is what is missing (standard input is /dev/null).
       {"started in a removed directory with an absolute --data", 0755,
-       from_removed_directory(d, {cadenzo(), "--data", d}), 2,
+       from_removed_directory(d, cadenzo_in(d)), 2,
        "cadenzo: standard input and output must be a terminal\n"},
   };
   for (const Case& c : cases) {
@@ -122,7 +119,7 @@ TEST(E2eCommandLine, DataFilesInUseEndWithCode3TouchingNothing) {
   ASSERT_EQ(lock_data_directory(data.path(), &why), DirectoryLock::kTaken)
       << why;  // this process is "another cadenzo"
 
-  TmuxPane pane({cadenzo(), "--data", data.path()});
+  TmuxPane pane(cadenzo_in(data.path()));
   const std::optional<ExitState> end = pane.wait_for_exit();
   ASSERT_TRUE(end) << pane.dump();
   EXPECT_EQ(end->code, 3) << pane.dump();

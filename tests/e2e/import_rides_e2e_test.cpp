@@ -25,7 +25,7 @@ const char kRide[] =
 ProcessResult import_rides(const std::string& dir, const std::string& env,
                            const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"sh",     "-c",          "cd \"$0\" && exec env \"$@\"",
-                                   dir,      env,           build_path("frame/cadenzo"),
+                                   dir,      env,           cadenzo_binary(),
                                    "--data", dir + "/data", "import-rides"};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv);

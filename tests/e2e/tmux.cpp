@@ -514,8 +514,13 @@ std::string Screen::text(int row, int col, int n) const {
   return out;
 }
 
-std::vector<std::string> cadenzo_in(const std::string& dir) {
-  return {build_path("frame/cadenzo"), "--data", dir};
+std::string cadenzo_binary() {
+  return build_path("frame/cadenzo");
+}
+
+std::vector<std::string> cadenzo_in(const std::string& dir, std::vector<std::string> more) {
+  more.insert(more.begin(), {cadenzo_binary(), "--data", dir});
+  return more;
 }
 
 bool shows(const TmuxPane& pane, int row, int col, const std::string& text) {
@@ -544,14 +549,18 @@ void choose_menu_entry(const TmuxPane& pane, int downs) {
   pane.keys({"Enter"});
 }
 
-void leave_program(const TmuxPane& pane, std::string_view window) {
-  pane.keys({"Escape"});
-  ASSERT_TRUE(gone(pane, window)) << pane.dump();
+void leave_menu(const TmuxPane& pane) {
   pane.keys({"Escape"});
   const auto end = pane.wait_for_exit();
   ASSERT_TRUE(end) << pane.dump();
   EXPECT_EQ(end->code, 0);
   EXPECT_TRUE(end->terminal_normal()) << end->describe();
+}
+
+void leave_program(const TmuxPane& pane, std::string_view window) {
+  pane.keys({"Escape"});
+  ASSERT_TRUE(gone(pane, window)) << pane.dump();
+  leave_menu(pane);
 }
 
 }  // namespace cz::e2e

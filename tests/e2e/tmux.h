@@ -19,7 +19,7 @@
 //
 //     CZ_REQUIRE_TMUX();
 //     cz::testkit::TempDir data;
-//     cz::e2e::TmuxPane pane({cz::e2e::build_path("frame/cadenzo"), "--data", data.path()},
+//     cz::e2e::TmuxPane pane(cz::e2e::cadenzo_in(data.path()),
 //                            cz::e2e::PaneOptions().with_term("screen"));
 //     ASSERT_TRUE(pane.wait_for("Press Esc to quit program")) << pane.dump();
 //     EXPECT_EQ(pane.screen().at(25, 29).pc_attr(), 0x07);
@@ -50,6 +50,9 @@ inline constexpr std::chrono::milliseconds kPatience{20000};
 // A built program: `relative` under $CADENZO_BUILD (set by CTest) or, run by
 // hand, under the build directory this test was configured in.
 std::string build_path(std::string_view relative);
+
+// The cadenzo program of this build.
+std::string cadenzo_binary();
 
 // Runs a program to its end without a terminal: standard input from
 // /dev/null unless `input` is given, output and errors captured.
@@ -188,8 +191,8 @@ class TmuxPane {
 
 // ---- steps through the program itself ------------------------------------------
 
-// The program on the data files of `dir`: cadenzo --data DIR.
-std::vector<std::string> cadenzo_in(const std::string& dir);
+// The program on the data files of `dir`: cadenzo --data DIR [MORE...].
+std::vector<std::string> cadenzo_in(const std::string& dir, std::vector<std::string> more = {});
 
 // Waits until the cells from (row, col) show `text`, one cell a character.
 bool shows(const TmuxPane& pane, int row, int col, const std::string& text);
@@ -205,10 +208,13 @@ void type_field(const TmuxPane& pane, const std::string& text);
 // of the left column.
 void choose_menu_entry(const TmuxPane& pane, int downs);
 
-// Esc leaves the screen that shows `window` (a text no other screen has), Esc
-// then leaves the main menu: the program ends with 0 and the terminal as it
-// was. Each Esc waits for the screen to take the one before, so that no two
-// are read as one sequence.
+// Esc leaves the main menu: the program ends with 0 and the terminal as it
+// was.
+void leave_menu(const TmuxPane& pane);
+
+// Esc leaves the screen that shows `window` (a text no other screen has), then
+// leave_menu(). The second Esc waits for the screen to take the first, so that
+// the two are not read as one sequence.
 void leave_program(const TmuxPane& pane, std::string_view window);
 
 }  // namespace cz::e2e

@@ -45,7 +45,7 @@ const Entry kEmptyLog{"Print Empty Logbook", 17, 47, {"Right", "Down", "Down", "
 class Cadenzo {
  public:
   Cadenzo(const std::string& data, const std::string& printer)
-      : pane_({build_path("frame/cadenzo"), "--data", data, "--printer", printer}) {
+      : pane_(cadenzo_in(data, {"--printer", printer})) {
     EXPECT_TRUE(highlighted(9, 15)) << pane_.dump();
   }
   // Highlights the entry; the caller presses Enter.
@@ -61,14 +61,7 @@ class Cadenzo {
     return pane_.wait_until(
         [&] { return pane_.screen().row_text(9).find("Error on") == std::string::npos; });
   }
-  // Esc from the menu: the program ends with 0.
-  void leave() {
-    pane_.keys({"Escape"});
-    const auto end = pane_.wait_for_exit();
-    ASSERT_TRUE(end) << pane_.dump();
-    EXPECT_EQ(end->code, 0);
-    EXPECT_TRUE(end->terminal_normal()) << end->describe();
-  }
+  void leave() { leave_menu(pane_); }
   TmuxPane& pane() { return pane_; }
 
  private:
@@ -117,7 +110,7 @@ TEST(E2ePrintouts, WithoutAPrinterSettingThePrintoutGoesToPrinterTxtInTheDataDir
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
   make_data(data.path(), 0, 0, 0);
-  TmuxPane pane({build_path("frame/cadenzo"), "--data", data.path()});
+  TmuxPane pane(cadenzo_in(data.path()));
   ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
   pane.keys(kRegistration.keys);
   pane.keys({"Enter"});

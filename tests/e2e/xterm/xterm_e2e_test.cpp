@@ -98,7 +98,7 @@ TEST(XtermKeys, EachArrivesAsItsCodeAndTypingTypes) {
 
 TEST(XtermCadenzo, CtrlEscInTheMainMenuEndsWith0) {
   testkit::TempDir data;
-  XtermWindow xterm({build_path("frame/cadenzo"), "--data", data.path()});
+  XtermWindow xterm(cadenzo_in(data.path()));
   ASSERT_TRUE(xterm.wait_for_output("Main Menu")) << xterm.describe();
   xterm.keys({"ctrl+Escape"});
   EXPECT_EQ(xterm.wait_for_exit(), 0) << xterm.describe();

@@ -17,7 +17,7 @@
 // will not start, fails the test, saying so. Xvfb and xterm are ended when the
 // XtermWindow goes, and die with the test process if it is killed.
 //
-//     XtermWindow xterm({build_path("frame/cadenzo"), "--data", data.path()});
+//     XtermWindow xterm(cadenzo_in(data.path()));
 //     ASSERT_TRUE(xterm.wait_for_output("Main Menu")) << xterm.describe();
 //     xterm.keys({"ctrl+Escape"});
 //     EXPECT_EQ(xterm.wait_for_exit(), 0) << xterm.describe();
