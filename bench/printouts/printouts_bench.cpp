@@ -10,11 +10,15 @@
 // PRTLOG runs as in the program: the memory display and a keyboard with no
 // key waiting are installed, so every ride's keyboard poll shows the screen
 // and asks for a key. Shell times are the process's wall time less that of a
-// shell that only opens the file, so both sides pay for the work alone.
+// shell that only opens the file, so both sides pay for the work alone. Each
+// side's time is the best of five rounds, the rounds alternating: both write
+// some 170 MB, and the writing back of one round's file can fall into the
+// next one's time, on either side.
 //
 // Usage: printouts_bench [--rides N] [--dir DIR]; printouts_bench --print DIR
 // is the child that the memory figure runs. Exit status 1 when a target is
 // missed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,7 +97,7 @@ void time_figure(const std::string& full, int rides) {
   const std::string rows = ".output rows.txt\nSELECT * FROM RECORD ORDER BY DATE, POS;\n";
   const std::string nothing = ".output rows.txt\nSELECT 1;\n";
   std::vector<double> ours, theirs;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     ours.push_back(print_log("printer.prn"));
     theirs.push_back(shell_work("YARDSTICK.DAT", {rows, ""}, {nothing, ""}).wall);
   }
@@ -105,7 +109,8 @@ void time_figure(const std::string& full, int rides) {
   if (static_cast<long>(fs::file_size("printer.prn")) != expected)
     die("the printout has " + std::to_string(fs::file_size("printer.prn")) + " characters, not " +
         std::to_string(expected));
-  const double o = median(ours), t = median(theirs);
+  const double o = *std::min_element(ours.begin(), ours.end());
+  const double t = *std::min_element(theirs.begin(), theirs.end());
   report("the log book to a file", std::to_string(rides) + " rides, PRTLOG: " + secs(o),
          "sqlite3 SELECT ... ORDER BY DATE to a file: " + secs(t), o / t, 3);
   fs::remove("printer.prn");
