@@ -1,6 +1,7 @@
-// Owners of open files: a file descriptor and a stdio stream, each closed
-// when its owner goes. Where the close itself can fail and the caller must
-// know (the last write of an output file can surface there), close() says so.
+// The owner of an open file: a file descriptor (UniqueFd) or a stdio stream
+// (UniqueFile), closed when its owner goes. Where the close itself can fail
+// and the caller must know (the last write of an output file can surface
+// there), close() says so.
 #pragma once
 
 #include <cstdio>
@@ -8,55 +9,43 @@
 
 namespace cz {
 
-class UniqueFd {
+// Closes the handle: 0, or the errno of the failed close (for a stream, of
+// its last flush).
+int close_handle(int fd);
+int close_handle(std::FILE* f);
+
+template <class Handle, Handle kNone>
+class Unique {
  public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept {
+  Unique() = default;
+  explicit Unique(Handle h) : h_(h) {}
+  ~Unique() { reset(); }
+  Unique(Unique&& o) noexcept : h_(o.release()) {}
+  Unique& operator=(Unique&& o) noexcept {
     if (this != &o) reset(o.release());
     return *this;
   }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
+  Unique(const Unique&) = delete;
+  Unique& operator=(const Unique&) = delete;
 
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Gives the descriptor up without closing it.
-  int release() { return std::exchange(fd_, -1); }
-  // Closes what it holds (errors ignored) and takes `fd`.
-  void reset(int fd = -1);
-  // Closes it now: 0, or the errno of the failed close. The owner is empty
-  // afterwards either way.
-  int close();
-
- private:
-  int fd_ = -1;
-};
-
-class UniqueFile {
- public:
-  UniqueFile() = default;
-  explicit UniqueFile(std::FILE* f) : f_(f) {}
-  ~UniqueFile() { reset(); }
-  UniqueFile(UniqueFile&& o) noexcept : f_(o.release()) {}
-  UniqueFile& operator=(UniqueFile&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
+  Handle get() const { return h_; }
+  explicit operator bool() const { return h_ != kNone; }
+  // Gives the handle up without closing it.
+  Handle release() { return std::exchange(h_, kNone); }
+  // Closes what it holds (a failure ignored) and takes `h`.
+  void reset(Handle h = kNone) {
+    if (h_ != kNone) close_handle(h_);
+    h_ = h;
   }
-  UniqueFile(const UniqueFile&) = delete;
-  UniqueFile& operator=(const UniqueFile&) = delete;
-
-  std::FILE* get() const { return f_; }
-  explicit operator bool() const { return f_ != nullptr; }
-  std::FILE* release() { return std::exchange(f_, nullptr); }
-  void reset(std::FILE* f = nullptr);
-  // Flushes and closes it now: 0, or the errno of the failed flush or close.
-  int close();
+  // Closes it now: 0, or the errno of the failed close. Empty afterwards
+  // either way.
+  int close() { return h_ == kNone ? 0 : close_handle(release()); }
 
  private:
-  std::FILE* f_ = nullptr;
+  Handle h_ = kNone;
 };
+
+using UniqueFd = Unique<int, -1>;
+using UniqueFile = Unique<std::FILE*, nullptr>;
 
 }  // namespace cz
