@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "runtime/dates.h"
+
 namespace cz::companion {
 namespace {
 
@@ -122,21 +124,6 @@ std::string quoted(std::string_view text) {
   }
   if (n < text.size()) shown += "...";
   return shown + "\"";
-}
-
-std::int64_t days_from_civil(int y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = static_cast<int>(y - era * 400);
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-int days_in_month(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : kDays[m - 1];
 }
 
 // Distance and moving time along the points of one path of segments.
@@ -504,7 +491,7 @@ std::optional<std::int64_t> parse_xml_time(std::string_view text) {
       day > days_in_month(year, month) || hour > 23 || minute > 59 || second > 60) {
     return {};
   }
-  const std::int64_t seconds = days_from_civil(year, month, day) * 86400 + hour * 3600 +
+  const std::int64_t seconds = days_since_1970(year, month, day) * 86400 + hour * 3600 +
                                minute * 60 + second - offset_minutes * 60;
   return seconds * 1000 + millis;
 }
