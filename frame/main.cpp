@@ -83,16 +83,16 @@ int enter_data_directory(const std::string& given, std::string* data_dir) {
 // Takes the data directory for this process alone; 0, or the exit code after
 // saying why not.
 int take_data_directory(const std::string& data_dir) {
-  std::string why;
-  switch (cz::lock_data_directory(data_dir, &why)) {
+  const cz::DirectoryLockResult locked = cz::lock_data_directory(data_dir);
+  switch (locked.lock) {
     case cz::DirectoryLock::kTaken:
       return 0;
     case cz::DirectoryLock::kInUse:
-      return fail(cz::kExitInUse, why);
+      return fail(cz::kExitInUse, locked.reason);
     case cz::DirectoryLock::kUnusable:
       break;
   }
-  return fail(cz::kExitDataDirectory, why);
+  return fail(cz::kExitDataDirectory, locked.reason);
 }
 
 }  // namespace

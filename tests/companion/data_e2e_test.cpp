@@ -84,8 +84,8 @@ TEST(E2eData, ADirectoryInUseIsLeftAloneWithCode3) {
   testkit::TempDir dir;
   ASSERT_EQ(cadenzo(dir.path(), {"import", "LOG", fixture("LOG.csv")}).code, 0);
   const std::string before = file_bytes(dir.file("LOG.DAT")) + file_bytes(dir.file("LOG.K01"));
-  std::string why;
-  ASSERT_EQ(lock_data_directory(dir.path(), &why), DirectoryLock::kTaken) << why;
+  const DirectoryLockResult locked = lock_data_directory(dir.path());
+  ASSERT_EQ(locked.lock, DirectoryLock::kTaken) << locked.reason;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"import", "--replace", "LOG", fixture("LOG.csv")},
         std::vector<std::string>{"export", "LOG"}, std::vector<std::string>{"check", "--repair"}}) {
