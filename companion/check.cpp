@@ -12,6 +12,7 @@
 
 #include "companion/command.h"
 #include "companion/data_files.h"
+#include "entry/messages.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 

@@ -25,11 +25,6 @@ struct Command {
   std::function<int()> (*define)(CLI::App& sub);
 };
 
-// A path the user typed, as they meant it: a relative one is taken from the
-// directory cadenzo was started in, not the data directory the command runs
-// in. Empty stays empty.
-std::string from_start_directory(const std::string& path);
-
 // The commands, each defined in its own file.
 extern const Command kExportCommand;       // companion/export.cpp
 extern const Command kImportCommand;       // companion/import.cpp

@@ -1,13 +1,10 @@
 // The dispatcher of the companion commands: one CLI11 application with a
-// subcommand per entry of kCommands, the data directory entered (and taken)
-// for the commands that use it, and every way a command can end turned into
-// its exit code.
+// subcommand per entry of kCommands, the data directory entered and taken
+// (entry/data_directory.h) for the commands that use it, and every way a
+// command can end turned into its exit code (entry/ending.h).
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
-#include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +12,11 @@
 
 #include "companion/command.h"
 #include "companion/companion.h"
+#include "entry/data_directory.h"
+#include "entry/ending.h"
+#include "entry/messages.h"
+#include "entry/options.h"
+#include "entry/paths.h"
 #include "runtime/program.h"
 
 namespace cz {
@@ -34,24 +36,6 @@ const Command* find_command(std::string_view name) {
   return nullptr;
 }
 
-// The options the program itself takes before a command word, with a value.
-bool takes_value(const std::string& word) {
-  return word == "--data" || word == "--printer";
-}
-
-std::optional<std::string> command_word(const std::vector<std::string>& args) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (takes_value(word)) {
-      ++i;
-      continue;
-    }
-    if (!word.empty() && word[0] == '-') continue;
-    return word;
-  }
-  return std::nullopt;
-}
-
 // A write beyond the file size limit (ulimit -f) fails with EFBIG, and the
 // command reports it as that write's failure (DISK IS FULL for a data file,
 // its change rolled back), as the program does (runtime/terminal/signals.h)
@@ -65,31 +49,18 @@ void refuse_writes_beyond_the_size_limit() {
   sigaction(SIGXFSZ, &sa, nullptr);
 }
 
-std::string& start_directory() {
-  static std::string dir;
-  return dir;
-}
-
 }  // namespace
-
-namespace companion {
-
-std::string from_start_directory(const std::string& path) {
-  if (path.empty() || path[0] == '/' || start_directory().empty()) return path;
-  return start_directory() + "/" + path;
-}
-
-}  // namespace companion
 
 bool names_companion_command(const std::vector<std::string>& args) {
   const std::optional<std::string> word = command_word(args);
   return word && find_command(*word) != nullptr;
 }
 
-int run_companion(const std::vector<std::string>& args, const EnterDataDirectory& enter) {
+int run_companion(const std::vector<std::string>& args) {
   CLI::App app{"The Cadenzo Log Book: companion commands", "cadenzo"};
   std::string data_dir;
-  app.add_option("--data", data_dir, "the data directory (default: the current directory)");
+  app.add_option(program_option(ProgramOption::kData).name, data_dir,
+                 "the data directory (default: the current directory)");
   app.require_subcommand(1, 1);
   // "cadenzo: ..." as every other message of the program, and where to look.
   // CLI11 reports every failure through the top application, so the command
@@ -116,25 +87,19 @@ int run_companion(const std::vector<std::string>& args, const EnterDataDirectory
     return code == 0 ? kExitNormal : kExitUsage;
   }
 
-  std::error_code no_start;
-  start_directory() = std::filesystem::current_path(no_start).string();
+  note_start_directory();
   refuse_writes_beyond_the_size_limit();
 
   std::size_t chosen = 0;
   while (chosen < subs.size() && !subs[chosen]->parsed()) ++chosen;
   if (chosen == subs.size()) return kExitUsage;  // not reached: one subcommand is required
-  try {
+  return finish(run_to_the_end([&] {
     if (kCommands[chosen]->uses_data) {
-      if (const int code = enter(data_dir); code != 0) return code;
+      const DataDirectory dir = take_data_directory(enter_data_directory(data_dir));
+      if (!dir.status.ok()) return fail_with(dir.exit_code, dir.status.reason());
     }
     return runs[chosen]();
-  } catch (const ProgramEnd& end) {
-    if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
-    return end.code;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cadenzo: internal error: %s\n", e.what());
-    return kExitFatal;
-  }
+  }));
 }
 
 std::string companion_help() {

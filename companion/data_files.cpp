@@ -1,8 +1,8 @@
 #include "companion/data_files.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 
+#include "entry/messages.h"
 #include "runtime/errors.h"
 
 namespace cz::companion {
@@ -14,10 +14,6 @@ void add_data_file_argument(CLI::App& sub, std::string* name) {
         return find_data_file(word) ? std::string()
                                     : "no data file " + word + " (" + data_file_names() + ")";
       });
-}
-
-void say(const char* command, const std::string& what) {
-  std::fprintf(stderr, "cadenzo %s: %s\n", command, what.c_str());
 }
 
 Opened open_data_file(const DataFile& d, const char* command) {

@@ -23,7 +23,4 @@ void add_data_file_argument(CLI::App& sub, std::string* name);
 enum class Opened { kOpen, kMissing, kFailed };
 Opened open_data_file(const DataFile& d, const char* command);
 
-// "cadenzo COMMAND: what" on standard error.
-void say(const char* command, const std::string& what);
-
 }  // namespace cz::companion

@@ -18,6 +18,8 @@
 #include "companion/data_csv.h"
 #include "companion/data_files.h"
 #include "companion/data_text.h"
+#include "entry/messages.h"
+#include "entry/paths.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 
@@ -139,9 +141,14 @@ bool write_records(File& file, Output& output, std::string* pending) {
 
 int run(const Options& o) {
   const DataFile& d = *find_data_file(o.name);
+  const PlacedPath out = from_start_directory(o.out == "-" ? "" : o.out);
+  if (!out.status.ok()) {
+    say(kCommand, "cannot write " + o.out + ": " + out.status.reason());
+    return kFailed;
+  }
   const Opened opened = open_data_file(d, kCommand);
   if (opened == Opened::kFailed) return kFailed;
-  Output output(o.out == "-" ? "" : from_start_directory(o.out));
+  Output output(out.path);
   std::string buffer = header(d.file.decl());
   bool written = output.open();
   if (written && opened == Opened::kOpen) written = write_records(d.file, output, &buffer);

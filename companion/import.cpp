@@ -23,6 +23,8 @@
 #include "companion/data_csv.h"
 #include "companion/data_files.h"
 #include "companion/data_text.h"
+#include "entry/messages.h"
+#include "entry/paths.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 
@@ -197,7 +199,12 @@ bool open_or_create(const DataFile& d, bool* made) {
 
 int run(const Options& o) {
   const DataFile& d = *find_data_file(o.name);
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(from_start_directory(o.csv).c_str(), "rb"));
+  const PlacedPath csv = from_start_directory(o.csv);
+  if (!csv.status.ok()) {
+    say(kCommand, "cannot read " + o.csv + ": " + csv.status.reason());
+    return kFailed;
+  }
+  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(csv.path.c_str(), "rb"));
   if (!in) {
     say(kCommand, "cannot read " + o.csv + ": " + std::strerror(errno));
     return kFailed;

@@ -26,6 +26,8 @@
 #include "companion/summary_periods.h"
 #include "data/declarations.h"
 #include "data/ride_average.h"
+#include "entry/messages.h"
+#include "entry/paths.h"
 #include "runtime/cp437.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
@@ -163,7 +165,12 @@ class Importer {
   // refused (the others are added) or the rides could not be stored. Throws
   // LogUnusable when the log cannot be opened.
   bool import(const std::string& file) {
-    const TrackReading reading = read_ride_file(from_start_directory(file));
+    const PlacedPath placed = from_start_directory(file);
+    if (!placed.status.ok()) {
+      report(file, placed.status.reason());
+      return false;
+    }
+    const TrackReading reading = read_ride_file(placed.path);
     if (!reading.error.empty()) {
       report(file, reading.error, reading.error_line);
       return false;

@@ -11,7 +11,8 @@
 #include <memory>
 
 #include "companion/command.h"
-#include "companion/data_files.h"
+#include "entry/messages.h"
+#include "entry/paths.h"
 #include "runtime/report/report.h"
 
 namespace cz::companion {
@@ -27,12 +28,16 @@ int fail(const std::string& what, const std::string& path, const std::string& wh
 }
 
 int run(const Arguments& args) {
-  const int from = ::open(from_start_directory(args.input).c_str(), O_RDONLY | O_CLOEXEC);
+  const PlacedPath input = from_start_directory(args.input);
+  if (!input.status.ok()) return fail("read", args.input, input.status.reason());
+  const PlacedPath output = from_start_directory(args.output);
+  if (!output.status.ok()) return fail("write", args.output, output.status.reason());
+  const int from = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return fail("read", args.input, std::strerror(errno));
   struct stat st {};
   const bool directory = fstat(from, &st) == 0 && S_ISDIR(st.st_mode);
   std::optional<PdfFailure> failed;
-  if (!directory) failed = write_pdf(from, from_start_directory(args.output));
+  if (!directory) failed = write_pdf(from, output.path);
   ::close(from);
   if (directory) return fail("read", args.input, std::strerror(EISDIR));
   if (!failed) return kDone;

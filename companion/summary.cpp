@@ -22,6 +22,8 @@
 #include "companion/summary_plot.h"
 #include "companion/summary_totals.h"
 #include "data/declarations.h"
+#include "entry/messages.h"
+#include "entry/paths.h"
 #include "runtime/cp437.h"
 #include "runtime/files/files.h"
 
@@ -121,7 +123,10 @@ int run(const Options& o) {
     return kFailed;
   }
   if (!o.plot.empty()) {
-    const std::string problem = write_chart(summary_chart(summary), from_start_directory(o.plot));
+    const PlacedPath plot = from_start_directory(o.plot);
+    const std::string problem = plot.status.ok()
+                                    ? write_chart(summary_chart(summary), plot.path)
+                                    : "cannot write " + o.plot + ": " + plot.status.reason();
     if (!problem.empty()) {
       say("summary", problem);
       return kFailed;

@@ -1,13 +1,11 @@
 #include "frame/commandline.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "companion/companion.h"
+#include "entry/options.h"
+#include "entry/paths.h"
 #include "runtime/settings.h"
 
 namespace cz {
@@ -20,12 +18,6 @@ namespace fs = std::filesystem;
 bool looks_like_option(const std::string& word) {
   return word.size() > 1 && word[0] == '-';
 }
-
-struct ValueOption {
-  const char* name;
-  const char* value;  // what the value is, for the message when it is missing
-};
-constexpr ValueOption kValueOptions[] = {{"--data", "directory"}, {"--printer", "destination"}};
 
 // "|" or "|  ": a pipe to no command at all.
 bool pipe_without_command(const std::string& destination) {
@@ -52,7 +44,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine result;
   auto fail = [&result](std::string why) {
     result.action = CommandLine::Action::kError;
-    result.error = std::move(why);
+    result.status = Status::failure(std::move(why));
     return result;
   };
 
@@ -65,19 +57,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       value = word.substr(eq + 1);
     }
 
-    if (name == "--help" || name == "--version") {
-      if (value) return fail("option '" + name + "' takes no value");
-      result.action = name == "--help" ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
-      return result;
-    }
-
-    const ValueOption* option = nullptr;
-    for (const ValueOption& o : kValueOptions) {
-      if (name == o.name) option = &o;
-    }
+    const ProgramOption* option = find_program_option(name);
     if (option == nullptr) {
       if (looks_like_option(word)) return fail("unknown option '" + word + "'");
       return fail("unexpected argument '" + word + "'");
+    }
+    if (option->value == nullptr) {
+      if (value) return fail("option '" + name + "' takes no value");
+      result.action = option->id == ProgramOption::kHelp ? CommandLine::Action::kHelp
+                                                         : CommandLine::Action::kVersion;
+      return result;
     }
     if (!value) {
       if (i + 1 < args.size() && !looks_like_option(args[i + 1])) value = args[++i];
@@ -85,7 +74,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     const std::string missing = "option '" + name + "' needs a " + option->value;
     if (!value || value->empty()) return fail(missing);
 
-    if (name == "--data") {
+    if (option->id == ProgramOption::kData) {
       result.data_dir = *value;
     } else {
       const std::string problem = destination_problem(*value, "option '--printer'");
@@ -145,34 +134,11 @@ PrinterChoice printer_destination_for(const std::optional<std::string>& given,
   if (destination[0] == '|') return {destination, ""};
   // A file, or the PDF file after "pdf:": a relative path is the user's.
   const std::string mark = destination.starts_with(kPdfMark) ? kPdfMark : "";
-  fs::path path(destination.substr(mark.size()));
-  if (path.is_relative()) {
-    if (start_dir.empty()) {
-      return {"", "cannot place the printer file '" + destination +
-                      "': the directory cadenzo was started in no longer exists"};
-    }
-    path = fs::path(start_dir) / path;
+  const PlacedPath placed = place_typed_path(destination.substr(mark.size()), start_dir);
+  if (!placed.status.ok()) {
+    return {"", "cannot place the printer file '" + destination + "': " + placed.status.reason()};
   }
-  return {mark + path.lexically_normal().string(), ""};
-}
-
-std::string data_directory_problem(const std::string& dir) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(dir, ec);
-  if (!fs::exists(status)) return "the data directory '" + dir + "' does not exist";
-  if (!fs::is_directory(status)) return "'" + dir + "' is not a directory";
-  return {};
-}
-
-std::string current_directory_problem(const std::string& shown_as) {
-  // Reading it is what the lock and every file name need: an open of the
-  // directory itself, then a name looked up in it.
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool readable = fd >= 0 && faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
-  const int err = errno;
-  if (fd >= 0) ::close(fd);
-  if (readable) return {};
-  return "cannot read the data directory '" + shown_as + "': " + std::strerror(err);
+  return {mark + placed.path, ""};
 }
 
 }  // namespace cz

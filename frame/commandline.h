@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/status.h"
+
 namespace cz {
 
 inline constexpr const char* kVersion = "1.6";
@@ -19,7 +21,7 @@ struct CommandLine {
   Action action = Action::kRun;
   std::string data_dir;                // empty: the current directory
   std::optional<std::string> printer;  // as given on the command line
-  std::string error;                   // kError: one line, without "cadenzo: "
+  Status status;                       // kError: why, one line without "cadenzo: "
 };
 
 // Reads the arguments after the program name. The first --help or --version
@@ -48,13 +50,5 @@ struct PrinterChoice {
 PrinterChoice printer_destination_for(const std::optional<std::string>& given,
                                       const char* from_environment, const std::string& start_dir,
                                       const std::string& data_dir);
-
-// Why `dir` cannot be the data directory ("... does not exist", "... is not a
-// directory"), or empty when it can. A bad command line.
-std::string data_directory_problem(const std::string& dir);
-
-// Why the current directory cannot be the data directory although it exists
-// (its contents cannot be read or searched), or empty when it can.
-std::string current_directory_problem(const std::string& shown_as);
 
 }  // namespace cz

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layers may only include downwards: runtime includes runtime; data includes
 # runtime and data; the procedure folders include runtime, data and each other
-# as their libraries link. Each family of the runtime (runtime/files,
+# as their libraries link; entry (the way in that the program and its companion
+# commands share) includes runtime and data, and frame and companion include it. Each family of the runtime (runtime/files,
 # runtime/terminal, runtime/keys, runtime/screen, runtime/report) shows one
 # public header to the rest of the program; its other headers are for the
 # family alone. Tests and benchmarks may look inside a family. A violation
@@ -29,12 +30,13 @@ check records 'runtime|data|records'
 [ -d rides ] && check rides 'runtime|data|records|rides'
 [ -d printouts ] && check printouts 'runtime|data|records|rides|printouts'
 [ -d calculators ] && check calculators 'runtime|data|records|calculators'
-[ -d companion ] && check companion 'runtime|data|companion'
-check frame 'runtime|data|records|rides|printouts|calculators|companion|frame'
+check entry 'runtime|data|entry'
+[ -d companion ] && check companion 'runtime|data|entry|companion'
+check frame 'runtime|data|records|rides|printouts|calculators|entry|companion|frame'
 
 # Outside its family, a family is reached through its public header only.
 families=("files files.h" "terminal terminal.h" "keys keys.h" "screen screen.h" "report report.h")
-production=(runtime data records rides printouts calculators companion frame)
+production=(runtime data records rides printouts calculators entry companion frame)
 for entry in "${families[@]}"; do
   read -r family public <<<"$entry"
   for folder in "${production[@]}"; do

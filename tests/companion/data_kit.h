@@ -22,15 +22,14 @@ struct Ran {
 
 // Runs `cadenzo --data dir args...` here, standard output and error
 // captured; relative paths in `args` are taken from the current directory.
-// The directory is not locked: this process would hold it from the first
-// command on.
+// This process holds the data directory from the first command on.
 inline Ran cadenzo(const std::string& dir, std::vector<std::string> args) {
   args.insert(args.begin(), {"--data", dir});
   const std::string here = std::filesystem::current_path().string();
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   Ran r;
-  r.code = run_companion(args, [](const std::string& given) { return chdir(given.c_str()); });
+  r.code = run_companion(args);
   std::fflush(stdout);
   std::fflush(stderr);
   r.out = ::testing::internal::GetCapturedStdout();

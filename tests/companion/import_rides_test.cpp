@@ -64,8 +64,7 @@ class ImportRides : public ::testing::Test {
     if (std::getenv("TZ") == nullptr) utc.emplace("TZ", "UTC0");
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int code = run_companion(
-        args, [](const std::string& dir) { return ::chdir(dir.c_str()) == 0 ? 0 : 4; });
+    const int code = run_companion(args);
     Outcome r{code, ::testing::internal::GetCapturedStdout(),
               ::testing::internal::GetCapturedStderr()};
     close(LOG_FILE);

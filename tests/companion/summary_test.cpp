@@ -269,7 +269,7 @@ TEST(Summary, OutputThatCannotBeWrittenIsAFailure) {
   RefusingOutput refusing;
   std::streambuf* old_out = std::cout.rdbuf(&refusing);
   ::testing::internal::CaptureStderr();
-  const int code = run_companion({"summary", "--csv"}, [](const std::string&) { return 0; });
+  const int code = run_companion({"summary", "--csv"});
   const std::string err = ::testing::internal::GetCapturedStderr();
   std::cout.rdbuf(old_out);
   std::cout.clear();
