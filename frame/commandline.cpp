@@ -1,41 +1,18 @@
 #include "frame/commandline.h"
 
-#include <filesystem>
 #include <utility>
 
 #include "companion/companion.h"
 #include "entry/options.h"
-#include "entry/paths.h"
-#include "runtime/settings.h"
+#include "entry/printer_destination.h"
 
 namespace cz {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A word that is an option, not the value an option asks for: "--data
 // --printer x" lacks its directory rather than naming one "--printer".
 bool looks_like_option(const std::string& word) {
   return word.size() > 1 && word[0] == '-';
-}
-
-// "|" or "|  ": a pipe to no command at all.
-bool pipe_without_command(const std::string& destination) {
-  return !destination.empty() && destination[0] == '|' &&
-         destination.find_first_not_of(' ', 1) == std::string::npos;
-}
-
-// "pdf:": a PDF with no file to go to.
-bool pdf_without_file(const std::string& destination) {
-  return destination == kPdfMark;
-}
-
-// What is wrong with a destination as given (by `source`, which begins the
-// message), or "".
-std::string destination_problem(const std::string& destination, const std::string& source) {
-  if (pipe_without_command(destination)) return source + " needs a command after '|'";
-  if (pdf_without_file(destination)) return source + " needs a file after 'pdf:'";
-  return {};
 }
 
 }  // namespace
@@ -77,8 +54,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (option->id == ProgramOption::kData) {
       result.data_dir = *value;
     } else {
-      const std::string problem = destination_problem(*value, "option '--printer'");
-      if (!problem.empty()) return fail(problem);
+      const Status problem = check_printer_destination(*value, "option '--printer'");
+      if (!problem.ok()) return fail(problem.reason());
       result.printer = *value;
     }
   }
@@ -116,29 +93,6 @@ std::string usage_text() {
 
 std::string version_text() {
   return std::string("cadenzo ") + kVersion + "\n";
-}
-
-PrinterChoice printer_destination_for(const std::optional<std::string>& given,
-                                      const char* from_environment, const std::string& start_dir,
-                                      const std::string& data_dir) {
-  std::string destination;
-  if (given) {
-    destination = *given;
-  } else if (from_environment != nullptr && *from_environment != '\0') {
-    destination = from_environment;
-    const std::string problem = destination_problem(destination, kPrinterVariable);
-    if (!problem.empty()) return {"", problem};
-  } else {
-    return {(fs::path(data_dir) / kDefaultPrinterFile).string(), ""};
-  }
-  if (destination[0] == '|') return {destination, ""};
-  // A file, or the PDF file after "pdf:": a relative path is the user's.
-  const std::string mark = destination.starts_with(kPdfMark) ? kPdfMark : "";
-  const PlacedPath placed = place_typed_path(destination.substr(mark.size()), start_dir);
-  if (!placed.status.ok()) {
-    return {"", "cannot place the printer file '" + destination + "': " + placed.status.reason()};
-  }
-  return {mark + placed.path, ""};
 }
 
 }  // namespace cz

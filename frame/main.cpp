@@ -16,6 +16,7 @@
 #include "entry/ending.h"
 #include "entry/messages.h"
 #include "entry/paths.h"
+#include "entry/printer_destination.h"
 #include "frame/commandline.h"
 #include "frame/startup.h"
 #include "runtime/console.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   if (!data.status.ok()) return cz::fail_with(data.exit_code, data.status.reason());
   const cz::PrinterChoice printer = cz::printer_destination_for(
       line.printer, std::getenv(cz::kPrinterVariable), cz::start_directory(), data.path);
-  if (!printer.error.empty()) return cz::fail_with(cz::kExitUsage, printer.error);
+  if (!printer.status.ok()) return cz::fail_with(cz::kExitUsage, printer.status.reason());
   cz::set_printer_destination(printer.destination);
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "entry/data_directory.h"
+#include "entry/printer_destination.h"
 #include "runtime/program.h"
 #include "runtime/terminal/terminal.h"
 #include "tests/testkit/testkit.h"
@@ -136,8 +137,8 @@ TEST(CommandLine, PrinterDestinationFollowsOptionThenEnvironmentThenDefault) {
     const std::string shown = "given " + c.given.value_or("(none)") + ", environment " +
                               (c.environment ? c.environment : "(unset)") + ", started in " +
                               (c.start_dir.empty() ? "(removed)" : c.start_dir);
-    EXPECT_EQ(got.destination, c.want) << shown;
-    EXPECT_EQ(got.error, c.error) << shown;
+    EXPECT_EQ(got.destination.named, c.want) << shown;
+    EXPECT_EQ(got.status.reason(), c.error) << shown;
   }
 }
 
