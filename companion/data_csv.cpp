@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace cz::companion {
@@ -91,7 +90,7 @@ bool CsvReader::next(CsvRecord* out) {
 
 bool CsvReader::feed() {
   Parse& ps = *parse_;
-  if (ps.finished || !error_.empty()) return false;
+  if (ps.finished || !status_.ok()) return false;
   // Every ended record has been handed out: the one under way goes first.
   if (ps.used > 0) {
     if (ps.rows.size() > ps.used) std::swap(ps.rows[0], ps.rows[ps.used]);
@@ -101,12 +100,12 @@ bool CsvReader::feed() {
   if (n == 0) {
     ps.finished = true;
     if (std::ferror(in_)) {
-      error_ = std::string("cannot be read: ") + std::strerror(errno);
+      status_ = Status::from_errno(errno, "cannot be read");
       return false;
     }
     const std::int64_t start = ps.fields > 0 ? ps.rows[ps.used].line : ps.line;
     if (csv_fini(&ps.p, on_field, on_record, &ps) != 0) {
-      error_ = "not valid CSV: a quoted field is not closed";
+      status_ = Status::failure("not valid CSV: a quoted field is not closed");
       error_line_ = start;
       return false;
     }
@@ -119,13 +118,13 @@ bool CsvReader::feed() {
   const std::size_t parsed = csv_parse(&ps.p, bytes.data(), bytes.size(), on_field, on_record, &ps);
   if (parsed != bytes.size()) {
     if (csv_error(&ps.p) != CSV_EPARSE) {
-      error_ = csv_strerror(csv_error(&ps.p));
+      status_ = Status::failure(csv_strerror(csv_error(&ps.p)));
       return false;
     }
     error_line_ = ps.lines_fed + std::count(bytes.begin(), bytes.begin() + parsed, '\n') + 1;
-    error_ =
+    status_ = Status::failure(
         "not valid CSV: a quote inside a field that does not begin with one, or after the quote "
-        "that ends one";
+        "that ends one");
     return false;
   }
   ps.lines_fed += std::count(bytes.begin(), bytes.end(), '\n');

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/status.h"
+
 namespace cz::companion {
 
 // Appends one field of a record as CSV: quoted only when it must be.
@@ -36,12 +38,12 @@ class CsvReader {
   CsvReader& operator=(const CsvReader&) = delete;
 
   // The next record into *out; false at the end of the file or when the
-  // file cannot be read on or is no valid CSV: error() then says which.
+  // file cannot be read on or is no valid CSV: status() then says which.
   bool next(CsvRecord* out);
-  // "" at the end of a sound file; else what is wrong ("not valid CSV: a
-  // quoted field is not closed", "cannot be read: Input/output error") and
+  // Ok at the end of a sound file; else what is wrong ("not valid CSV: a
+  // quoted field is not closed", "cannot be read: Input/output error"), and
   // the line where it is found (0 when no line is to blame).
-  const std::string& error() const { return error_; }
+  const Status& status() const { return status_; }
   std::int64_t error_line() const { return error_line_; }
 
   struct Parse;  // libcsv's parser and the records it has ended
@@ -51,7 +53,7 @@ class CsvReader {
 
   std::FILE* in_;
   std::unique_ptr<Parse> parse_;
-  std::string error_;
+  Status status_;
   std::int64_t error_line_ = 0;
 };
 

@@ -107,28 +107,29 @@ std::string first_missing_character(std::string_view text) {
   return shown + " (" + code + ")";
 }
 
-std::string read_string(const FieldDecl& f, std::string_view text, unsigned char* p) {
+Status read_string(const FieldDecl& f, std::string_view text, unsigned char* p) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (text.size() <= f.width &&
       std::all_of(text.begin(), text.end(), [](char c) { return plain(c); })) {
     std::memcpy(p, text.data(), text.size());  // the common case: no conversion
     std::memset(p + text.size(), ' ', f.width - text.size());
-    return "";
+    return {};
   }
   std::optional<std::string> bytes = utf8_to_cp437(text);
   if (!bytes) {
-    if (!valid_utf8(text)) return "is not valid UTF-8";
-    return "holds " + first_missing_character(text) + ", a character code page 437 lacks";
+    if (!valid_utf8(text)) return Status::failure("is not valid UTF-8");
+    return Status::failure("holds " + first_missing_character(text) +
+                           ", a character code page 437 lacks");
   }
   if (bytes->size() > f.width)
-    return "is longer than " + std::to_string(f.width) + " characters (it has " +
-           std::to_string(bytes->size()) + ")";
+    return Status::failure("is longer than " + std::to_string(f.width) + " characters (it has " +
+                           std::to_string(bytes->size()) + ")");
   std::memcpy(p, bytes->data(), bytes->size());
   std::memset(p + bytes->size(), ' ', f.width - bytes->size());
-  return "";
+  return {};
 }
 
-std::string read_date(const FieldDecl& f, std::string_view text, unsigned char* record) {
+Status read_date(const FieldDecl& f, std::string_view text, unsigned char* record) {
   text = without_blanks(text);
   std::int64_t day = 0;
   if (text.empty()) {
@@ -138,31 +139,32 @@ std::string read_date(const FieldDecl& f, std::string_view text, unsigned char* 
     const bool negative = !number.empty() && number[0] == '-';
     if (!number.empty() && (number[0] == '-' || number[0] == '+')) number.remove_prefix(1);
     const std::optional<std::int64_t> v = digits_value(number);
-    if (!v) return "is not a day number ('#' and digits)";
+    if (!v) return Status::failure("is not a day number ('#' and digits)");
     day = negative ? -*v : *v;
-    if (day < INT32_MIN || day > INT32_MAX) return "is a day number beyond the range of a LONG";
+    if (day < INT32_MIN || day > INT32_MAX)
+      return Status::failure("is a day number beyond the range of a LONG");
   } else {
     const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-';
     const auto y = shaped ? digits_value(text.substr(0, 4)) : std::nullopt;
     const auto m = shaped ? digits_value(text.substr(5, 2)) : std::nullopt;
     const auto d = shaped ? digits_value(text.substr(8, 2)) : std::nullopt;
-    if (!y || !m || !d) return "is not a date (YYYY-MM-DD)";
+    if (!y || !m || !d) return Status::failure("is not a date (YYYY-MM-DD)");
     day = day_number(static_cast<int>(*y), static_cast<int>(*m), static_cast<int>(*d));
     if (day == 0) {
       if (*y < 1801 && *m >= 1 && *m <= 12 && *d >= 1 && *d <= 31)
-        return "lies before 1801-01-01, the first date there is";
-      return "is not a real date";
+        return Status::failure("lies before 1801-01-01, the first date there is");
+      return Status::failure("is not a real date");
     }
   }
   set_field_number(f, record, day);
-  return "";
+  return {};
 }
 
-std::string read_decimal(const FieldDecl& f, std::string_view text, unsigned char* record) {
+Status read_decimal(const FieldDecl& f, std::string_view text, unsigned char* record) {
   text = without_blanks(text);
   if (text.empty()) {
     set_field_number(f, record, 0);
-    return "";
+    return {};
   }
   const bool negative = text[0] == '-';
   if (text[0] == '-' || text[0] == '+') text.remove_prefix(1);
@@ -171,20 +173,21 @@ std::string read_decimal(const FieldDecl& f, std::string_view text, unsigned cha
   std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
   for (std::string_view part : {whole, fraction})
     for (char c : part)
-      if (!is_digit(c)) return "is not a number";
-  if (whole.empty() && fraction.empty()) return "is not a number";
+      if (!is_digit(c)) return Status::failure("is not a number");
+  if (whole.empty() && fraction.empty()) return Status::failure("is not a number");
   if (fraction.size() > f.decimals)
-    return f.decimals == 0 ? "has decimals, and the field holds whole numbers"
-                           : "has more than " + std::to_string(f.decimals) + " decimals";
+    return Status::failure(f.decimals == 0
+                               ? "has decimals, and the field holds whole numbers"
+                               : "has more than " + std::to_string(f.decimals) + " decimals");
   while (!whole.empty() && whole[0] == '0') whole.remove_prefix(1);
   const int places = f.digits - f.decimals;
   if (whole.size() > static_cast<std::size_t>(places))
-    return "has more than " + std::to_string(places) + " digits before the point";
+    return Status::failure("has more than " + std::to_string(places) + " digits before the point");
   std::int64_t scaled = whole.empty() ? 0 : *digits_value(whole);
   for (int i = 0; i < f.decimals; ++i)
     scaled = scaled * 10 + (i < static_cast<int>(fraction.size()) ? fraction[i] - '0' : 0);
   set_field_number(f, record, negative ? -scaled : scaled);
-  return "";
+  return {};
 }
 
 }  // namespace
@@ -200,7 +203,7 @@ void append_text(const FieldDecl& f, const unsigned char* record, std::string* o
   }
 }
 
-std::string read_text(const FieldDecl& f, std::string_view text, unsigned char* record) {
+Status read_text(const FieldDecl& f, std::string_view text, unsigned char* record) {
   switch (f.type) {
     case FieldType::String:
       return read_string(f, text, record + f.offset);
@@ -209,7 +212,7 @@ std::string read_text(const FieldDecl& f, std::string_view text, unsigned char* 
     case FieldType::Decimal:
       return read_decimal(f, text, record);
   }
-  return "";
+  return {};
 }
 
 }  // namespace cz::companion

@@ -25,16 +25,17 @@
 #include <string_view>
 
 #include "runtime/files/files.h"
+#include "runtime/status.h"
 
 namespace cz::companion {
 
 // Appends the text of field `f` of `record` to *out.
 void append_text(const FieldDecl& f, const unsigned char* record, std::string* out);
 
-// Reads `text` into field `f` of `record`. Returns "" when it did, else why
-// not, in words that follow "field NAME: ": "is not a date (YYYY-MM-DD)",
-// "has more than 2 decimals", "holds \u20ac (U+20AC), a character code page
-// 437 lacks" ... The field is then left as it was.
-std::string read_text(const FieldDecl& f, std::string_view text, unsigned char* record);
+// Reads `text` into field `f` of `record`. Ok when it did, else why not, in
+// words that follow "field NAME: ": "is not a date (YYYY-MM-DD)", "has more
+// than 2 decimals", "holds \u20ac (U+20AC), a character code page 437 lacks"
+// ... The field is then left as it was.
+Status read_text(const FieldDecl& f, std::string_view text, unsigned char* record);
 
 }  // namespace cz::companion

@@ -10,7 +10,6 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,6 +21,8 @@
 #include "entry/paths.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
+#include "runtime/owned.h"
+#include "runtime/status.h"
 
 namespace cz::companion {
 namespace {
@@ -40,64 +41,64 @@ class Output {
  public:
   explicit Output(const std::string& path) : path_(path) {}
   ~Output() {
-    if (file_ && file_ != stdout) std::fclose(file_);
     if (!tmp_.empty()) unlink(tmp_.c_str());
   }
 
   bool open() {
     if (path_.empty()) {
-      file_ = stdout;
+      out_ = stdout;
       return true;
     }
     tmp_ = path_ + ".XXXXXX";
-    const int fd = mkstemp(tmp_.data());
-    if (fd < 0) {
+    UniqueFd fd(mkstemp(tmp_.data()));
+    if (!fd) {
       tmp_.clear();
-      return fail();
+      return fail(errno);
     }
     // As any new file: what the umask leaves of read and write for all.
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "wb");
-    if (!file_) ::close(fd);
-    return file_ != nullptr || fail();
+    fchmod(fd.get(), 0666 & ~mask);
+    file_.reset(fdopen(fd.get(), "wb"));
+    if (!file_) return fail(errno);
+    fd.release();  // the stream's now
+    out_ = file_.get();
+    return true;
   }
 
   bool write(const std::string& bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() || fail();
+    return std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size() || fail(errno);
   }
 
   bool finish() {
-    if (file_ == stdout) return std::fflush(stdout) == 0 || fail();
-    std::FILE* f = std::exchange(file_, nullptr);
+    if (!file_) return std::fflush(stdout) == 0 || fail(errno);
     // On the disk before it takes the name: a crash after the rename must not
     // leave an empty file where the last export was.
-    const bool synced = std::fflush(f) == 0 && fdatasync(fileno(f)) == 0;
+    const bool synced = std::fflush(out_) == 0 && fdatasync(fileno(out_)) == 0;
     const int sync_error = errno;
-    if (std::fclose(f) != 0) return fail();
-    if (!synced) {
-      errno = sync_error;
-      return fail();
-    }
-    if (rename(tmp_.c_str(), path_.c_str()) != 0) return fail();
+    out_ = nullptr;
+    if (const int err = file_.close(); err != 0) return fail(err);
+    if (!synced) return fail(sync_error);
+    if (rename(tmp_.c_str(), path_.c_str()) != 0) return fail(errno);
     tmp_.clear();
     return true;
   }
 
   // What went wrong, said once.
-  const std::string& problem() const { return problem_; }
+  const Status& status() const { return status_; }
 
  private:
-  bool fail() {
-    if (problem_.empty())
-      problem_ = "cannot write " + (path_.empty() ? std::string("to standard output") : path_) +
-                 ": " + std::strerror(errno);
+  bool fail(int err) {
+    if (status_.ok())
+      status_ = Status::from_errno(
+          err, "cannot write " + (path_.empty() ? std::string("to standard output") : path_));
     return false;
   }
 
-  std::string path_, tmp_, problem_;
-  std::FILE* file_ = nullptr;
+  std::string path_, tmp_;
+  Status status_;
+  UniqueFile file_;           // the new file, until it is closed
+  std::FILE* out_ = nullptr;  // where the bytes go: file_ or standard output
 };
 
 std::string header(const FileDecl& decl) {
@@ -155,7 +156,7 @@ int run(const Options& o) {
   close(d.file);
   written = written && output.write(buffer) && output.finish();
   if (!written) {
-    say(kCommand, output.problem());
+    say(kCommand, output.status().reason());
     return kFailed;
   }
   return kDone;

@@ -27,6 +27,7 @@
 #include "entry/paths.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
+#include "runtime/owned.h"
 
 namespace cz::companion {
 namespace {
@@ -93,9 +94,9 @@ class RecordReader {
     bool sound = true;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const FieldDecl& f = decl_.fields[columns_[c]];
-      const std::string why = read_text(f, row_.fields[c], record);
-      if (!why.empty()) {
-        report(row_.line, std::string("field ") + f.name + ": " + why);
+      const Status read = read_text(f, row_.fields[c], record);
+      if (!read.ok()) {
+        report(row_.line, std::string("field ") + f.name + ": " + read.reason());
         sound = false;
       }
     }
@@ -117,8 +118,8 @@ class RecordReader {
     std::fprintf(stderr, "%s%s: %s\n", shown_.c_str(), where.c_str(), what.c_str());
   }
   bool report_csv_error() const {
-    if (csv_.error().empty()) return false;
-    report(csv_.error_line(), csv_.error());
+    if (csv_.status().ok()) return false;
+    report(csv_.error_line(), csv_.status().reason());
     return true;
   }
 
@@ -127,10 +128,6 @@ class RecordReader {
   const std::string& shown_;
   std::vector<std::size_t> columns_;  // the field of each column
   CsvRecord row_;
-};
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 // What the fill throws to abandon the change: the problems are reported.
@@ -204,7 +201,7 @@ int run(const Options& o) {
     say(kCommand, "cannot read " + o.csv + ": " + csv.status.reason());
     return kFailed;
   }
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(csv.path.c_str(), "rb"));
+  const UniqueFile in(std::fopen(csv.path.c_str(), "rb"));
   if (!in) {
     say(kCommand, "cannot read " + o.csv + ": " + std::strerror(errno));
     return kFailed;

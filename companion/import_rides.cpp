@@ -86,20 +86,22 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The ride's record, or why the log cannot hold it.
-std::string make_record(const TrackRide& ride, const std::string& file, const Options& options,
-                        LogRecord& r) {
+// The ride's record in `r`, or why the log cannot hold it.
+Status make_record(const TrackRide& ride, const std::string& file, const Options& options,
+                   LogRecord& r) {
   const CivilDate date = local_date(ride.start_ms);
   const std::string of = "the ride of " + iso_date(date);
   r = LogRecord{};
   r.DATE = day_number(date.year, date.month, date.day);
-  if (r.DATE == 0) return of + ": the log holds dates from 1801-01-01 to 9999-12-31";
+  if (r.DATE == 0)
+    return Status::failure(of + ": the log holds dates from 1801-01-01 to 9999-12-31");
 
   const double miles = ride.meters / kMetersPerMile;
   const std::int64_t hundredths = round_scaled(miles, 2, INT64_MAX / 2);
   if (hundredths > decltype(LogRecord::MILE)::limit) {
-    return of + ": " + miles_text(hundredths, false) + " miles are more than the log holds (" +
-           miles_text(decltype(LogRecord::MILE)::limit, false) + ")";
+    return Status::failure(of + ": " + miles_text(hundredths, false) +
+                           " miles are more than the log holds (" +
+                           miles_text(decltype(LogRecord::MILE)::limit, false) + ")");
   }
   r.MILE.set_scaled(hundredths);
 
@@ -108,8 +110,9 @@ std::string make_record(const TrackRide& ride, const std::string& file, const Op
   const auto seconds =
       static_cast<std::int64_t>(std::llround(std::min(ride.moving_seconds, kSecondsShown)));
   if (seconds / 3600 > kMostHours) {
-    return of + ": a riding time of " + time_text(seconds) + " is more than the log holds (" +
-           time_text(kMostHours * 3600 + 59 * 60 + 59) + ")";
+    return Status::failure(of + ": a riding time of " + time_text(seconds) +
+                           " is more than the log holds (" +
+                           time_text(kMostHours * 3600 + 59 * 60 + 59) + ")");
   }
   r.HOUR = seconds / 3600;
   r.MIN = seconds / 60 % 60;
@@ -171,8 +174,8 @@ class Importer {
       return false;
     }
     const TrackReading reading = read_ride_file(placed.path);
-    if (!reading.error.empty()) {
-      report(file, reading.error, reading.error_line);
+    if (!reading.status.ok()) {
+      report(file, reading.status.reason(), reading.error_line);
       return false;
     }
     bool whole = true;
@@ -183,8 +186,8 @@ class Importer {
     std::vector<std::string> lines;
     for (const TrackRide& ride : reading.rides) {
       LogRecord r;
-      if (const std::string why = make_record(ride, file, options_, r); !why.empty()) {
-        report(file, why, ride.line);
+      if (const Status made = make_record(ride, file, options_, r); !made.ok()) {
+        report(file, made.reason(), ride.line);
         whole = false;
         continue;
       }

@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "runtime/owned.h"
 
 extern char** environ;
 
@@ -18,27 +20,11 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-TrackReading failure(std::string what) {
+TrackReading failure(Status why) {
   TrackReading r;
-  r.error = std::move(what);
+  r.status = std::move(why);
   return r;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // Up to `n` bytes; fewer only at the end of the file. -1 (errno set) when the
 // file cannot be read.
@@ -70,7 +56,7 @@ TrackReading read_xml(TrackReader& reader, int fd, std::string_view head) {
   bool reading = reader.feed(head);
   while (reading) {
     const ssize_t n = read_full(fd, buffer.data(), buffer.size());
-    if (n < 0) return failure(std::string("cannot be read: ") + std::strerror(errno));
+    if (n < 0) return failure(Status::from_errno(errno, "cannot be read"));
     if (n == 0) break;
     reading = reader.feed({buffer.data(), static_cast<std::size_t>(n)});
   }
@@ -92,14 +78,12 @@ std::string first_line(std::FILE* f) {
 }
 
 TrackReading read_fit(const std::string& path) {
+  constexpr const char* kCannotRun = "gpsbabel cannot be run";
   int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    return failure(std::string("gpsbabel cannot be run: ") + std::strerror(errno));
-  }
-  Descriptor from_child(out[0]), to_parent(out[1]);
-  std::FILE* errors = std::tmpfile();
-  if (errors == nullptr)
-    return failure(std::string("gpsbabel cannot be run: ") + std::strerror(errno));
+  if (::pipe2(out, O_CLOEXEC) != 0) return failure(Status::from_errno(errno, kCannotRun));
+  UniqueFd from_child(out[0]), to_parent(out[1]);
+  const UniqueFile errors(std::tmpfile());
+  if (!errors) return failure(Status::from_errno(errno, kCannotRun));
 
   // "-f -" would be standard input: a relative name is spelled "./name".
   const std::string file = path.starts_with('/') ? path : "./" + path;
@@ -113,15 +97,14 @@ TrackReading read_fit(const std::string& path) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, to_parent.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, fileno(errors), 2);
+  posix_spawn_file_actions_adddup2(&actions, fileno(errors.get()), 2);
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, "gpsbabel", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   to_parent.reset();
   if (spawned != 0) {
-    std::fclose(errors);
-    if (spawned == ENOENT) return failure(kNeedsGpsbabel);
-    return failure(std::string("gpsbabel cannot be run: ") + std::strerror(spawned));
+    if (spawned == ENOENT) return failure(Status::failure(kNeedsGpsbabel, spawned));
+    return failure(Status::from_errno(spawned, kCannotRun));
   }
 
   TrackReader reader;
@@ -134,10 +117,10 @@ TrackReading read_fit(const std::string& path) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  std::string said = first_line(errors);
-  std::fclose(errors);
+  const std::string said = first_line(errors.get());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return failure("gpsbabel could not read it" + (said.empty() ? std::string() : ": " + said));
+    return failure(Status::failure("gpsbabel could not read it" +
+                                   (said.empty() ? std::string() : ": " + said)));
   }
   reading.error_line = 0;
   for (TrackRide& ride : reading.rides) ride.line = 0;
@@ -147,17 +130,19 @@ TrackReading read_fit(const std::string& path) {
 }  // namespace
 
 TrackReading read_ride_file(const std::string& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return failure(std::string("cannot be opened: ") + std::strerror(errno));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return failure(Status::from_errno(errno, "cannot be opened"));
   char head[kSniff];
   const ssize_t n = read_full(fd.get(), head, sizeof head);
-  if (n < 0) return failure(std::string("cannot be read: ") + std::strerror(errno));
+  if (n < 0) return failure(Status::from_errno(errno, "cannot be read"));
   const std::string_view start(head, static_cast<std::size_t>(n));
   if (fit_header(start)) {
     fd.reset();
     return read_fit(path);
   }
-  if (gzip_header(start)) return failure("is compressed with gzip: unpack it first (gunzip)");
+  if (gzip_header(start)) {
+    return failure(Status::failure("is compressed with gzip: unpack it first (gunzip)"));
+  }
   TrackReader reader;
   return read_xml(reader, fd.get(), start);
 }

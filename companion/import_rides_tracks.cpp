@@ -209,7 +209,7 @@ struct TrackReader::State {
   void fail(std::string what, long where) {
     if (failed) return;
     failed = true;
-    result.error = std::move(what);
+    result.status = Status::failure(std::move(what));
     result.error_line = where;
     XML_StopParser(parser, XML_FALSE);
   }

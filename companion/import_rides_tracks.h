@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/status.h"
+
 namespace cz::companion {
 
 // Slower than this between two points is standing still (a stop at a light,
@@ -45,8 +47,8 @@ struct TrackRide {
 };
 
 struct TrackReading {
-  std::vector<TrackRide> rides;  // in the order of the file; empty when `error` is set
-  std::string error;             // what is wrong with the file; empty when it was read well
+  std::vector<TrackRide> rides;  // in the order of the file; empty when the status is not ok
+  Status status;                 // what is wrong with the file; ok when it was read well
   long error_line = 0;           // the line it is wrong on; 0 when no line applies
 };
 

@@ -13,7 +13,9 @@
 #include "companion/command.h"
 #include "entry/messages.h"
 #include "entry/paths.h"
+#include "runtime/owned.h"
 #include "runtime/report/report.h"
+#include "runtime/status.h"
 
 namespace cz::companion {
 namespace {
@@ -27,21 +29,27 @@ int fail(const std::string& what, const std::string& path, const std::string& wh
   return kFailed;
 }
 
+// The pages written; when not, the system's words for the call that failed,
+// else the reason.
+Status write_pages(int from, const std::string& path) {
+  const std::optional<PdfFailure> failed = write_pdf(from, path);
+  if (!failed) return {};
+  return Status::failure(failed->err ? std::strerror(failed->err) : failed->reason, failed->err);
+}
+
 int run(const Arguments& args) {
   const PlacedPath input = from_start_directory(args.input);
   if (!input.status.ok()) return fail("read", args.input, input.status.reason());
   const PlacedPath output = from_start_directory(args.output);
   if (!output.status.ok()) return fail("write", args.output, output.status.reason());
-  const int from = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (from < 0) return fail("read", args.input, std::strerror(errno));
+  const UniqueFd from(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!from) return fail("read", args.input, std::strerror(errno));
   struct stat st {};
-  const bool directory = fstat(from, &st) == 0 && S_ISDIR(st.st_mode);
-  std::optional<PdfFailure> failed;
-  if (!directory) failed = write_pdf(from, output.path);
-  ::close(from);
-  if (directory) return fail("read", args.input, std::strerror(EISDIR));
-  if (!failed) return kDone;
-  return fail("write", args.output, failed->err ? std::strerror(failed->err) : failed->reason);
+  if (fstat(from.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return fail("read", args.input, std::strerror(EISDIR));
+  }
+  const Status written = write_pages(from.get(), output.path);
+  return written.ok() ? kDone : fail("write", args.output, written.reason());
 }
 
 std::function<int()> define(CLI::App& sub) {

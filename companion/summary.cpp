@@ -124,11 +124,11 @@ int run(const Options& o) {
   }
   if (!o.plot.empty()) {
     const PlacedPath plot = from_start_directory(o.plot);
-    const std::string problem = plot.status.ok()
-                                    ? write_chart(summary_chart(summary), plot.path)
-                                    : "cannot write " + o.plot + ": " + plot.status.reason();
-    if (!problem.empty()) {
-      say("summary", problem);
+    const Status drawn =
+        plot.status.ok() ? write_chart(summary_chart(summary), plot.path)
+                         : Status::failure("cannot write " + o.plot + ": " + plot.status.reason());
+    if (!drawn.ok()) {
+      say("summary", drawn.reason());
       return kFailed;
     }
   }

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "companion/summary_output.h"
 #include "runtime/dates.h"
+#include "runtime/owned.h"
 
 namespace cz::companion {
 namespace {
@@ -298,14 +298,14 @@ std::string png_bytes(const Drawing& d) {
   return png;
 }
 
-std::string write_file(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return "cannot write " + path + ": " + std::strerror(errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+Status write_file(const std::string& path, const std::string& bytes) {
+  UniqueFile f(std::fopen(path.c_str(), "wb"));
+  if (!f) return Status::from_errno(errno, "cannot write " + path);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
   const int write_errno = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (written && closed) return "";
-  return "cannot write " + path + ": " + std::strerror(written ? errno : write_errno);
+  const int close_errno = f.close();
+  if (written && close_errno == 0) return {};
+  return Status::from_errno(written ? close_errno : write_errno, "cannot write " + path);
 }
 
 bool ends_with_lower(std::string_view path, std::string_view ext) {
@@ -371,10 +371,10 @@ Chart summary_chart(const Summary& s) {
   return chart;
 }
 
-std::string write_chart(const Chart& chart, const std::string& path) {
+Status write_chart(const Chart& chart, const std::string& path) {
   const Drawing d = lay_out(chart);
   const std::string bytes = chart_format(path) == ChartFormat::kSvg ? svg_bytes(d) : png_bytes(d);
-  if (bytes.empty()) return "cannot draw " + path + ": cairo failed";
+  if (bytes.empty()) return Status::failure("cannot draw " + path + ": cairo failed");
   return write_file(path, bytes);
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "companion/summary_totals.h"
+#include "runtime/status.h"
 
 namespace cz::companion {
 
@@ -66,9 +67,9 @@ std::optional<ChartFormat> chart_format(std::string_view path);
 // the selection.
 Chart summary_chart(const Summary& summary);
 
-// Writes the chart to `path` in the format its name gives. Returns "" when
-// done, else why not ("cannot write FILE: No space left on device").
+// Writes the chart to `path` in the format its name gives. Ok when done,
+// else why not ("cannot write FILE: No space left on device").
 // REQUIRES: chart_format(path).
-std::string write_chart(const Chart& chart, const std::string& path);
+Status write_chart(const Chart& chart, const std::string& path);
 
 }  // namespace cz::companion

@@ -26,7 +26,7 @@ TrackReading read_text(std::string_view text) {
 // The one ride of a document that is read well.
 std::optional<TrackRide> one_ride(std::string_view text) {
   const TrackReading r = read_text(text);
-  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.status.reason(), "");
   EXPECT_EQ(r.rides.size(), 1u);
   if (r.rides.size() != 1) return std::nullopt;
   return r.rides[0];
@@ -177,7 +177,7 @@ TEST(RideTracks, TheSameRidesWhateverPiecesTheBytesComeIn) {
     TrackReader reader;
     for (char c : text) ASSERT_TRUE(reader.feed(std::string_view(&c, 1))) << name;
     const TrackReading bytewise = reader.finish();
-    ASSERT_EQ(bytewise.error, "") << name;
+    ASSERT_EQ(bytewise.status.reason(), "") << name;
     ASSERT_EQ(bytewise.rides.size(), whole.rides.size()) << name;
     for (std::size_t i = 0; i < whole.rides.size(); ++i) {
       EXPECT_EQ(bytewise.rides[i].meters, whole.rides[i].meters) << name;
@@ -233,7 +233,7 @@ TEST(RideTracks, WhatIsWrongWithADocumentAndWhere) {
   };
   for (const auto& c : kCases) {
     const TrackReading r = read_text(c.text);
-    EXPECT_EQ(r.error, c.error) << c.text;
+    EXPECT_EQ(r.status.reason(), c.error) << c.text;
     EXPECT_EQ(r.error_line, c.line) << c.text;
     EXPECT_TRUE(r.rides.empty()) << c.text;
   }

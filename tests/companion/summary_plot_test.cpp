@@ -194,7 +194,7 @@ TEST(SummaryPlot, ManyPeriodsAreLabelledEveryFewAndTheAxisInRoundSteps) {
     chart.bars.push_back({label, 1234.5 * (i % 7) / 6, 2016 * 12 + i + 4});  // from 2016-05
   }
   const std::string file = dir.file("many.svg");
-  ASSERT_EQ(companion::write_chart(chart, file), "");
+  ASSERT_EQ(companion::write_chart(chart, file).reason(), "");
   const std::vector<std::string> texts = svg_texts(file);
   std::vector<std::string> labelled;
   for (const companion::ChartBar& b : chart.bars)
