@@ -111,8 +111,7 @@ void repair(const std::vector<Verification>& results) {
     say(kCommand, "rebuilding the key files of " + dat);
     build(files[i].file);
     if (errorcode() != kNoError)
-      say(kCommand, "cannot rebuild the key files of " + dat + ": " + error() + " (error " +
-                        std::to_string(errorcode()) + ")");
+      say(kCommand, file_error("rebuild the key files of", files[i].file));
     close(files[i].file);
   }
 }

@@ -16,23 +16,24 @@ void add_data_file_argument(CLI::App& sub, std::string* name) {
       });
 }
 
+std::string file_error(std::string_view what, const File& file) {
+  return "cannot " + std::string(what) + " " + file.decl().dos_name + ": " + error() + " (error " +
+         std::to_string(errorcode()) + ")";
+}
+
 Opened open_data_file(const DataFile& d, const char* command) {
   open(d.file);
   if (errorcode() == kKeyFileMustBeRebuilt) {
     say(command, "rebuilding the key files of " + std::string(d.file.decl().dos_name));
     build(d.file);
   }
-  // name() clears the error: both are taken first.
-  const int code = errorcode();
-  const std::string text = error();
-  switch (code) {
+  switch (errorcode()) {
     case kNoError:
       return Opened::kOpen;
     case kFileNotFound:
       return Opened::kMissing;
     default:
-      say(command,
-          "cannot open " + name(d.file) + ": " + text + " (error " + std::to_string(code) + ")");
+      say(command, file_error("open", d.file));
       return Opened::kFailed;
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "data/data_files.h"
 
@@ -22,5 +23,10 @@ void add_data_file_argument(CLI::App& sub, std::string* name);
 // standard error, naming the file: kFailed.
 enum class Opened { kOpen, kMissing, kFailed };
 Opened open_data_file(const DataFile& d, const char* command);
+
+// What a companion command says of a file service that failed on `file`,
+// from the error it posted: "cannot WHAT FILE.DAT: TEXT (error N)", as in
+// "cannot open LOG.DAT: FILE IS LOCKED (error 32)".
+std::string file_error(std::string_view what, const File& file);
 
 }  // namespace cz::companion

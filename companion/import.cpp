@@ -169,8 +169,7 @@ bool store_all(RecordReader& reader, const DataFile& d, const Options& o, std::i
     return false;
   }
   if (errorcode() != kNoError) {
-    say(kCommand, "cannot write " + std::string(d.file.decl().dos_name) + ": " + error() +
-                      " (error " + std::to_string(errorcode()) + "); nothing imported");
+    say(kCommand, file_error("write", d.file) + "; nothing imported");
     return false;
   }
   return true;
@@ -189,8 +188,7 @@ bool open_or_create(const DataFile& d, bool* made) {
   create(d.file);
   *made = errorcode() == kNoError;
   if (*made) return true;
-  say(kCommand, "cannot make " + std::string(d.file.decl().dos_name) + ": " + error() + " (error " +
-                    std::to_string(errorcode()) + ")");
+  say(kCommand, file_error("make", d.file));
   return false;
 }
 

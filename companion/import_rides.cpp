@@ -153,7 +153,7 @@ bool open_log() {
     if (errorcode() == kNoError) open(LOG_FILE);
   }
   if (errorcode() == kNoError) return true;
-  say(kCommand, "LOG.DAT: error " + std::to_string(errorcode()) + " " + error());
+  say(kCommand, file_error("open", LOG_FILE));
   return false;
 }
 
@@ -202,8 +202,7 @@ class Importer {
       }
     }
     if (!fresh.empty() && !add(fresh)) {
-      report(file, "its rides could not be added: LOG.DAT: error " + std::to_string(errorcode()) +
-                       " " + error());
+      report(file, file_error("add its rides to", LOG_FILE));
       return false;
     }
     auto added = fresh.begin();

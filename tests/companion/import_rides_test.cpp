@@ -278,7 +278,7 @@ TEST_F(ImportRides, TheLogIsOpenedAsTheProgramOpensIt) {
   r = run({"two_laps.tcx"});
   sqlite3_close(other);
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "cadenzo import-rides: LOG.DAT: error 32 FILE IS LOCKED\n");
+  EXPECT_EQ(r.err, "cadenzo import-rides: cannot open LOG.DAT: FILE IS LOCKED (error 32)\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(log().size(), 1u);
 }
