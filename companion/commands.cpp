@@ -90,9 +90,9 @@ int run_companion(const std::vector<std::string>& args) {
   note_start_directory();
   refuse_writes_beyond_the_size_limit();
 
+  // CLI11 has refused a line that names no command.
   std::size_t chosen = 0;
-  while (chosen < subs.size() && !subs[chosen]->parsed()) ++chosen;
-  if (chosen == subs.size()) return kExitUsage;  // not reached: one subcommand is required
+  while (!subs[chosen]->parsed()) ++chosen;
   return finish(run_to_the_end([&] {
     if (kCommands[chosen]->uses_data) {
       const DataDirectory dir = take_data_directory(enter_data_directory(data_dir));
