@@ -1,17 +1,20 @@
 // The dispatcher of the companion commands: one CLI11 application with a
-// subcommand per entry of kCommands, the data directory entered and taken
-// (entry/data_directory.h) for the commands that use it, and every way a
-// command can end turned into its exit code (entry/ending.h).
+// subcommand per entry of kCommands, the table of the commands, the data directory entered and
+// taken (entry/data_directory.h) for the commands that use it, and every way a command can end
+// turned into its exit code (entry/ending.h).
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "companion/command.h"
 #include "companion/companion.h"
+#include "companion/data/data.h"
+#include "companion/rides/rides.h"
+#include "companion/summary/summary.h"
 #include "entry/data_directory.h"
 #include "entry/ending.h"
 #include "entry/messages.h"
@@ -22,16 +25,38 @@
 namespace cz {
 namespace {
 
-using companion::Command;
-
-const Command* const kCommands[] = {
-    &companion::kExportCommand, &companion::kImportCommand,  &companion::kImportRidesCommand,
-    &companion::kCheckCommand,  &companion::kSummaryCommand, &companion::kPdfCommand,
+// What the dispatcher knows of each command: its name, a line of help,
+// whether it works on the data files (and so runs in the data directory,
+// taken for itself alone), and how it declares its options and arguments
+// (companion/data/data.h, companion/rides/rides.h,
+// companion/summary/summary.h).
+struct Command {
+  const char* name;
+  const char* summary;  // one line for the program's --help
+  bool uses_data;
+  std::function<bool()> (*define)(CLI::App& sub);
 };
 
+const Command kCommands[] = {
+    {"export", "writes a data file as CSV (RFC 4180, UTF-8), in key order", true,
+     companion::define_export},
+    {"import", "adds the records of a CSV file to a data file, all or none", true,
+     companion::define_import},
+    {"import-rides", "adds the rides of GPX, TCX or FIT files to the ride log", true,
+     companion::define_import_rides},
+    {"check", "reads every record and key file and reports what is wrong", true,
+     companion::define_check},
+    {"summary", "rides, miles and time per week, month or year, and per bicycle", true,
+     companion::define_summary},
+    {"pdf", "lays a saved printer stream out as PDF pages", false, companion::define_pdf},
+};
+
+// The exit code of a command that could not do its work (it said why).
+constexpr int kExitFailed = 1;
+
 const Command* find_command(std::string_view name) {
-  for (const Command* c : kCommands) {
-    if (name == c->name) return c;
+  for (const Command& c : kCommands) {
+    if (name == c.name) return &c;
   }
   return nullptr;
 }
@@ -70,12 +95,12 @@ int run_companion(const std::vector<std::string>& args) {
     return "cadenzo" + where + ": " + std::string(e.what()) + "\nTry 'cadenzo" + where +
            " --help'.\n";
   });
-  std::vector<std::function<int()>> runs;
+  std::vector<std::function<bool()>> runs;
   std::vector<CLI::App*> subs;
-  for (const Command* c : kCommands) {
-    CLI::App* sub = app.add_subcommand(c->name, c->summary);
+  for (const Command& c : kCommands) {
+    CLI::App* sub = app.add_subcommand(c.name, c.summary);
     sub->fallthrough();  // --data may follow the command word too
-    runs.push_back(c->define(*sub));
+    runs.push_back(c.define(*sub));
     subs.push_back(sub);
   }
 
@@ -94,21 +119,21 @@ int run_companion(const std::vector<std::string>& args) {
   std::size_t chosen = 0;
   while (!subs[chosen]->parsed()) ++chosen;
   return finish(run_to_the_end([&] {
-    if (kCommands[chosen]->uses_data) {
+    if (kCommands[chosen].uses_data) {
       const DataDirectory dir = take_data_directory(enter_data_directory(data_dir));
       if (!dir.status.ok()) return fail_with(dir.exit_code, dir.status.reason());
     }
-    return runs[chosen]();
+    return runs[chosen]() ? kExitNormal : kExitFailed;
   }));
 }
 
 std::string companion_help() {
   std::string text;
-  for (const Command* c : kCommands) {
+  for (const Command& c : kCommands) {
     std::string line = "  ";
-    line += c->name;
+    line += c.name;
     line.resize(16, ' ');
-    text += line + c->summary + "\n";
+    text += line + c.summary + "\n";
   }
   return text;
 }

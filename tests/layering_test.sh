@@ -32,6 +32,11 @@ check records 'runtime|data|records'
 [ -d calculators ] && check calculators 'runtime|data|records|calculators'
 check entry 'runtime|data|entry'
 [ -d companion ] && check companion 'runtime|data|entry|companion'
+# companion/ in folders by what they do, each on those below it: data in and
+# out; summaries; rides from devices (which say rides as the summary does).
+[ -d companion/data ] && check companion/data 'runtime|data|entry|companion/data'
+[ -d companion/summary ] && check companion/summary 'runtime|data|entry|companion/data|companion/summary'
+[ -d companion/rides ] && check companion/rides 'runtime|data|entry|companion/data|companion/summary|companion/rides'
 check frame 'runtime|data|records|rides|printouts|calculators|entry|companion|frame'
 
 # Outside its family, a family is reached through its public header only.
@@ -51,5 +56,19 @@ for entry in "${families[@]}"; do
       status=1
     fi
   done
+done
+# Outside its folder, a folder of companion/ is reached through its public
+# header only, companion/FOLDER/FOLDER.h.
+for sub in data rides summary; do
+  [ -d "companion/$sub" ] || continue
+  bad=$(includes companion \
+        | grep -E "#[[:space:]]*include[[:space:]]*\"companion/$sub/" \
+        | grep -v -E "^companion/$sub/" \
+        | grep -v -E "\"companion/$sub/$sub\.h\"" || true)
+  if [ -n "$bad" ]; then
+    echo "outside companion/$sub only companion/$sub/$sub.h may be included:"
+    echo "$bad"
+    status=1
+  fi
 done
 exit $status

@@ -1,6 +1,6 @@
 // Reading GPX and TCX: times, distances, the moving-time rule and what makes
 // a document wrong, on documents written here.
-#include "companion/import_rides_tracks.h"
+#include "companion/rides/import_rides_tracks.h"
 
 #include <gtest/gtest.h>
 

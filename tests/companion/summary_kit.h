@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/summary_periods.h"
+#include "companion/summary/summary_periods.h"
 #include "data/declarations.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"

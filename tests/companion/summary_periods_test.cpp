@@ -1,6 +1,6 @@
 // The periods rides are counted in: ISO 8601 weeks across year ends, months
 // and years, their labels and their days.
-#include "companion/summary_periods.h"
+#include "companion/summary/summary_periods.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The summary's bar chart, read back: a PNG through cairo (its size, and
 // bars of the bar colour where the periods are, as high as their miles
 // say), an SVG through expat (well-formed, its labels held as text).
-#include "companion/summary_plot.h"
+#include "companion/summary/summary_plot.h"
 
 #include <cairo.h>
 #include <expat.h>

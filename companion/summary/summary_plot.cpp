@@ -1,4 +1,4 @@
-#include "companion/summary_plot.h"
+#include "companion/summary/summary_plot.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "companion/summary_output.h"
+#include "companion/summary/summary_output.h"
 #include "runtime/dates.h"
 #include "runtime/owned.h"
 

@@ -1,9 +1,8 @@
-// CSV in and out for the data commands. Writing is RFC 4180: fields joined
-// by commas, each record ended by CR LF, a field quoted when it holds a
-// comma, a quote, a CR or an LF, its quotes doubled. Reading is libcsv's
-// strict parser, which takes RFC 4180 and also lines ended by LF alone; a
-// UTF-8 byte order mark at the start is skipped, blank lines are passed
-// over, and blanks around a field are kept (libcsv would drop them).
+// CSV in for the data commands (out is append_csv_field(),
+// companion/data/data.h). Reading is libcsv's strict parser, which takes
+// RFC 4180 and also lines ended by LF alone; a UTF-8 byte order mark at the
+// start is skipped, blank lines are passed over, and blanks around a field
+// are kept (libcsv would drop them).
 #pragma once
 
 #include <cstdint>
@@ -13,13 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "companion/data/data.h"
 #include "runtime/status.h"
 
 namespace cz::companion {
-
-// Appends one field of a record as CSV: quoted only when it must be.
-void append_csv_field(std::string_view text, std::string* out);
-inline constexpr std::string_view kCsvRecordEnd = "\r\n";
 
 // A record of a CSV file: its fields and the line it starts on (1 for the
 // first; a field holding line breaks makes the next record start further on).

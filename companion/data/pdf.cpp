@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "companion/command.h"
+#include "companion/data/data.h"
 #include "entry/messages.h"
 #include "entry/paths.h"
 #include "runtime/owned.h"
@@ -24,9 +24,9 @@ struct Arguments {
   std::string input, output;  // as typed
 };
 
-int fail(const std::string& what, const std::string& path, const std::string& why) {
+bool fail(const std::string& what, const std::string& path, const std::string& why) {
   say("pdf", "cannot " + what + " '" + path + "': " + why);
-  return kFailed;
+  return false;
 }
 
 // The pages written; when not, the system's words for the call that failed,
@@ -37,7 +37,7 @@ Status write_pages(int from, const std::string& path) {
   return Status::failure(failed->err ? std::strerror(failed->err) : failed->reason, failed->err);
 }
 
-int run(const Arguments& args) {
+bool run(const Arguments& args) {
   const PlacedPath input = from_start_directory(args.input);
   if (!input.status.ok()) return fail("read", args.input, input.status.reason());
   const PlacedPath output = from_start_directory(args.output);
@@ -49,10 +49,12 @@ int run(const Arguments& args) {
     return fail("read", args.input, std::strerror(EISDIR));
   }
   const Status written = write_pages(from.get(), output.path);
-  return written.ok() ? kDone : fail("write", args.output, written.reason());
+  return written.ok() || fail("write", args.output, written.reason());
 }
 
-std::function<int()> define(CLI::App& sub) {
+}  // namespace
+
+std::function<bool()> define_pdf(CLI::App& sub) {
   auto args = std::make_shared<Arguments>();
   sub.add_option("PRINTER_FILE", args->input,
                  "the printer bytes, e.g. a file destination's PRINTER.TXT")
@@ -64,9 +66,5 @@ std::function<int()> define(CLI::App& sub) {
       "a new page at each form feed and after 66 lines, longer lines wrapped.\n");
   return [args] { return run(*args); };
 }
-
-}  // namespace
-
-const Command kPdfCommand{"pdf", "lays a saved printer stream out as PDF pages", false, define};
 
 }  // namespace cz::companion

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "companion/command.h"
-#include "companion/data_csv.h"
-#include "companion/data_files.h"
-#include "companion/data_text.h"
+#include "companion/data/data.h"
+#include "companion/data/data_csv.h"
+#include "companion/data/data_files.h"
+#include "companion/data/data_text.h"
 #include "entry/messages.h"
 #include "entry/paths.h"
 #include "runtime/errors.h"
@@ -192,25 +192,25 @@ bool open_or_create(const DataFile& d, bool* made) {
   return false;
 }
 
-int run(const Options& o) {
+bool run(const Options& o) {
   const DataFile& d = *find_data_file(o.name);
   const PlacedPath csv = from_start_directory(o.csv);
   if (!csv.status.ok()) {
     say(kCommand, "cannot read " + o.csv + ": " + csv.status.reason());
-    return kFailed;
+    return false;
   }
   const UniqueFile in(std::fopen(csv.path.c_str(), "rb"));
   if (!in) {
     say(kCommand, "cannot read " + o.csv + ": " + std::strerror(errno));
-    return kFailed;
+    return false;
   }
   RecordReader reader(in.get(), d.file.decl(), o.csv);
   if (!reader.read_header()) {
     say(kCommand, "nothing imported");
-    return kFailed;
+    return false;
   }
   bool made = false;
-  if (!open_or_create(d, &made)) return kFailed;
+  if (!open_or_create(d, &made)) return false;
   // A key file's entries go in where their values fall: a page cache that
   // holds the key file spares a bulk add of rows in no order rereading it.
   for (std::size_t k = 0; k < d.file.decl().keys.size(); ++k)
@@ -220,7 +220,7 @@ int run(const Options& o) {
   close(d.file);
   if (!stored) {
     if (made) erase_files(d.file);
-    return kFailed;
+    return false;
   }
   const std::string dat = d.file.decl().dos_name;
   if (o.replace)
@@ -228,10 +228,12 @@ int run(const Options& o) {
                 count_of(d, records).c_str(), o.csv.c_str());
   else
     std::printf("cadenzo import: %s added to %s\n", count_of(d, records).c_str(), dat.c_str());
-  return kDone;
+  return true;
 }
 
-std::function<int()> define(CLI::App& sub) {
+}  // namespace
+
+std::function<bool()> define_import(CLI::App& sub) {
   auto o = std::make_shared<Options>();
   add_data_file_argument(sub, &o->name);
   sub.add_option("FILE", o->csv, "the CSV file, with a header row naming every field")->required();
@@ -239,10 +241,5 @@ std::function<int()> define(CLI::App& sub) {
                "remove every record of the data file first, in the same change");
   return [o] { return run(*o); };
 }
-
-}  // namespace
-
-const Command kImportCommand{"import", "adds the records of a CSV file to a data file, all or none",
-                             true, define};
 
 }  // namespace cz::companion

@@ -1,4 +1,4 @@
-#include "companion/data_csv.h"
+#include "companion/data/data_csv.h"
 
 #include <csv.h>
 

@@ -1,4 +1,4 @@
-#include "companion/data_files.h"
+#include "companion/data/data_files.h"
 
 #include <CLI/CLI.hpp>
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "companion/import_rides_tracks.h"
+#include "companion/rides/import_rides_tracks.h"
 
 namespace cz::companion {
 

@@ -19,11 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "companion/command.h"
-#include "companion/data_files.h"
-#include "companion/import_rides_read.h"
-#include "companion/summary_output.h"
-#include "companion/summary_periods.h"
+#include "companion/data/data.h"
+#include "companion/rides/import_rides_read.h"
+#include "companion/rides/rides.h"
+#include "companion/summary/summary.h"
 #include "data/declarations.h"
 #include "data/ride_average.h"
 #include "entry/messages.h"
@@ -243,15 +242,15 @@ class Importer {
   bool log_open_ = false;
 };
 
-int import_rides(const Options& options) {
+bool import_rides(const Options& options) {
   Importer importer(options);
   bool every_file = true;
   try {
     for (const std::string& file : options.files) every_file = importer.import(file) && every_file;
   } catch (const Importer::LogUnusable&) {
-    return kFailed;
+    return false;
   }
-  return every_file ? kDone : kFailed;
+  return every_file;
 }
 
 // A bicycle's name the log can hold as it was typed: code page 437, at most
@@ -265,7 +264,9 @@ std::string check_bike(const std::string& typed) {
   return {};
 }
 
-std::function<int()> define(CLI::App& sub) {
+}  // namespace
+
+std::function<bool()> define_import_rides(CLI::App& sub) {
   auto options = std::make_shared<Options>();
   sub.add_option("FILE", options->files, "GPX, TCX or FIT files (FIT needs gpsbabel)")
       ->required()
@@ -275,10 +276,5 @@ std::function<int()> define(CLI::App& sub) {
       ->check(CLI::Validator(check_bike, "", "bike name"));
   return [options] { return import_rides(*options); };
 }
-
-}  // namespace
-
-const Command kImportRidesCommand{
-    "import-rides", "adds the rides of GPX, TCX or FIT files to the ride log", true, define};
 
 }  // namespace cz::companion

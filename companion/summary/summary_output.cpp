@@ -1,11 +1,11 @@
-#include "companion/summary_output.h"
+#include "companion/summary/summary_output.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "companion/data_csv.h"
+#include "companion/data/data.h"
 #include "runtime/cp437.h"
 #include "runtime/numbers.h"
 

@@ -1,4 +1,4 @@
-#include "companion/summary_totals.h"
+#include "companion/summary/summary_totals.h"
 
 #include <algorithm>
 #include <utility>

@@ -17,7 +17,8 @@
 #include <cstdint>
 #include <string>
 
-#include "companion/summary_totals.h"
+#include "companion/summary/summary.h"
+#include "companion/summary/summary_totals.h"
 
 namespace cz::companion {
 
@@ -29,13 +30,10 @@ std::string selection_text(const SummaryRequest& request);
 std::string summary_table(const Summary& summary);
 std::string summary_csv(const Summary& summary);
 
-// The pieces both use, the chart's axis and import-rides' messages.
-// Miles of hundredths, "1,234.50" (grouped) or "1234.50".
-std::string miles_text(std::int64_t hundredths, bool grouped);
+// The pieces both use and the chart's axis (miles_text() and time_text() are
+// in companion/summary/summary.h, for import-rides too).
 // A whole number, "1,234" or "1234".
 std::string count_text(std::int64_t n, bool grouped);
-// Seconds as h:mm:ss, the hours as many as there are: "26:03:09", "-0:00:05".
-std::string time_text(std::int64_t seconds);
 // A number to `decimals` decimals, rounded half up from its 14-digit text as
 // the program's pictures round: "18.3", "1,250".
 std::string number_text(double v, int decimals, bool grouped);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "companion/command.h"
-#include "companion/data_files.h"
+#include "companion/data/data.h"
+#include "companion/data/data_files.h"
 #include "entry/messages.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
@@ -130,7 +130,7 @@ void all_clear(const std::vector<Verification>& results) {
   std::printf("cadenzo check: all sound: %s; the %zu key files match them\n", counts.c_str(), keys);
 }
 
-int run(bool repairing) {
+bool run(bool repairing) {
   std::vector<Verification> results;
   std::size_t found = check_all(&results);
   if (found > 0 && repairing) {
@@ -143,26 +143,23 @@ int run(bool repairing) {
   }
   if (found == 0) {
     all_clear(results);
-    return kDone;
+    return true;
   }
   bool mendable = false;
   for (const Verification& v : results) mendable = mendable || v.keys_wrong();
   say(kCommand,
       std::to_string(found) + (found == 1 ? " problem" : " problems") + " found" +
           (mendable && !repairing ? "; cadenzo check --repair rebuilds the key files" : ""));
-  return kFailed;
+  return false;
 }
 
-std::function<int()> define(CLI::App& sub) {
+}  // namespace
+
+std::function<bool()> define_check(CLI::App& sub) {
   auto repairing = std::make_shared<bool>(false);
   sub.add_flag("--repair", *repairing,
                "rebuild the key files that do not match their records, then check again");
   return [repairing] { return run(*repairing); };
 }
-
-}  // namespace
-
-const Command kCheckCommand{"check", "reads every record and key file and reports what is wrong",
-                            true, define};
 
 }  // namespace cz::companion

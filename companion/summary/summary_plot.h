@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "companion/summary_totals.h"
+#include "companion/summary/summary_totals.h"
 #include "runtime/status.h"
 
 namespace cz::companion {

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "companion/command.h"
-#include "companion/data_csv.h"
-#include "companion/data_files.h"
-#include "companion/data_text.h"
+#include "companion/data/data.h"
+#include "companion/data/data_csv.h"
+#include "companion/data/data_files.h"
+#include "companion/data/data_text.h"
 #include "entry/messages.h"
 #include "entry/paths.h"
 #include "runtime/errors.h"
@@ -140,15 +140,15 @@ bool write_records(File& file, Output& output, std::string* pending) {
   return true;
 }
 
-int run(const Options& o) {
+bool run(const Options& o) {
   const DataFile& d = *find_data_file(o.name);
   const PlacedPath out = from_start_directory(o.out == "-" ? "" : o.out);
   if (!out.status.ok()) {
     say(kCommand, "cannot write " + o.out + ": " + out.status.reason());
-    return kFailed;
+    return false;
   }
   const Opened opened = open_data_file(d, kCommand);
-  if (opened == Opened::kFailed) return kFailed;
+  if (opened == Opened::kFailed) return false;
   Output output(out.path);
   std::string buffer = header(d.file.decl());
   bool written = output.open();
@@ -157,21 +157,18 @@ int run(const Options& o) {
   written = written && output.write(buffer) && output.finish();
   if (!written) {
     say(kCommand, output.status().reason());
-    return kFailed;
+    return false;
   }
-  return kDone;
+  return true;
 }
 
-std::function<int()> define(CLI::App& sub) {
+}  // namespace
+
+std::function<bool()> define_export(CLI::App& sub) {
   auto o = std::make_shared<Options>();
   add_data_file_argument(sub, &o->name);
   sub.add_option("--out", o->out, "the CSV file to write (default: standard output)");
   return [o] { return run(*o); };
 }
-
-}  // namespace
-
-const Command kExportCommand{"export", "writes a data file as CSV (RFC 4180, UTF-8), in key order",
-                             true, define};
 
 }  // namespace cz::companion

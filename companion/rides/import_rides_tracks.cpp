@@ -2,7 +2,7 @@
 // the path of elements from the root (each element known by its parent and
 // its name, everything else passed over), the ride being read, the lap being
 // read (TCX) and the point being read.
-#include "companion/import_rides_tracks.h"
+#include "companion/rides/import_rides_tracks.h"
 
 #include <expat.h>
 

@@ -1,4 +1,4 @@
-#include "companion/summary_periods.h"
+#include "companion/summary/summary_periods.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "companion/summary_periods.h"
+#include "companion/summary/summary_periods.h"
 
 namespace cz::companion {
 

@@ -1,4 +1,4 @@
-#include "companion/import_rides_read.h"
+#include "companion/rides/import_rides_read.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -8,6 +8,8 @@
 // writes nothing to the data directory, but for key files that no longer
 // match their data file, which it rebuilds first as the program's start
 // would (docs/summary.md).
+#include "companion/summary/summary.h"
+
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
@@ -15,12 +17,11 @@
 #include <string>
 #include <string_view>
 
-#include "companion/command.h"
-#include "companion/data_files.h"
-#include "companion/summary_output.h"
-#include "companion/summary_periods.h"
-#include "companion/summary_plot.h"
-#include "companion/summary_totals.h"
+#include "companion/data/data.h"
+#include "companion/summary/summary_output.h"
+#include "companion/summary/summary_periods.h"
+#include "companion/summary/summary_plot.h"
+#include "companion/summary/summary_totals.h"
 #include "data/declarations.h"
 #include "entry/messages.h"
 #include "entry/paths.h"
@@ -109,18 +110,18 @@ SummaryRequest request_of(const Options& o) {
   return r;
 }
 
-int run(const Options& o) {
+bool run(const Options& o) {
   const SummaryRequest request = request_of(o);
   SummaryBuilder builder(request);
   {
     const ClosedAtEnd closed;
-    if (!read_bicycles(builder) || !read_rides(builder)) return kFailed;
+    if (!read_bicycles(builder) || !read_rides(builder)) return false;
   }
   const Summary summary = std::move(builder).finish();
   std::cout << (o.csv ? summary_csv(summary) : summary_table(summary)) << std::flush;
   if (!std::cout) {
     say("summary", "cannot write the summary to standard output");
-    return kFailed;
+    return false;
   }
   if (!o.plot.empty()) {
     const PlacedPath plot = from_start_directory(o.plot);
@@ -129,13 +130,15 @@ int run(const Options& o) {
                          : Status::failure("cannot write " + o.plot + ": " + plot.status.reason());
     if (!drawn.ok()) {
       say("summary", drawn.reason());
-      return kFailed;
+      return false;
     }
   }
-  return kDone;
+  return true;
 }
 
-std::function<int()> define(CLI::App& sub) {
+}  // namespace
+
+std::function<bool()> define_summary(CLI::App& sub) {
   auto o = std::make_shared<Options>();
   sub.add_option("--by", o->by, "count per week (ISO 8601), month (the default) or year")
       ->check(CLI::IsMember({"week", "month", "year"}));
@@ -157,10 +160,5 @@ std::function<int()> define(CLI::App& sub) {
   });
   return [o] { return run(*o); };
 }
-
-}  // namespace
-
-const Command kSummaryCommand{
-    "summary", "rides, miles and time per week, month or year, and per bicycle", true, define};
 
 }  // namespace cz::companion

@@ -1,4 +1,4 @@
-#include "companion/data_text.h"
+#include "companion/data/data_text.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "companion/summary/summary.h"
 #include "runtime/dates.h"
 
 namespace cz::companion {
@@ -38,11 +39,8 @@ std::string period_label(PeriodKind kind, std::int32_t start);
 std::int32_t first_valid_day(std::int32_t start);
 std::int32_t last_valid_day(PeriodKind kind, std::int32_t start);
 
-// A day as ISO 8601 "YYYY-MM-DD". REQUIRES: valid_day_number(day).
-std::string iso_date(std::int32_t day);
-// Any calendar date so, also one a day number cannot hold ("1700-05-03").
-std::string iso_date(const CivilDate& date);
-// "YYYY-MM-DD", exactly so, of a date a day number holds; nothing otherwise.
+// "YYYY-MM-DD", exactly so, of a date a day number holds; nothing otherwise
+// (iso_date() writes one: companion/summary/summary.h).
 std::optional<std::int32_t> parse_iso_date(std::string_view text);
 
 }  // namespace cz::companion
