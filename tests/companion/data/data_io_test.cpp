@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/companion/data_kit.h"
+#include "tests/companion/data/data_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testing {

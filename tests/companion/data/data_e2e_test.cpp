@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/files/files.h"
-#include "tests/companion/data_kit.h"
+#include "tests/companion/data/data_kit.h"
 #include "tests/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 

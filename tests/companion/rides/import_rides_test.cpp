@@ -21,8 +21,7 @@
 namespace cz {
 namespace {
 
-const std::string kFixtures =
-    (std::filesystem::path(__FILE__).parent_path() / "fixtures/ridesimport").string();
+const std::string kFixtures = (std::filesystem::path(__FILE__).parent_path() / "fixtures").string();
 
 struct Outcome {
   int code;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/companion/data_kit.h"
+#include "tests/companion/data/data_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testing {

@@ -39,7 +39,7 @@ inline Ran cadenzo(const std::string& dir, std::vector<std::string> args) {
 }
 
 inline std::string fixture(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / "data" / name).string();
+  return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
 }
 
 using testkit::file_bytes;

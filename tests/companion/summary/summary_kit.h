@@ -1,7 +1,7 @@
 // What the summary's tests share: a data directory of their own with LOG
 // and BIKE in it, rides and bicycles added through the file services, and
 // `cadenzo summary ...` run in this process with its output caught
-// (tests/companion/data_kit.h).
+// (tests/companion/data/data_kit.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "data/declarations.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
-#include "tests/companion/data_kit.h"
+#include "tests/companion/data/data_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testing {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "companion/companion.h"
-#include "tests/companion/summary_kit.h"
+#include "tests/companion/summary/summary_kit.h"
 
 namespace cz::testing {
 namespace {

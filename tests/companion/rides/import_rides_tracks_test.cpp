@@ -33,7 +33,7 @@ std::optional<TrackRide> one_ride(std::string_view text) {
 }
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures/ridesimport" / name,
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / name,
                    std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/companion/summary_kit.h"
+#include "tests/companion/summary/summary_kit.h"
 
 // Under LeakSanitizer: fontconfig, which cairo asks for the labels' font,
 // keeps allocations of its own that nothing frees before the process ends.
