@@ -39,36 +39,32 @@ check entry 'runtime|data|entry'
 [ -d companion/rides ] && check companion/rides 'runtime|data|entry|companion/data|companion/summary|companion/rides'
 check frame 'runtime|data|records|rides|printouts|calculators|entry|companion|frame'
 
-# Outside its family, a family is reached through its public header only.
-families=("files files.h" "terminal terminal.h" "keys keys.h" "screen screen.h" "report report.h")
-production=(runtime data records rides printouts calculators entry companion frame)
-for entry in "${families[@]}"; do
-  read -r family public <<<"$entry"
-  for folder in "${production[@]}"; do
+# Outside its family, a family is reached through its public header only:
+# the runtime's families from every folder, companion/'s folders from the
+# rest of companion/.
+public_only() {  # the family's folder, its public header, the folders looked in
+  local family=$1 public=$2 folder bad
+  shift 2
+  for folder in "$@"; do
     [ -d "$folder" ] || continue
     bad=$(includes "$folder" \
-          | grep -E "#[[:space:]]*include[[:space:]]*\"runtime/$family/" \
-          | grep -v -E "^runtime/$family/" \
-          | grep -v -E "\"runtime/$family/$public\"" || true)
+          | grep -E "#[[:space:]]*include[[:space:]]*\"$family/" \
+          | grep -v -E "^$family/" \
+          | grep -v -E "\"$family/$public\"" || true)
     if [ -n "$bad" ]; then
-      echo "outside runtime/$family only runtime/$family/$public may be included:"
+      echo "outside $family only $family/$public may be included:"
       echo "$bad"
       status=1
     fi
   done
+}
+families=("files files.h" "terminal terminal.h" "keys keys.h" "screen screen.h" "report report.h")
+production=(runtime data records rides printouts calculators entry companion frame)
+for entry in "${families[@]}"; do
+  read -r family public <<<"$entry"
+  public_only "runtime/$family" "$public" "${production[@]}"
 done
-# Outside its folder, a folder of companion/ is reached through its public
-# header only, companion/FOLDER/FOLDER.h.
 for sub in data rides summary; do
-  [ -d "companion/$sub" ] || continue
-  bad=$(includes companion \
-        | grep -E "#[[:space:]]*include[[:space:]]*\"companion/$sub/" \
-        | grep -v -E "^companion/$sub/" \
-        | grep -v -E "\"companion/$sub/$sub\.h\"" || true)
-  if [ -n "$bad" ]; then
-    echo "outside companion/$sub only companion/$sub/$sub.h may be included:"
-    echo "$bad"
-    status=1
-  fi
+  [ -d "companion/$sub" ] && public_only "companion/$sub" "$sub.h" companion
 done
 exit $status

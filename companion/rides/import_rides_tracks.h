@@ -52,13 +52,12 @@ struct TrackReading {
   long error_line = 0;           // the line it is wrong on; 0 when no line applies
 };
 
-// Reads one GPX or TCX document fed to it in pieces of any size.
+// Reads one GPX or TCX document fed to it in pieces of any size. Not
+// copyable: it owns expat's parser.
 class TrackReader {
  public:
   TrackReader();
   ~TrackReader();
-  TrackReader(const TrackReader&) = delete;
-  TrackReader& operator=(const TrackReader&) = delete;
 
   // The next bytes of the document. False once the document was found wrong:
   // what follows is not looked at, and finish() says what is wrong.

@@ -37,15 +37,8 @@ std::optional<PeriodKind> period_kind(std::string_view word) {
 }
 
 const char* period_word(PeriodKind kind) {
-  switch (kind) {
-    case PeriodKind::kWeek:
-      return "week";
-    case PeriodKind::kMonth:
-      return "month";
-    case PeriodKind::kYear:
-      return "year";
-  }
-  return "";
+  static constexpr const char* kWords[] = {"week", "month", "year"};  // in PeriodKind's order
+  return kWords[static_cast<int>(kind)];
 }
 
 std::int32_t period_start(PeriodKind kind, std::int32_t day) {
