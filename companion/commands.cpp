@@ -1,7 +1,7 @@
-// The dispatcher of the companion commands: one CLI11 application with a
-// subcommand per entry of kCommands, the table of the commands, the data directory entered and
-// taken (entry/data_directory.h) for the commands that use it, and every way a command can end
-// turned into its exit code (entry/ending.h).
+// The dispatcher of the companion commands: their table, one CLI11
+// application with a subcommand per entry of it, the data directory entered
+// and taken (entry/data_directory.h) for the commands that use it, and every
+// way a command can end turned into its exit code (entry/ending.h).
 #include <signal.h>
 
 #include <CLI/CLI.hpp>

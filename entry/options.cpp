@@ -1,6 +1,20 @@
 #include "entry/options.h"
 
+#include <iterator>
+
 namespace cz {
+namespace {
+
+// program_option() finds an option by its place in the table.
+constexpr bool in_id_order() {
+  for (std::size_t i = 0; i < std::size(kProgramOptions); ++i) {
+    if (kProgramOptions[i].id != static_cast<ProgramOption::Id>(i)) return false;
+  }
+  return true;
+}
+static_assert(in_id_order());
+
+}  // namespace
 
 const ProgramOption* find_program_option(std::string_view name) {
   for (const ProgramOption& o : kProgramOptions) {
