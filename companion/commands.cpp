@@ -1,55 +1,64 @@
-// The dispatcher of the companion commands: one CLI11 application with a
-// subcommand per entry of kCommands, the data directory entered (and taken)
-// for the commands that use it, and every way a command can end turned into
-// its exit code.
+// The dispatcher of the companion commands: their table, one CLI11
+// application with a subcommand per entry of it, the data directory entered
+// and taken (entry/data_directory.h) for the commands that use it, and every
+// way a command can end turned into its exit code (entry/ending.h).
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
-#include <exception>
-#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "companion/command.h"
 #include "companion/companion.h"
+#include "companion/data/data.h"
+#include "companion/rides/rides.h"
+#include "companion/summary/summary.h"
+#include "entry/data_directory.h"
+#include "entry/ending.h"
+#include "entry/messages.h"
+#include "entry/options.h"
+#include "entry/paths.h"
 #include "runtime/program.h"
 
 namespace cz {
 namespace {
 
-using companion::Command;
-
-const Command* const kCommands[] = {
-    &companion::kExportCommand, &companion::kImportCommand,  &companion::kImportRidesCommand,
-    &companion::kCheckCommand,  &companion::kSummaryCommand, &companion::kPdfCommand,
+// What the dispatcher knows of each command: its name, a line of help,
+// whether it works on the data files (and so runs in the data directory,
+// taken for itself alone), and how it declares its options and arguments
+// (companion/data/data.h, companion/rides/rides.h,
+// companion/summary/summary.h).
+struct Command {
+  const char* name;
+  const char* summary;  // one line for the program's --help
+  bool uses_data;
+  std::function<bool()> (*define)(CLI::App& sub);
 };
 
+const Command kCommands[] = {
+    {"export", "writes a data file as CSV (RFC 4180, UTF-8), in key order", true,
+     companion::define_export},
+    {"import", "adds the records of a CSV file to a data file, all or none", true,
+     companion::define_import},
+    {"import-rides", "adds the rides of GPX, TCX or FIT files to the ride log", true,
+     companion::define_import_rides},
+    {"check", "reads every record and key file and reports what is wrong", true,
+     companion::define_check},
+    {"summary", "rides, miles and time per week, month or year, and per bicycle", true,
+     companion::define_summary},
+    {"pdf", "lays a saved printer stream out as PDF pages", false, companion::define_pdf},
+};
+
+// The exit code of a command that could not do its work (it said why).
+constexpr int kExitFailed = 1;
+
 const Command* find_command(std::string_view name) {
-  for (const Command* c : kCommands) {
-    if (name == c->name) return c;
+  for (const Command& c : kCommands) {
+    if (name == c.name) return &c;
   }
   return nullptr;
-}
-
-// The options the program itself takes before a command word, with a value.
-bool takes_value(const std::string& word) {
-  return word == "--data" || word == "--printer";
-}
-
-std::optional<std::string> command_word(const std::vector<std::string>& args) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (takes_value(word)) {
-      ++i;
-      continue;
-    }
-    if (!word.empty() && word[0] == '-') continue;
-    return word;
-  }
-  return std::nullopt;
 }
 
 // A write beyond the file size limit (ulimit -f) fails with EFBIG, and the
@@ -65,31 +74,18 @@ void refuse_writes_beyond_the_size_limit() {
   sigaction(SIGXFSZ, &sa, nullptr);
 }
 
-std::string& start_directory() {
-  static std::string dir;
-  return dir;
-}
-
 }  // namespace
-
-namespace companion {
-
-std::string from_start_directory(const std::string& path) {
-  if (path.empty() || path[0] == '/' || start_directory().empty()) return path;
-  return start_directory() + "/" + path;
-}
-
-}  // namespace companion
 
 bool names_companion_command(const std::vector<std::string>& args) {
   const std::optional<std::string> word = command_word(args);
   return word && find_command(*word) != nullptr;
 }
 
-int run_companion(const std::vector<std::string>& args, const EnterDataDirectory& enter) {
+int run_companion(const std::vector<std::string>& args) {
   CLI::App app{"The Cadenzo Log Book: companion commands", "cadenzo"};
   std::string data_dir;
-  app.add_option("--data", data_dir, "the data directory (default: the current directory)");
+  app.add_option(program_option(ProgramOption::kData).name, data_dir,
+                 "the data directory (default: the current directory)");
   app.require_subcommand(1, 1);
   // "cadenzo: ..." as every other message of the program, and where to look.
   // CLI11 reports every failure through the top application, so the command
@@ -99,12 +95,12 @@ int run_companion(const std::vector<std::string>& args, const EnterDataDirectory
     return "cadenzo" + where + ": " + std::string(e.what()) + "\nTry 'cadenzo" + where +
            " --help'.\n";
   });
-  std::vector<std::function<int()>> runs;
+  std::vector<std::function<bool()>> runs;
   std::vector<CLI::App*> subs;
-  for (const Command* c : kCommands) {
-    CLI::App* sub = app.add_subcommand(c->name, c->summary);
+  for (const Command& c : kCommands) {
+    CLI::App* sub = app.add_subcommand(c.name, c.summary);
     sub->fallthrough();  // --data may follow the command word too
-    runs.push_back(c->define(*sub));
+    runs.push_back(c.define(*sub));
     subs.push_back(sub);
   }
 
@@ -116,34 +112,28 @@ int run_companion(const std::vector<std::string>& args, const EnterDataDirectory
     return code == 0 ? kExitNormal : kExitUsage;
   }
 
-  std::error_code no_start;
-  start_directory() = std::filesystem::current_path(no_start).string();
+  note_start_directory();
   refuse_writes_beyond_the_size_limit();
 
+  // CLI11 has refused a line that names no command.
   std::size_t chosen = 0;
-  while (chosen < subs.size() && !subs[chosen]->parsed()) ++chosen;
-  if (chosen == subs.size()) return kExitUsage;  // not reached: one subcommand is required
-  try {
-    if (kCommands[chosen]->uses_data) {
-      if (const int code = enter(data_dir); code != 0) return code;
+  while (!subs[chosen]->parsed()) ++chosen;
+  return finish(run_to_the_end([&] {
+    if (kCommands[chosen].uses_data) {
+      const DataDirectory dir = take_data_directory(enter_data_directory(data_dir));
+      if (!dir.status.ok()) return fail_with(dir.exit_code, dir.status.reason());
     }
-    return runs[chosen]();
-  } catch (const ProgramEnd& end) {
-    if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
-    return end.code;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cadenzo: internal error: %s\n", e.what());
-    return kExitFatal;
-  }
+    return runs[chosen]() ? kExitNormal : kExitFailed;
+  }));
 }
 
 std::string companion_help() {
   std::string text;
-  for (const Command* c : kCommands) {
+  for (const Command& c : kCommands) {
     std::string line = "  ";
-    line += c->name;
+    line += c.name;
     line.resize(16, ' ');
-    text += line + c->summary + "\n";
+    text += line + c.summary + "\n";
   }
   return text;
 }

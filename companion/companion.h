@@ -13,27 +13,22 @@
 // (the data directory in use by another cadenzo, or unusable).
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace cz {
 
 // Whether the arguments (after the program name) name a companion command:
-// the first word that is neither an option nor the value of --data or
-// --printer is one of the commands' names.
+// their command word (entry/options.h) is one of the commands' names.
 bool names_companion_command(const std::vector<std::string>& args);
 
-// What the program does with the data directory before a command that uses
-// the data files runs: makes `given` (empty: the current directory) the
-// current directory and takes it for this process alone. Returns 0, or the
-// exit code after it has printed why it could not.
-using EnterDataDirectory = std::function<int(const std::string& given)>;
-
-// Parses the arguments and runs the command they name; the exit code. What
-// the command reports goes to standard output and standard error.
+// Parses the arguments and runs the command they name; the exit code. A
+// command that works on the data files runs in the data directory, entered
+// and taken for this process alone as the program takes it
+// (entry/data_directory.h), which stays the current directory afterwards.
+// What the command reports goes to standard output and standard error.
 // REQUIRES: names_companion_command(args).
-int run_companion(const std::vector<std::string>& args, const EnterDataDirectory& enter);
+int run_companion(const std::vector<std::string>& args);
 
 // One line per command ("  export NAME       writes ... as CSV"), for the
 // program's --help.

@@ -1,49 +1,18 @@
 #include "frame/commandline.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
+#include <utility>
 
 #include "companion/companion.h"
-#include "runtime/settings.h"
+#include "entry/options.h"
+#include "entry/printer_destination.h"
 
 namespace cz {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A word that is an option, not the value an option asks for: "--data
 // --printer x" lacks its directory rather than naming one "--printer".
 bool looks_like_option(const std::string& word) {
   return word.size() > 1 && word[0] == '-';
-}
-
-struct ValueOption {
-  const char* name;
-  const char* value;  // what the value is, for the message when it is missing
-};
-constexpr ValueOption kValueOptions[] = {{"--data", "directory"}, {"--printer", "destination"}};
-
-// "|" or "|  ": a pipe to no command at all.
-bool pipe_without_command(const std::string& destination) {
-  return !destination.empty() && destination[0] == '|' &&
-         destination.find_first_not_of(' ', 1) == std::string::npos;
-}
-
-// "pdf:": a PDF with no file to go to.
-bool pdf_without_file(const std::string& destination) {
-  return destination == kPdfMark;
-}
-
-// What is wrong with a destination as given (by `source`, which begins the
-// message), or "".
-std::string destination_problem(const std::string& destination, const std::string& source) {
-  if (pipe_without_command(destination)) return source + " needs a command after '|'";
-  if (pdf_without_file(destination)) return source + " needs a file after 'pdf:'";
-  return {};
 }
 
 }  // namespace
@@ -52,7 +21,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine result;
   auto fail = [&result](std::string why) {
     result.action = CommandLine::Action::kError;
-    result.error = std::move(why);
+    result.status = Status::failure(std::move(why));
     return result;
   };
 
@@ -65,19 +34,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       value = word.substr(eq + 1);
     }
 
-    if (name == "--help" || name == "--version") {
-      if (value) return fail("option '" + name + "' takes no value");
-      result.action = name == "--help" ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
-      return result;
-    }
-
-    const ValueOption* option = nullptr;
-    for (const ValueOption& o : kValueOptions) {
-      if (name == o.name) option = &o;
-    }
+    const ProgramOption* option = find_program_option(name);
     if (option == nullptr) {
       if (looks_like_option(word)) return fail("unknown option '" + word + "'");
       return fail("unexpected argument '" + word + "'");
+    }
+    if (option->value == nullptr) {
+      if (value) return fail("option '" + name + "' takes no value");
+      result.action = option->id == ProgramOption::kHelp ? CommandLine::Action::kHelp
+                                                         : CommandLine::Action::kVersion;
+      return result;
     }
     if (!value) {
       if (i + 1 < args.size() && !looks_like_option(args[i + 1])) value = args[++i];
@@ -85,11 +51,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     const std::string missing = "option '" + name + "' needs a " + option->value;
     if (!value || value->empty()) return fail(missing);
 
-    if (name == "--data") {
+    if (option->id == ProgramOption::kData) {
       result.data_dir = *value;
     } else {
-      const std::string problem = destination_problem(*value, "option '--printer'");
-      if (!problem.empty()) return fail(problem);
+      const Status problem = check_printer_destination(*value, "option '--printer'");
+      if (!problem.ok()) return fail(problem.reason());
       result.printer = *value;
     }
   }
@@ -127,52 +93,6 @@ std::string usage_text() {
 
 std::string version_text() {
   return std::string("cadenzo ") + kVersion + "\n";
-}
-
-PrinterChoice printer_destination_for(const std::optional<std::string>& given,
-                                      const char* from_environment, const std::string& start_dir,
-                                      const std::string& data_dir) {
-  std::string destination;
-  if (given) {
-    destination = *given;
-  } else if (from_environment != nullptr && *from_environment != '\0') {
-    destination = from_environment;
-    const std::string problem = destination_problem(destination, kPrinterVariable);
-    if (!problem.empty()) return {"", problem};
-  } else {
-    return {(fs::path(data_dir) / kDefaultPrinterFile).string(), ""};
-  }
-  if (destination[0] == '|') return {destination, ""};
-  // A file, or the PDF file after "pdf:": a relative path is the user's.
-  const std::string mark = destination.starts_with(kPdfMark) ? kPdfMark : "";
-  fs::path path(destination.substr(mark.size()));
-  if (path.is_relative()) {
-    if (start_dir.empty()) {
-      return {"", "cannot place the printer file '" + destination +
-                      "': the directory cadenzo was started in no longer exists"};
-    }
-    path = fs::path(start_dir) / path;
-  }
-  return {mark + path.lexically_normal().string(), ""};
-}
-
-std::string data_directory_problem(const std::string& dir) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(dir, ec);
-  if (!fs::exists(status)) return "the data directory '" + dir + "' does not exist";
-  if (!fs::is_directory(status)) return "'" + dir + "' is not a directory";
-  return {};
-}
-
-std::string current_directory_problem(const std::string& shown_as) {
-  // Reading it is what the lock and every file name need: an open of the
-  // directory itself, then a name looked up in it.
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool readable = fd >= 0 && faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
-  const int err = errno;
-  if (fd >= 0) ::close(fd);
-  if (readable) return {};
-  return "cannot read the data directory '" + shown_as + "': " + std::strerror(err);
 }
 
 }  // namespace cz

@@ -3,6 +3,12 @@
 // column = window column + 10).
 #include "frame/menu.h"
 
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
 #include "calculators/calories.h"
 #include "calculators/gearing.h"
 #include "calculators/heart.h"
@@ -22,38 +28,28 @@ namespace {
 enum Field { kEscCatcher = 1, kToMenu, kMenu };
 enum Tag { kDate = 1 };
 
-// The procedure each entry calls, in entry order; entry 12, "End Program",
-// returns instead. An entry whose procedure is not there returns at once.
+// The entries as the screen shows them, a row at a time: the left column's,
+// then the right's. Each calls its procedure; "End Program" returns instead.
 using Procedure = void (*)();
-const Procedure kEntries[12] = {
-    // Personal Information
-    SHOWPER,
-    // Log Book Printout
-    PRTLOG,
-    // Bicycle Information
-    SHOWBIKE,
-    // Component Printout
-    PRTBIKE,
-    // Ride Information
-    SHOWRIDE,
-    // Name of Riders Printout
-    PRTNAME,
-    // Gearing Calculator
-    SHOWGEAR,
-    // Registration Form
-    PRTREG,
-    // Target Heart Rate
-    SHOWHEART,
-    // Print Empty Logbook
-    PRTEMPTY,
-    // Calorie Consumption
-    SHOWCAL,
-    // End Program
-    nullptr,
+struct Entry {
+  std::uint8_t row, col;
+  std::string_view text;
+  Procedure call;
 };
-constexpr int kEndProgram = 12;
+// clang-format off
+constexpr Entry kEntries[] = {
+    {9,  5, "Personal Information", SHOWPER},   {9,  37, "Log Book Printout",       PRTLOG},
+    {11, 5, "Bicycle Information",  SHOWBIKE},  {11, 37, "Component Printout",      PRTBIKE},
+    {13, 5, "Ride Information",     SHOWRIDE},  {13, 37, "Name of Riders Printout", PRTNAME},
+    {15, 5, "Gearing Calculator",   SHOWGEAR},  {15, 37, "Registration Form",       PRTREG},
+    {17, 5, "Target Heart Rate",    SHOWHEART}, {17, 37, "Print Empty Logbook ",    PRTEMPTY},
+    {19, 5, "Calorie Consumption",  SHOWCAL},   {19, 37, "End Program",             nullptr},
+};
+// clang-format on
+constexpr int kEndProgram = static_cast<int>(std::size(kEntries));
+static_assert(kEntries[kEndProgram - 1].call == nullptr);
 
-constexpr Item kMainItems[] = {
+constexpr Item kFrameItems[] = {
     // Light red on blue behind the title, the version, the column headings
     // and the two lines at the bottom.
     paint(2, 19, 1, 26, 0x1C),
@@ -96,22 +92,19 @@ constexpr Item kMainItems[] = {
     text(7, 37, "Printouts"),
     text(22, 2, "Use The Arrow Keys or First Letter To Select Then Hit ENTER"),
     text(24, 5, "Ctrl-J works as Ctrl-Enter, Ctrl-C works as Ctrl-Esc."),
-    catcher(3, 36).field(kEscCatcher),       // catches Esc when the user leaves the menu backwards
-    catcher(3, 36).field(kToMenu),           // passes control on to the menu
-    menu(3, 36, 12, local(0)).field(kMenu),  // its variable: the menu text
-    menu_item(9, 5, "Personal Information").select_colour(0x70),
-    menu_item(9, 37, "Log Book Printout").select_colour(0x70),
-    menu_item(11, 5, "Bicycle Information").select_colour(0x70),
-    menu_item(11, 37, "Component Printout").select_colour(0x70),
-    menu_item(13, 5, "Ride Information").select_colour(0x70),
-    menu_item(13, 37, "Name of Riders Printout").select_colour(0x70),
-    menu_item(15, 5, "Gearing Calculator").select_colour(0x70),
-    menu_item(15, 37, "Registration Form").select_colour(0x70),
-    menu_item(17, 5, "Target Heart Rate").select_colour(0x70),
-    menu_item(17, 37, "Print Empty Logbook ").select_colour(0x70),
-    menu_item(19, 5, "Calorie Consumption").select_colour(0x70),
-    menu_item(19, 37, "End Program").select_colour(0x70),
+    catcher(3, 36).field(kEscCatcher),  // catches Esc when the user leaves the menu backwards
+    catcher(3, 36).field(kToMenu),      // passes control on to the menu
+    menu(3, 36, kEndProgram, local(0)).field(kMenu),  // its variable: the menu text
 };
+
+// The frame, then the menu's entries, which follow their menu field.
+constexpr auto kMainItems = [] {
+  std::array<Item, std::size(kFrameItems) + std::size(kEntries)> items{};
+  std::size_t n = 0;
+  for (const Item& item : kFrameItems) items[n++] = item;
+  for (const Entry& e : kEntries) items[n++] = menu_item(e.row, e.col, e.text).select_colour(0x70);
+  return items;
+}();
 static_assert(fields_named(kMainItems));
 const ScreenDesc kMainScreen{25, 61, 1, 11, 0x1E, kMainItems};
 
@@ -144,9 +137,11 @@ void MAIN() {
         select(last_key() == key::Esc ? kEscCatcher : kMenu);
         break;
       case kMenu: {
-        int chosen = choice();
+        // The run ends in the menu only when an entry was chosen.
+        const int chosen = choice();
+        assert(chosen >= 1 && chosen <= kEndProgram);
         if (chosen == kEndProgram) return;
-        if (chosen >= 1 && chosen < kEndProgram && kEntries[chosen - 1]) kEntries[chosen - 1]();
+        kEntries[chosen - 1].call();
         break;
       }
     }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "data/declarations.h"
+#include "data/data_files.h"
 #include "frame/menu.h"
 #include "runtime/errors.h"
 #include "runtime/screen/screen.h"
@@ -29,11 +29,7 @@ void CADENZO() {
 }
 
 void G_OPENFILES() {
-  G_OPENFILES2(PERSON);
-  G_OPENFILES2(BIKE);
-  G_OPENFILES2(LOG_FILE);
-  G_OPENFILES2(GEAR);
-  G_OPENFILES2(CALORIE);
+  for (const DataFile& d : data_files()) G_OPENFILES2(d.file);
   blank();
 }
 

@@ -4,10 +4,10 @@ namespace cz {
 namespace {
 
 // Days from 1 March of year 0 (proleptic Gregorian) to the date; the usual
-// era arithmetic, exact for every year of the valid range.
+// era arithmetic, exact for every year (eras before year 0 counted down).
 constexpr long days_from_civil(long y, unsigned m, unsigned d) {
   y -= m <= 2;
-  const long era = y / 400;
+  const long era = (y >= 0 ? y : y - 399) / 400;
   const unsigned yoe = static_cast<unsigned>(y - era * 400);
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
@@ -15,10 +15,7 @@ constexpr long days_from_civil(long y, unsigned m, unsigned d) {
 }
 
 constexpr long kDay0 = days_from_civil(1800, 12, 28);  // day number 0
-
-constexpr bool leap(int y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
+constexpr long kUnixDay0 = days_from_civil(1970, 1, 1);
 
 static_assert(days_from_civil(1801, 1, 1) - kDay0 == kFirstDay);
 static_assert(days_from_civil(9999, 12, 31) - kDay0 == kLastDay);
@@ -38,11 +35,23 @@ CivilDate civil_from_day_number(std::int32_t n) {
   return {static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-std::int32_t day_number(int year, int month, int day) {
+bool leap_year(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int days_in_month(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
+}
+
+std::int64_t days_since_1970(int year, int month, int day) {
+  return days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+         kUnixDay0;
+}
+
+std::int32_t day_number(int year, int month, int day) {
   if (year < 1801 || year > 9999 || month < 1 || month > 12 || day < 1) return 0;
-  int last = kDays[month - 1] + (month == 2 && leap(year) ? 1 : 0);
-  if (day > last) return 0;
+  if (day > days_in_month(year, month)) return 0;
   return static_cast<std::int32_t>(
       days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDay0);
 }

@@ -5,18 +5,25 @@
 namespace cz {
 namespace {
 
-std::string& printer() {
-  static std::string destination = kDefaultPrinterFile;
+PrinterDestination& printer() {
+  static PrinterDestination destination = PrinterDestination::file(kDefaultPrinterFile);
   return destination;
 }
 
 }  // namespace
 
-const std::string& printer_destination() {
+PrinterDestination PrinterDestination::file(std::string path) {
+  PrinterDestination d;
+  d.named = path;
+  d.target = std::move(path);
+  return d;
+}
+
+const PrinterDestination& printer_destination() {
   return printer();
 }
 
-void set_printer_destination(std::string destination) {
+void set_printer_destination(PrinterDestination destination) {
   printer() = std::move(destination);
 }
 

@@ -10,13 +10,25 @@ namespace cz {
 // directory (the program's current directory).
 inline constexpr const char* kDefaultPrinterFile = "PRINTER.TXT";
 
-// What begins a destination that is a PDF file: "pdf:/path/out.pdf".
-inline constexpr const char* kPdfMark = "pdf:";
+// Where printouts go, as the runtime's printer (runtime/report/printer.h)
+// takes it: already told apart from the way the user names it (the syntax
+// is the entry module's, entry/printer_destination.h).
+struct PrinterDestination {
+  enum class Kind {
+    kFile,     // target: a file path, the bytes appended
+    kCommand,  // target: a command for /bin/sh -c, each printout's bytes piped to it
+    kPdf,      // target: a PDF file path, the run's printouts as its pages
+  };
+  Kind kind = Kind::kFile;
+  std::string target;
+  std::string named;  // as the user names it, for messages: "|lp -o raw", "pdf:/tmp/run.pdf"
 
-// Where printouts go: a file path (the bytes are appended), "|COMMAND"
-// (each printout's bytes are piped to COMMAND) or "pdf:FILE" (the run's
-// printouts as the pages of a PDF). kDefaultPrinterFile until set.
-const std::string& printer_destination();
-void set_printer_destination(std::string destination);
+  // A file, named by its path.
+  static PrinterDestination file(std::string path);
+};
+
+// The destination of the printouts; the file kDefaultPrinterFile until set.
+const PrinterDestination& printer_destination();
+void set_printer_destination(PrinterDestination destination);
 
 }  // namespace cz

@@ -67,7 +67,7 @@ double print_log(const std::string& printer) {
   QuietKeyboard keyboard;
   install_devices(&display, &keyboard);
   fs::remove(printer);
-  set_printer_destination(printer);
+  set_printer_destination(PrinterDestination::file(printer));
   for (File* f : {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE}) open(*f);
   const auto t0 = Clock::now();
   PRTLOG();

@@ -338,9 +338,14 @@ std::string error();
 // --- the data directory ----------------------------------------------------
 
 // Takes the data directory for this process alone, without writing anything
-// in it. kInUse when another process has it; kUnusable when it cannot be
-// opened or locked at all (the reason in *why either way).
+// in it: kTaken (also when this process holds it already); kInUse when
+// another process has it; kUnusable when it cannot be opened or locked at
+// all. The reason says why it is not taken, naming the directory.
 enum class DirectoryLock { kTaken, kInUse, kUnusable };
-DirectoryLock lock_data_directory(const std::string& dir, std::string* why);
+struct DirectoryLockResult {
+  DirectoryLock lock;
+  std::string reason;  // empty when taken
+};
+DirectoryLockResult lock_data_directory(const std::string& dir);
 
 }  // namespace cz

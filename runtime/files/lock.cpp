@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,44 +10,34 @@
 #include <vector>
 
 #include "runtime/files/files.h"
+#include "runtime/owned.h"
 
 namespace cz {
 
-DirectoryLock lock_data_directory(const std::string& dir, std::string* why) {
+DirectoryLockResult lock_data_directory(const std::string& dir) {
   // flock() on the directory itself: nothing is written into it, and the
   // lock goes with the process however it ends. Locks of two descriptors of
   // one process exclude each other, so a directory this process already
   // holds is not locked twice.
   static std::vector<std::pair<dev_t, ino_t>> held;
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    *why = "cannot open the data directory " + dir + ": " + std::strerror(errno);
-    return DirectoryLock::kUnusable;
-  }
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  auto unusable = [&dir](int err, const char* what) {
+    return DirectoryLockResult{DirectoryLock::kUnusable,
+                               what + (" the data directory " + dir + ": ") + std::strerror(err)};
+  };
+  if (!fd) return unusable(errno, "cannot open");
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    *why = "cannot read the data directory " + dir + ": " + std::strerror(errno);
-    ::close(fd);
-    return DirectoryLock::kUnusable;
-  }
+  if (fstat(fd.get(), &st) != 0) return unusable(errno, "cannot read");
   for (const auto& h : held) {
-    if (h.first == st.st_dev && h.second == st.st_ino) {
-      ::close(fd);
-      return DirectoryLock::kTaken;
-    }
+    if (h.first == st.st_dev && h.second == st.st_ino) return {DirectoryLock::kTaken, {}};
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
-    ::close(fd);
-    if (err == EWOULDBLOCK) {
-      *why = "the data files in " + dir + " are in use by another cadenzo";
-      return DirectoryLock::kInUse;
-    }
-    *why = "cannot lock the data directory " + dir + ": " + std::strerror(err);
-    return DirectoryLock::kUnusable;
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return unusable(errno, "cannot lock");
+    return {DirectoryLock::kInUse, "the data files in " + dir + " are in use by another cadenzo"};
   }
-  held.emplace_back(st.st_dev, st.st_ino);  // fd stays open for the process's life
-  return DirectoryLock::kTaken;
+  held.emplace_back(st.st_dev, st.st_ino);
+  fd.release();  // open for the process's life: the lock is its
+  return {DirectoryLock::kTaken, {}};
 }
 
 }  // namespace cz

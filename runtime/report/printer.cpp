@@ -23,8 +23,6 @@ extern char** environ;
 namespace cz::report_detail {
 namespace {
 
-constexpr char kCommandMark = '|';
-
 // The failure of a call that set `err` (0: of no call), with its reason.
 Failure failure_of(int err, std::string reason) {
   Failure f;
@@ -235,14 +233,11 @@ Printer::~Printer() {
 
 void Printer::begin_job() {
   if (depth_++ > 0) return;
-  const std::string& d = printer_destination();
-  kind_ = d.starts_with(kPdfMark)                   ? Kind::kPdf
-          : !d.empty() && d.front() == kCommandMark ? Kind::kCommand
-                                                    : Kind::kFile;
-  destination_ = d;
-  if (kind_ == Kind::kPdf && history_for_ != d) {
+  destination_ = printer_destination();
+  kind_ = destination_.kind;
+  if (kind_ == Kind::kPdf && history_for_ != destination_.target) {
     drop_history();  // a PDF of its own: its first printout of the run
-    history_for_ = d;
+    history_for_ = destination_.target;
   }
   job_start_ = size_of(history_);
   buffer_.clear();
@@ -278,7 +273,7 @@ Printer::Answer Printer::on_failure(const Failure& failure) {
     case Choice::kRetry:
       return Answer::kRetry;
     case Choice::kAbort:
-      fatal_error("PRINT " + destination_ + " (" + failure.reason + ")", failure.code,
+      fatal_error("PRINT " + destination_.named + " (" + failure.reason + ")", failure.code,
                   "CRITICAL ERROR ABORT");
     case Choice::kFail:
       failed_code_ = failure.code;
@@ -299,7 +294,7 @@ bool Printer::open_sink(Failure* failure) {
     fd_ = history_;
     if (fd_ < 0) *failure = from_errno(errno, "a temporary file for the PDF");
   } else {
-    fd_ = ::open(destination_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    fd_ = ::open(destination_.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd_ < 0) *failure = from_errno(errno, "open");
   }
   return fd_ >= 0;
@@ -334,9 +329,9 @@ void Printer::run_command() {
   if (fd_ < 0) return;
   struct stat st {};
   if (fstat(fd_, &st) == 0 && st.st_size == 0) return;  // every write was dropped
-  const std::string command = destination_.substr(1);
   Failure failure;
-  while (!pipe_to_command(command, fd_, &failure) && on_failure(failure) == Answer::kRetry) {
+  while (!pipe_to_command(destination_.target, fd_, &failure) &&
+         on_failure(failure) == Answer::kRetry) {
   }
 }
 
@@ -345,9 +340,8 @@ void Printer::run_command() {
 // the file as it was and drop this printout from the run's.
 void Printer::write_pages() {
   if (size_of(history_) <= job_start_) return;  // every write was dropped
-  const std::string path = destination_.substr(std::string_view(kPdfMark).size());
   for (;;) {
-    const std::optional<PdfFailure> failed = write_pdf(history_, path);
+    const std::optional<PdfFailure> failed = write_pdf(history_, destination_.target);
     if (!failed) return;
     if (on_failure(failure_of(failed->err, failed->reason)) == Answer::kDrop) break;
   }

@@ -34,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/settings.h"
+
 namespace cz::report_detail {
 
 // Why a write failed: the error code (runtime/errors.h), whether the box
@@ -74,9 +76,9 @@ class Printer {
   void close_sink();
   void drop_history();
 
-  enum class Kind { kFile, kCommand, kPdf };
+  using Kind = PrinterDestination::Kind;
   int depth_ = 0;
-  std::string destination_;
+  PrinterDestination destination_;  // as it was when the printout began
   Kind kind_ = Kind::kFile;
   int fd_ = -1;              // the file, the command's temporary file, or history_
   int history_ = -1;         // the run's printouts for the PDF history_for_

@@ -46,14 +46,9 @@ TEST(CompanionDispatch, EveryCommandIsInTheHelp) {
 TEST(CompanionDispatch, ABadCommandLineIsReportedForItsCommand) {
   std::ostringstream err;
   std::streambuf* kept = std::cerr.rdbuf(err.rdbuf());
-  bool entered = false;
-  const int code = run_companion({"--data", "d", "pdf"}, [&entered](const std::string&) {
-    entered = true;
-    return 0;
-  });
+  const int code = run_companion({"--data", "d", "pdf"});
   std::cerr.rdbuf(kept);
   EXPECT_EQ(code, 2);
-  EXPECT_FALSE(entered);
   EXPECT_EQ(err.str().rfind("cadenzo pdf: ", 0), 0u) << err.str();
   EXPECT_NE(err.str().find("Try 'cadenzo pdf --help'."), std::string::npos) << err.str();
 }

@@ -115,9 +115,9 @@ TEST(E2eCommandLine, DirectoryAndPrinterProblemsEndBeforeTheTerminal) {
 TEST(E2eCommandLine, DataFilesInUseEndWithCode3TouchingNothing) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
-  std::string why;
-  ASSERT_EQ(lock_data_directory(data.path(), &why), DirectoryLock::kTaken)
-      << why;  // this process is "another cadenzo"
+  const DirectoryLockResult locked = lock_data_directory(data.path());
+  ASSERT_EQ(locked.lock, DirectoryLock::kTaken)
+      << locked.reason;  // this process is "another cadenzo"
 
   TmuxPane pane(cadenzo_in(data.path()));
   const std::optional<ExitState> end = pane.wait_for_exit();

@@ -75,8 +75,7 @@ void send(int fd, Message m) {
     files_testing::use_vfs(FaultVfs::kName);
     FaultVfs::instance().hold_writes(seed);
   }
-  std::string why;
-  if (lock_data_directory(".", &why) != DirectoryLock::kTaken)
+  if (lock_data_directory(".").lock != DirectoryLock::kTaken)
     send(fd, {kFailed, 0, 0, 0}), _exit(3);
   open(SAMPLE);
   if (errorcode() != 0) send(fd, {kFailed, errorcode(), 0, 0}), _exit(3);

@@ -29,8 +29,7 @@ TEST(DataDirectoryLock, SecondProcessIsRefusedUntilTheFirstEnds) {
   pid_t first = fork();
   if (first == 0) {
     ::close(release[1]);
-    std::string why;
-    char ok = lock_data_directory(dir.path(), &why) == DirectoryLock::kTaken ? 'y' : 'n';
+    char ok = lock_data_directory(dir.path()).lock == DirectoryLock::kTaken ? 'y' : 'n';
     (void)!write(ready[1], &ok, 1);
     char c;
     (void)!read(release[0], &c, 1);  // holds the lock until released or orphaned
@@ -45,12 +44,12 @@ TEST(DataDirectoryLock, SecondProcessIsRefusedUntilTheFirstEnds) {
   auto try_lock = [&] {
     pid_t p = fork();
     if (p == 0) {
-      std::string why;
-      switch (lock_data_directory(dir.path(), &why)) {
+      const DirectoryLockResult locked = lock_data_directory(dir.path());
+      switch (locked.lock) {
         case DirectoryLock::kTaken:
           _exit(0);
         case DirectoryLock::kInUse:
-          _exit(why.find("in use by another cadenzo") != std::string::npos ? 1 : 3);
+          _exit(locked.reason.find("in use by another cadenzo") != std::string::npos ? 1 : 3);
         case DirectoryLock::kUnusable:
           _exit(2);
       }
@@ -72,9 +71,8 @@ TEST(DataDirectoryLock, TheHolderMayAskAgain) {
   testkit::TempDir dir;
   pid_t p = fork();
   if (p == 0) {
-    std::string why;
-    bool twice = lock_data_directory(dir.path(), &why) == DirectoryLock::kTaken &&
-                 lock_data_directory(dir.path(), &why) == DirectoryLock::kTaken;
+    bool twice = lock_data_directory(dir.path()).lock == DirectoryLock::kTaken &&
+                 lock_data_directory(dir.path()).lock == DirectoryLock::kTaken;
     _exit(twice ? 0 : 1);
   }
   int status = 0;
@@ -83,10 +81,10 @@ TEST(DataDirectoryLock, TheHolderMayAskAgain) {
 }
 
 TEST(DataDirectoryLock, MissingDirectoryIsExplained) {
-  std::string why;
   // Not "in use": a script that retries on that code would wait for ever.
-  EXPECT_EQ(lock_data_directory("/nonexistent/cadenzo", &why), DirectoryLock::kUnusable);
-  EXPECT_NE(why.find("/nonexistent/cadenzo"), std::string::npos);
+  const DirectoryLockResult locked = lock_data_directory("/nonexistent/cadenzo");
+  EXPECT_EQ(locked.lock, DirectoryLock::kUnusable);
+  EXPECT_NE(locked.reason.find("/nonexistent/cadenzo"), std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "entry/printer_destination.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/keys/keys.h"
@@ -51,7 +52,7 @@ class CriticalTest : public ::testing::Test {
     under_ = screen_cells();
   }
   void print_to(const std::string& destination) {
-    set_printer_destination(destination);
+    set_printer_destination(parse_printer_destination(destination));
     ending_ = h.run(print_form);
   }
   void expect_screen_restored() {
@@ -152,7 +153,7 @@ TEST_F(CriticalTest, AbortEndsTheProgramWithTheCriticalErrorReport) {
     EXPECT_EQ(ending_.exit_code, kExitFatal);
     EXPECT_EQ(ending_.report, c.report);
     // The program would end here; the next printout starts afresh.
-    set_printer_destination(h.printer_file());
+    set_printer_destination(PrinterDestination::file(h.printer_file()));
     ASSERT_EQ(h.run(print_form).kind, Ending::kReturned);
     EXPECT_EQ(h.printed(), kFormBytes);
     fs::remove(h.printer_file());
@@ -202,7 +203,7 @@ const Report kLong{0};
 
 TEST_F(CriticalTest, ACommandThatStopsReadingIsAFailedWrite) {
   h.keys.answer({'I'});
-  set_printer_destination("|head -c 10 > head.txt");
+  set_printer_destination(parse_printer_destination("|head -c 10 > head.txt"));
   ASSERT_EQ(h.run([] {
                for (int i = 0; i < 2000; ++i) print(kLongLine);
                close(kLong);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "entry/printer_destination.h"
 #include "runtime/errors.h"
 #include "runtime/program.h"
 #include "runtime/report/report.h"
@@ -35,7 +36,9 @@ const BlankForm kSecond{kTitle, kSecondForm, kCr};
 
 class PdfDestination : public ::testing::Test {
  protected:
-  PdfDestination() : pdf_(h.dir.file("out/run.pdf")) { set_printer_destination(kPdfMark + pdf_); }
+  PdfDestination() : pdf_(h.dir.file("out/run.pdf")) {
+    set_printer_destination(parse_printer_destination(std::string(kPdfMark) + pdf_));
+  }
   void SetUp() override {
     if (!testkit::poppler_available()) GTEST_SKIP() << "poppler-utils is not installed";
   }
@@ -78,9 +81,10 @@ TEST_F(PdfDestination, EachPrintoutRewritesThePdfWithEveryPrintoutOfTheRun) {
 TEST_F(PdfDestination, TheRunsPrintoutsAreLaidOutInOrder) {
   fs::create_directory(h.dir.file("out"));
   ASSERT_EQ(print(kSecond).kind, Ending::kReturned);
-  set_printer_destination(h.printer_file());  // one to a file between: not in the PDF
+  set_printer_destination(
+      PrinterDestination::file(h.printer_file()));  // one to a file between: not in the PDF
   ASSERT_EQ(print(kSecond).kind, Ending::kReturned);
-  set_printer_destination(kPdfMark + pdf_);
+  set_printer_destination(parse_printer_destination(std::string(kPdfMark) + pdf_));
   ASSERT_EQ(print(kFirst).kind, Ending::kReturned);
   ASSERT_EQ(print(kSecond).kind, Ending::kReturned);
   EXPECT_EQ(pages(), (std::vector<int>{2, 1, 2}));

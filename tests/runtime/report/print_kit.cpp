@@ -84,7 +84,7 @@ std::string golden(const std::string& name) {
 PrintHarness::PrintHarness() : cwd_(dir.path()), saved_destination_(printer_destination()) {
   reset_report_state();
   install_devices(&screen.display, &keys);
-  set_printer_destination(printer_file());
+  set_printer_destination(PrinterDestination::file(printer_file()));
   GL = GlobalVariables{};
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/display.h"
+#include "runtime/settings.h"
 #include "tests/testkit/screen_kit.h"
 #include "tests/testkit/testkit.h"
 
@@ -75,7 +76,7 @@ class PrintHarness {
 
  private:
   ScopedCwd cwd_;
-  std::string saved_destination_;
+  PrinterDestination saved_destination_;
 };
 
 }  // namespace cz::testkit

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "entry/data_directory.h"
+#include "entry/printer_destination.h"
 #include "runtime/program.h"
 #include "runtime/terminal/terminal.h"
 #include "tests/testkit/testkit.h"
@@ -66,7 +68,7 @@ TEST(CommandLine, ParsesOptionsAndRejectsTheRest) {
   for (const ParseCase& c : cases) {
     const CommandLine got = parse_command_line(c.args);
     EXPECT_EQ(got.action, c.action) << joined(c.args);
-    EXPECT_EQ(got.error, c.error) << joined(c.args);
+    EXPECT_EQ(got.status.reason(), c.error) << joined(c.args);
     if (c.action == Action::kRun) {
       EXPECT_EQ(got.data_dir, c.data_dir) << joined(c.args);
       EXPECT_EQ(got.printer, c.printer) << joined(c.args);
@@ -135,18 +137,18 @@ TEST(CommandLine, PrinterDestinationFollowsOptionThenEnvironmentThenDefault) {
     const std::string shown = "given " + c.given.value_or("(none)") + ", environment " +
                               (c.environment ? c.environment : "(unset)") + ", started in " +
                               (c.start_dir.empty() ? "(removed)" : c.start_dir);
-    EXPECT_EQ(got.destination, c.want) << shown;
-    EXPECT_EQ(got.error, c.error) << shown;
+    EXPECT_EQ(got.destination.named, c.want) << shown;
+    EXPECT_EQ(got.status.reason(), c.error) << shown;
   }
 }
 
 TEST(CommandLine, DataDirectoryMustBeADirectory) {
   testkit::TempDir dir;
   std::ofstream(dir.file("plain")) << "x";
-  EXPECT_EQ(data_directory_problem(dir.path()), "");
-  EXPECT_EQ(data_directory_problem(dir.file("missing")),
+  EXPECT_EQ(check_data_directory(dir.path()).reason(), "");
+  EXPECT_EQ(check_data_directory(dir.file("missing")).reason(),
             "the data directory '" + dir.file("missing") + "' does not exist");
-  EXPECT_EQ(data_directory_problem(dir.file("plain")),
+  EXPECT_EQ(check_data_directory(dir.file("plain")).reason(),
             "'" + dir.file("plain") + "' is not a directory");
 }
 

@@ -1,0 +1,44 @@
+// The data directory, as the program and the companion commands that work on
+// the data files take it before anything else: given by --data (or the
+// current directory), entered, checked that it can be read, and then taken
+// for this process alone, so that two cadenzos never work on the same files.
+//
+//   step                    fails when                                 exit code
+//   enter_data_directory    --data names nothing, or no directory      kExitUsage
+//                           it cannot be entered, read or searched     kExitDataDirectory
+//   take_data_directory     another cadenzo has it                     kExitInUse
+//                           it cannot be locked at all                 kExitDataDirectory
+#pragma once
+
+#include <string>
+
+#include "runtime/program.h"
+#include "runtime/status.h"
+
+namespace cz {
+
+struct DataDirectory {
+  std::string path;             // its full path, once entered
+  Status status;                // why it cannot be used, one line without "cadenzo: "
+  int exit_code = kExitNormal;  // and the code the program then ends with
+};
+
+// Makes `given` (empty: the current directory) the current directory and
+// checks that its contents can be read and searched.
+DataDirectory enter_data_directory(const std::string& given);
+
+// Takes the entered directory for this process alone (lock_data_directory(),
+// runtime/files/files.h): `dir` as it was when it is taken, with the reason
+// and exit code when not. A directory that was not entered is passed on.
+DataDirectory take_data_directory(DataDirectory dir);
+
+// Why `dir` cannot be the data directory ("the data directory 'D' does not
+// exist", "'D' is not a directory"): a bad command line.
+Status check_data_directory(const std::string& dir);
+
+// Why the current directory cannot be the data directory although it
+// exists: its contents cannot be read or searched ("cannot read the data
+// directory 'SHOWN_AS': Permission denied").
+Status check_current_directory(const std::string& shown_as);
+
+}  // namespace cz

@@ -1,0 +1,61 @@
+// What the tests of export, import and check share: running a command in
+// this process as `cadenzo --data DIR ...` would, and the fixtures.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "companion/companion.h"
+#include "tests/testkit/testkit.h"
+
+namespace cz::testing {
+
+struct Ran {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs `cadenzo --data dir args...` here, standard output and error
+// captured; relative paths in `args` are taken from the current directory.
+// This process holds the data directory from the first command on.
+inline Ran cadenzo(const std::string& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--data", dir});
+  const std::string here = std::filesystem::current_path().string();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  Ran r;
+  r.code = run_companion(args);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  r.out = ::testing::internal::GetCapturedStdout();
+  r.err = ::testing::internal::GetCapturedStderr();
+  std::filesystem::current_path(here);
+  return r;
+}
+
+inline std::string fixture(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+}
+
+using testkit::file_bytes;
+using testkit::write_file;
+
+// Lines as a CSV file ends them.
+inline std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+// The five data files, each with the fixture that holds it.
+inline const std::vector<std::string>& file_names() {
+  static const std::vector<std::string> names = {"PERSON", "BIKE", "LOG", "GEAR", "CALORIE"};
+  return names;
+}
+
+}  // namespace cz::testing

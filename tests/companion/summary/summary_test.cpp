@@ -1,0 +1,307 @@
+// cadenzo summary on real LOG and BIKE files: the figures per period and per
+// bicycle, the selections, both forms of output, and what it leaves alone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "companion/companion.h"
+#include "tests/companion/summary/summary_kit.h"
+
+namespace cz::testing {
+namespace {
+
+// Two months around a year's end, a ride without a date, a name in two
+// spellings, a name with a comma and a quote that BIKE does not have, and a
+// bicycle without rides.
+void add_small_log() {
+  add_bicycle("Colnago", 1234.50);
+  add_bicycle("Bianchi", 500);
+  add_ride("2026-01-15", 40.00, 1, 45, 30, "Trek, \"Domane\"");
+  add_ride("2025-12-30", 20.50, 1, 10, 0, "Colnago");
+  add_ride("2026-01-02", 40.00, 2, 0, 0, "colnago  ");
+  add_ride("", 5.00, 0, 20, 0, "");
+  add_ride("2026-01-20", 12.25, 0, 40, 15, "Colnago");
+}
+
+// The averages are the totals' miles over the totals' time: 2026-01 rode
+// 92.25 miles in 15,945 s, 20.8 mph, where its rides' own averages (22.7,
+// 20.0, 18.3) would give 20.3. The longest of January's two 40-mile rides is
+// the earlier one.
+TEST(Summary, CsvGivesEveryFigureAsProgramsReadThem) {
+  SummaryDir dir;
+  add_small_log();
+  const Ran r = run_summary({"--csv"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(
+      r.out,
+      "section,label,first_day,last_day,rides,miles,seconds,riding_time,average_mph,"
+      "longest_miles,longest_date,prevmile,total_miles,bike_records\r\n"
+      "period,2025-12,2025-12-01,2025-12-31,1,20.50,4200,1:10:00,17.6,20.50,2025-12-30,,,\r\n"
+      "period,2026-01,2026-01-01,2026-01-31,3,92.25,15945,4:25:45,20.8,40.00,2026-01-02,,,\r\n"
+      "undated,,,,1,5.00,1200,0:20:00,15.0,5.00,,,,\r\n"
+      "total,,,,5,117.75,21345,5:55:45,19.9,40.00,2026-01-02,,,\r\n"
+      "bike,,,,1,5.00,1200,0:20:00,15.0,5.00,,0.00,5.00,0\r\n"
+      "bike,Bianchi,,,0,0.00,0,0:00:00,0.0,,,500.00,500.00,1\r\n"
+      "bike,Colnago,,,3,72.75,13815,3:50:15,19.0,40.00,2026-01-02,1234.50,1307.25,1\r\n"
+      "bike,\"Trek, \"\"Domane\"\"\",,,1,40.00,6330,1:45:30,22.7,40.00,2026-01-15,0.00,40.00,"
+      "0\r\n");
+}
+
+TEST(Summary, TheTableAlignsTheSameFigures) {
+  SummaryDir dir;
+  add_small_log();
+  const Ran r = run_summary({});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Rides per month, all dates\n"
+            "\n"
+            "Period   Rides   Miles  Riding time  Avg mph  Longest  Longest on\n"
+            "2025-12      1   20.50      1:10:00     17.6    20.50  2025-12-30\n"
+            "2026-01      3   92.25      4:25:45     20.8    40.00  2026-01-02\n"
+            "no date      1    5.00      0:20:00     15.0     5.00\n"
+            "Total        5  117.75      5:55:45     19.9    40.00  2026-01-02\n"
+            "\n"
+            "Bicycle           Rides  Log miles  Prev miles  Total miles\n"
+            "(no name) *           1       5.00        0.00         5.00\n"
+            "Bianchi               0       0.00      500.00       500.00\n"
+            "Colnago               3      72.75    1,234.50     1,307.25\n"
+            "Trek, \"Domane\" *      1      40.00        0.00        40.00\n"
+            "\n"
+            "Avg mph: the line's miles over its riding time, not a mean of the rides' averages.\n"
+            "* a name in the log that BIKE does not have: no prev miles.\n");
+}
+
+// Hours run on past 24; a line whose time is 0 has the average 0.
+TEST(Summary, RidingTimeIsSummedInSecondsAndShownAsHours) {
+  SummaryDir dir;
+  add_ride("2026-03-01", 100, 20, 59, 59, "a");
+  add_ride("2026-03-02", 50, 5, 3, 10, "a");
+  add_ride("2026-04-01", 12.5, 0, 0, 0, "a");
+  const Ran r = run_summary({"--csv"});
+  EXPECT_NE(r.out.find("\r\nperiod,2026-03,2026-03-01,2026-03-31,2,150.00,93789,26:03:09,5.8,100."
+                       "00,2026-03-01,"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\r\nperiod,2026-04,2026-04-01,2026-04-30,1,12.50,0,0:00:00,0.0,"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\r\ntotal,,,,3,162.50,93789,26:03:09,6.2,100.00,2026-03-01,"),
+            std::string::npos)
+      << r.out;
+}
+
+// The rows of the CSV of `args`: section and label, then rides and miles.
+std::vector<std::string> rows_of(const std::vector<std::string>& args) {
+  const Ran r = run_summary(args);
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> rows;
+  std::istringstream in(r.out);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::istringstream fields(line.substr(0, line.size() - 1));
+    for (std::string v; std::getline(fields, v, ',');) f.push_back(v);
+    rows.push_back(f[0] + " " + f[1] + " " + f[4] + " " + f[5]);
+  }
+  return rows;
+}
+
+TEST(Summary, FromToAndBikeSelectTheRides) {
+  SummaryDir dir;
+  add_bicycle("Colnago", 100);
+  add_bicycle("Trek", 50);
+  add_ride("2020-12-31", 10, 0, 30, 0, "Colnago");
+  add_ride("2021-01-03", 20, 1, 0, 0, "trek");
+  add_ride("2021-01-04", 30, 1, 30, 0, " COLNAGO");
+  add_ride("2021-02-01", 40, 2, 0, 0, "Colnago");
+  add_ride("", 50, 2, 30, 0, "Colnago");
+  using Rows = std::vector<std::string>;
+  const struct {
+    std::vector<std::string> args;
+    Rows rows;
+  } kCases[] = {
+      {{"--by", "week", "--csv"},
+       {"period 2020-W53 2 30.00", "period 2021-W01 1 30.00", "period 2021-W05 1 40.00",
+        "undated  1 50.00", "total  5 150.00", "bike Colnago 4 130.00", "bike Trek 1 20.00"}},
+      // Both ends are in the range; the rides without a date are not.
+      {{"--from", "2021-01-03", "--to", "2021-01-04", "--csv"},
+       {"period 2021-01 2 50.00", "total  2 50.00", "bike Colnago 1 30.00", "bike Trek 1 20.00"}},
+      {{"--from", "2021-01-04", "--by", "year", "--csv"},
+       {"period 2021 2 70.00", "total  2 70.00", "bike Colnago 2 70.00", "bike Trek 0 0.00"}},
+      {{"--to", "2020-12-31", "--csv"},
+       {"period 2020-12 1 10.00", "total  1 10.00", "bike Colnago 1 10.00", "bike Trek 0 0.00"}},
+      // Letter case and blanks at the ends do not tell bicycles apart.
+      {{"--bike", "  colnago ", "--csv"},
+       {"period 2020-12 1 10.00", "period 2021-01 1 30.00", "period 2021-02 1 40.00",
+        "undated  1 50.00", "total  4 130.00", "bike Colnago 4 130.00"}},
+      {{"--bike", "Trek", "--by", "year", "--csv"},
+       {"period 2021 1 20.00", "total  1 20.00", "bike Trek 1 20.00"}},
+      // A bicycle without rides, and a name nothing has.
+      {{"--bike", "Trek", "--from", "2021-02-01", "--csv"}, {"total  0 0.00", "bike Trek 0 0.00"}},
+      {{"--bike", "Bianchi", "--csv"}, {"total  0 0.00"}},
+  };
+  for (const auto& c : kCases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(rows_of(c.args), c.rows) << shown;
+  }
+}
+
+TEST(Summary, ARangeSaysHowManyRidesWithoutADateItLeftOut) {
+  SummaryDir dir;
+  add_ride("2026-05-01", 10, 0, 30, 0, "");
+  add_ride("", 20, 1, 0, 0, "");
+  add_ride("", 30, 1, 0, 0, "");
+  const Ran r = run_summary({"--from", "2026-01-01"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("Rides per month, from 2026-01-01\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("no date"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n2 rides without a date left out: --from and --to select dated rides "
+                       "only.\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// Several bicycles of one name are one line, their PREVMILEs added; the
+// name shown is the first in byte order that BIKE gives.
+TEST(Summary, BicyclesOfOneNameAreOneLine) {
+  SummaryDir dir;
+  add_bicycle("colnago", 10);
+  add_bicycle("Colnago ", 20.25);
+  add_ride("2026-05-01", 10, 0, 30, 0, "COLNAGO");
+  const Ran r = run_summary({});
+  EXPECT_NE(r.out.find("\nColnago +      1      10.00       30.25        40.25\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n+ a name BIKE has more than once: their prev miles added.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(run_summary({"--csv"}).out.find("\r\nbike,Colnago,,,1,10.00,1800,0:30:00,20.0,10.00,"
+                                            "2026-05-01,30.25,40.25,2\r\n"),
+            std::string::npos);
+}
+
+TEST(Summary, AnEmptyLogHasOnlyItsTotalAndTheBicyclesPrevMiles) {
+  SummaryDir dir;
+  add_bicycle("Bianchi", 1500);
+  EXPECT_EQ(run_summary({"--csv"}).out,
+            "section,label,first_day,last_day,rides,miles,seconds,riding_time,average_mph,"
+            "longest_miles,longest_date,prevmile,total_miles,bike_records\r\n"
+            "total,,,,0,0.00,0,0:00:00,0.0,,,,,\r\n"
+            "bike,Bianchi,,,0,0.00,0,0:00:00,0.0,,,1500.00,1500.00,1\r\n");
+}
+
+// A directory without data files is a log without rides: nothing is made.
+TEST(Summary, MissingFilesReadAsEmptyAndStayMissing) {
+  testkit::TempDir empty;
+  testkit::ScopedCwd cwd(empty.path());
+  const Ran r = run_summary({"--by", "year"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Rides per year, all dates\n"
+            "\n"
+            "Period  Rides  Miles  Riding time  Avg mph  Longest  Longest on\n"
+            "Total       0   0.00      0:00:00      0.0\n"
+            "\n"
+            "No bicycles.\n"
+            "\n"
+            "Avg mph: the line's miles over its riding time, not a mean of the rides' averages.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
+std::map<std::string, std::string> directory_bytes(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = testkit::file_bytes(e.path().string());
+  return files;
+}
+
+TEST(Summary, ChangesNoFile) {
+  SummaryDir dir;
+  add_small_log();
+  close(LOG_FILE);
+  close(BIKE);
+  const auto before = directory_bytes(dir.path("."));
+  EXPECT_EQ(run_summary({"--by", "week"}).code, 0);
+  EXPECT_EQ(run_summary({"--csv"}).code, 0);
+  EXPECT_EQ(directory_bytes(dir.path(".")), before);
+}
+
+TEST(Summary, KeyFilesThatMustBeRebuiltAreRebuiltAndSaidSo) {
+  SummaryDir dir;
+  add_small_log();
+  close(LOG_FILE);
+  ASSERT_EQ(unlink("LOG.K01"), 0);
+  const Ran r = run_summary({"--csv"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "cadenzo summary: rebuilding the key files of LOG.DAT\n");
+  EXPECT_NE(r.out.find("\r\ntotal,,,,5,117.75,"), std::string::npos) << r.out;
+}
+
+TEST(Summary, ADamagedFileIsNamedAndNothingIsWritten) {
+  SummaryDir dir;
+  close(BIKE);
+  write_file("BIKE.DAT", "not a data file");
+  const Ran r = run_summary({});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "cadenzo summary: cannot open BIKE.DAT: INVALID DATA FILE (error 36)\n");
+  EXPECT_EQ(r.out, "");
+}
+
+// Takes nothing, as a full disk or a closed pipe would.
+class RefusingOutput : public std::streambuf {
+  int overflow(int) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(Summary, OutputThatCannotBeWrittenIsAFailure) {
+  SummaryDir dir;
+  add_ride("2026-05-01", 10, 0, 30, 0, "");
+  RefusingOutput refusing;
+  std::streambuf* old_out = std::cout.rdbuf(&refusing);
+  ::testing::internal::CaptureStderr();
+  const int code = run_companion({"summary", "--csv"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  std::cout.rdbuf(old_out);
+  std::cout.clear();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(err, "cadenzo summary: cannot write the summary to standard output\n");
+}
+
+TEST(Summary, BadArgumentsAreACommandLineError) {
+  SummaryDir dir;
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } kCases[] = {
+      {{"--by", "day"}, "--by: day not in {week,month,year}"},
+      {{"--from", "2026-02-30"}, "'2026-02-30' is no date of the form YYYY-MM-DD"},
+      {{"--to", "2026-1-5"}, "'2026-1-5' is no date of the form YYYY-MM-DD"},
+      {{"--from", "2026-05-02", "--to", "2026-05-01"}, "2026-05-02 is after --to 2026-05-01"},
+      {{"--bike", "\u20ac"}, "cannot be a bicycle's name"},
+      {{"--bike", "a name longer than 25 characters"}, "cannot be a bicycle's name"},
+      {{"--plot", "miles.jpg"}, "'miles.jpg' must end in .svg or .png"},
+      {{"--csv", "extra"}, "extra"},
+  };
+  for (const auto& c : kCases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    const Ran r = run_summary(c.args);
+    EXPECT_EQ(r.code, 2) << shown;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("cadenzo summary: ", 0), 0u) << shown << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << shown;
+  }
+}
+
+}  // namespace
+}  // namespace cz::testing
