@@ -17,9 +17,9 @@
 #include "companion/companion.h"
 #include "frame/commandline.h"
 #include "frame/startup.h"
-#include "runtime/console.h"
 #include "runtime/files/files.h"
 #include "runtime/program.h"
+#include "runtime/screen/screen.h"
 #include "runtime/settings.h"
 #include "runtime/terminal/terminal.h"
 

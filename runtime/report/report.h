@@ -21,8 +21,8 @@
 //                                               but a value the printout's hook
 //                                               computes after each read
 //
-// Pictures are the screens' own (runtime/screen/screen.h): a number or date
-// prints exactly as a field would show it.
+// Pictures are the screens' own (runtime/picture.h): a number or date prints
+// exactly as a field would show it.
 //
 // The service (open, print, close) sends the bytes to the standard printer
 // (runtime/settings.h: a file the bytes are appended to, "|COMMAND" that
@@ -55,7 +55,8 @@
 #include <string_view>
 
 #include "runtime/files/files.h"
-#include "runtime/screen/screen.h"
+#include "runtime/picture.h"
+#include "runtime/variables.h"
 
 namespace cz {
 

@@ -1,6 +1,5 @@
 // The console: cell grid, devices, keys, and the drawing services that work
 // on the whole screen rather than on a screen description.
-#include "runtime/console.h"
 
 #include <algorithm>
 #include <cassert>

@@ -19,7 +19,9 @@
 //                                   the last field again after the last field
 //
 // Fields are numbered 1, 2, 3 ... (runtime/screen/description.h). Rows and
-// columns are 1-based screen positions unless a name says otherwise.
+// columns are 1-based screen positions unless a name says otherwise. The
+// devices the services draw on and read from are installed through
+// runtime/screen/console.h, which this header brings.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/screen/console.h"
 #include "runtime/screen/description.h"
 
 namespace cz {

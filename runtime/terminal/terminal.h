@@ -31,16 +31,13 @@
 #include <string>
 
 #include "runtime/display.h"
+#include "runtime/program.h"
 #include "runtime/terminal/input.h"
 #include "runtime/terminal/style.h"
 
 struct screen;  // curses' SCREEN
 
 namespace cz {
-
-// The exit code after the terminal went away, as a shell reports a program
-// that SIGHUP ended.
-inline constexpr int kExitHangUp = 129;
 
 // The key modes the terminal turns on at start and off on every exit path:
 // xterm's modifyOtherKeys at level 2, the level at which xterm reports

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/keys/keys.h"
 #include "runtime/program.h"
