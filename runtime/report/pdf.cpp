@@ -66,9 +66,7 @@ PdfFont measure(FT_Face face, const std::string& file) {
     if (blank_glyph(byte)) continue;
     f.glyph[b] = FT_Get_Char_Index(face, cp437_to_unicode(byte));
     if (f.glyph[b] == 0) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp437_to_unicode(byte)));
-      f.error = "the font " + file + " has no glyph for " + code;
+      f.error = "the font " + file + " has no glyph for " + code_point_name(cp437_to_unicode(byte));
       return f;
     }
   }
