@@ -8,6 +8,8 @@
 //   item         builder                       drawn when the screen opens
 //   text         text(r, c, "...")             its text, in its colour
 //   painted area paint(r, c, h, w, colour)     sets the colours, keeps the characters
+//   box          box(r, c, h, w)               the double-line frame of h rows by w
+//                                              columns (╔═╗ ║ ║ ╚═╝), in its colour
 //   repeat group group(rows, cols, rstep, cstep, members[, index])
 //                                              lays out the next `members` items once per cell
 //   screen string string(r, c, n)              n blanks; a procedure assigns text to it
@@ -75,7 +77,8 @@ enum class ItemKind : std::uint8_t {
   kPoint,
   kPause,
   kMenu,
-  kMenuItem
+  kMenuItem,
+  kBox
 };
 
 struct Item {
@@ -85,7 +88,7 @@ struct Item {
   int selected = kInherit;  // entry, point, menu item: selected colour, kReverse, or kInherit
   std::string_view text{};  // text, pause prompt, menu item text (UTF-8)
   Picture picture{};        // string (S n), display field, entry field
-  std::uint8_t height = 0, width = 0;  // painted area, point field
+  std::uint8_t height = 0, width = 0;  // painted area, point field, box
   VarRef variable{};                   // entry field, menu field, group index
   std::uint8_t options = 0;            // entry field
   int escape = 0;  // point field: escape target relative to the field (-1: the one before)
@@ -143,6 +146,13 @@ constexpr Item paint(int r, int c, int h, int w, int colour) {
   i.height = static_cast<std::uint8_t>(h);
   i.width = static_cast<std::uint8_t>(w);
   i.attr = colour;
+  return i;
+}
+// REQUIRES: h >= 2, w >= 2.
+constexpr Item box(int r, int c, int h, int w) {
+  Item i = at(ItemKind::kBox, r, c);
+  i.height = static_cast<std::uint8_t>(h);
+  i.width = static_cast<std::uint8_t>(w);
   return i;
 }
 constexpr Item group(int rows, int cols, int row_step, int col_step, int members,

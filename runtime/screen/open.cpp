@@ -159,6 +159,9 @@ void draw(OpenScreen& s) {
         case ItemKind::kEntry:
           put_text(at.row, at.col, std::string(it.picture.width, ' '), item_attr(s, it, at), right);
           break;
+        case ItemKind::kBox:
+          draw_box(at.row, at.col, it.height, it.width, item_attr(s, it, at));
+          break;
         default:
           break;
       }

@@ -171,6 +171,11 @@ int poll_key();
 
 // ---- the stop box -------------------------------------------------------------
 
+// The colour of the boxes that stop the program's work until the user
+// answers: the stop box and the printer's critical-error box. White on red:
+// nothing else on the screen looks like it.
+inline constexpr int kStopColour = 0x4F;
+
 // Shows the message and "Press Esc to quit program, Enter to continue" in a
 // box over the screen and waits: Esc ends the program (exit code 1), Enter
 // puts back what the box covered and returns. Other keys beep.
