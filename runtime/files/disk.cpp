@@ -17,8 +17,6 @@
 namespace cz::files_detail {
 namespace {
 
-using store::Status;
-
 // The SQLite database header, as far as the checks read it (all numbers
 // big-endian):
 //   offset  size  meaning
@@ -181,7 +179,8 @@ bool same_first_page(const std::vector<unsigned char>& was, const std::vector<un
 }
 
 Status foreign(const std::string& journal, const std::string& path, const char* why) {
-  return Status::error(kForeignJournal, journal + " cannot be the journal of " + path + ": " + why);
+  return Status::posting(kForeignJournal,
+                         journal + " cannot be the journal of " + path + ": " + why);
 }
 
 }  // namespace
@@ -205,12 +204,12 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
   struct stat target {};
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
       stat(path.c_str(), &target) != 0 && errno == ENOENT)
-    return Status::error(kBrokenLink, path + " is a link to a file that does not exist");
+    return Status::posting(kBrokenLink, path + " is a link to a file that does not exist");
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
-    if (err == EISDIR) return Status::error(damaged_code, path + " is a directory");
-    return Status::error(store::code_from_errno(err), path + ": " + std::strerror(err));
+    if (err == EISDIR) return Status::posting(damaged_code, path + " is a directory");
+    return Status::posting(store::code_from_errno(err), path + ": " + std::strerror(err));
   }
   struct stat st {};
   unsigned char h[kHeaderSize] = {};
@@ -219,9 +218,9 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
   if (regular) got = pread(fd, h, kHeaderSize, 0);
   int err = errno;
   ::close(fd);
-  auto damaged = [&](const char* why) { return Status::error(damaged_code, path + why); };
+  auto damaged = [&](const char* why) { return Status::posting(damaged_code, path + why); };
   if (!regular) return damaged(" is not a regular file");
-  if (got < 0) return Status::error(store::code_from_errno(err), path + ": read failed");
+  if (got < 0) return Status::posting(store::code_from_errno(err), path + ": read failed");
   if (static_cast<std::size_t>(got) < kHeaderSize) return damaged(" is shorter than a header");
   if (std::memcmp(h, kMagic, sizeof kMagic) != 0) return damaged(" is not an SQLite 3 database");
   unsigned page_size = unsigned(h[kPageSizeOffset]) << 8 | h[kPageSizeOffset + 1];
@@ -287,21 +286,22 @@ mode_t permissions(const std::string& path) {
 
 Status make_file(const std::string& path, mode_t mode, bool exact) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return Status::error(store::code_from_errno(errno), "cannot make " + path);
+  if (fd < 0) return Status::posting(store::code_from_errno(errno), "cannot make " + path);
   int rc = exact ? fchmod(fd, mode) : 0;
   int err = errno;
   ::close(fd);
-  if (rc != 0) return Status::error(store::code_from_errno(err), "cannot set the mode of " + path);
+  if (rc != 0)
+    return Status::posting(store::code_from_errno(err), "cannot set the mode of " + path);
   return {};
 }
 
 Status sync_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::error(store::code_from_errno(errno), path);
+  if (fd < 0) return Status::posting(store::code_from_errno(errno), path);
   int rc = fsync(fd);
   int err = errno;
   ::close(fd);
-  return rc == 0 ? Status() : Status::error(store::code_from_errno(err), path);
+  return rc == 0 ? Status() : Status::posting(store::code_from_errno(err), path);
 }
 
 std::string directory_of(const std::string& path) {
@@ -311,11 +311,11 @@ std::string directory_of(const std::string& path) {
 
 Status sync_directory(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::error(store::code_from_errno(errno), dir);
+  if (fd < 0) return Status::posting(store::code_from_errno(errno), dir);
   int rc = fsync(fd);
   int err = errno;
   ::close(fd);
-  return rc == 0 ? Status() : Status::error(store::code_from_errno(err), "fsync " + dir);
+  return rc == 0 ? Status() : Status::posting(store::code_from_errno(err), "fsync " + dir);
 }
 
 }  // namespace cz::files_detail

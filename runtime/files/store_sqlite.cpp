@@ -34,21 +34,21 @@ Status from_sqlite(int rc, sqlite3* db) {
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT:
     case SQLITE_CONSTRAINT:  // a row the declaration's constraints refuse
-      return Status::error(kInvalidDataFile, detail);
+      return Status::posting(kInvalidDataFile, detail);
     case SQLITE_FULL:
-      return Status::error(kDiskFull, detail);
+      return Status::posting(kDiskFull, detail);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return Status::error(kFileLocked, detail);
+      return Status::posting(kFileLocked, detail);
     case SQLITE_PERM:
     case SQLITE_AUTH:
     case SQLITE_READONLY:
-      return Status::error(kAccessDenied, detail);
+      return Status::posting(kAccessDenied, detail);
     case SQLITE_NOMEM:
-      return Status::error(kInsufficientMemory, detail);
+      return Status::posting(kInsufficientMemory, detail);
     case SQLITE_CANTOPEN: {
       int err = db ? sqlite3_system_errno(db) : 0;
-      return Status::error(err != 0 ? code_from_errno(err) : kFileSystemError, detail);
+      return Status::posting(err != 0 ? code_from_errno(err) : kFileSystemError, detail);
     }
     case SQLITE_IOERR: {
       // The unix VFS reports a full disk on write as SQLITE_FULL but EFBIG (a
@@ -58,10 +58,10 @@ Status from_sqlite(int rc, sqlite3* db) {
       int err = db ? sqlite3_system_errno(db) : 0;
       if (err == 0 && rc == SQLITE_IOERR_WRITE) err = last_write_errno();
       int code = code_from_errno(err);
-      return Status::error(code == kDiskFull ? kDiskFull : kFileSystemError, detail);
+      return Status::posting(code == kDiskFull ? kDiskFull : kFileSystemError, detail);
     }
     default:
-      return Status::error(kFileSystemError, detail);
+      return Status::posting(kFileSystemError, detail);
   }
 }
 
