@@ -31,12 +31,13 @@ int run(const Arguments& args) {
   if (from < 0) return fail("read", args.input, std::strerror(errno));
   struct stat st {};
   const bool directory = fstat(from, &st) == 0 && S_ISDIR(st.st_mode);
-  std::optional<PdfFailure> failed;
-  if (!directory) failed = write_pdf(from, from_start_directory(args.output));
+  Status written;
+  if (!directory) written = write_pdf(from, from_start_directory(args.output));
   ::close(from);
   if (directory) return fail("read", args.input, std::strerror(EISDIR));
-  if (!failed) return kDone;
-  return fail("write", args.output, failed->err ? std::strerror(failed->err) : failed->reason);
+  if (written.ok()) return kDone;
+  return fail("write", args.output,
+              written.err() ? std::strerror(written.err()) : written.reason());
 }
 
 std::function<int()> define(CLI::App& sub) {
