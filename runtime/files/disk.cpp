@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/errors.h"
+#include "runtime/owned.h"
 
 namespace cz::files_detail {
 namespace {
@@ -75,24 +76,19 @@ class Reader {
  public:
   explicit Reader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat st {};
-    if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
+    if (fd_ && fstat(fd_.get(), &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
   }
-  ~Reader() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return static_cast<bool>(fd_); }
   std::uint64_t size() const { return size_; }
   // Exactly n bytes at `offset`, or false.
   bool read(std::uint64_t offset, void* out, std::size_t n) const {
     return offset + n <= size_ &&
-           pread(fd_, out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
+           pread(fd_.get(), out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
   }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::uint64_t size_ = 0;
 };
 
@@ -205,8 +201,8 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
       stat(path.c_str(), &target) != 0 && errno == ENOENT)
     return Status::posting(kBrokenLink, path + " is a link to a file that does not exist");
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!fd) {
     int err = errno;
     if (err == EISDIR) return Status::posting(damaged_code, path + " is a directory");
     return Status::posting(store::code_from_errno(err), path + ": " + std::strerror(err));
@@ -214,10 +210,9 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
   struct stat st {};
   unsigned char h[kHeaderSize] = {};
   ssize_t got = -1;
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) got = pread(fd, h, kHeaderSize, 0);
+  bool regular = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) got = pread(fd.get(), h, kHeaderSize, 0);
   int err = errno;
-  ::close(fd);
   auto damaged = [&](const char* why) { return Status::posting(damaged_code, path + why); };
   if (!regular) return damaged(" is not a regular file");
   if (got < 0) return Status::posting(store::code_from_errno(err), path + ": read failed");
@@ -285,23 +280,28 @@ mode_t permissions(const std::string& path) {
 }
 
 Status make_file(const std::string& path, mode_t mode, bool exact) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return Status::posting(store::code_from_errno(errno), "cannot make " + path);
-  int rc = exact ? fchmod(fd, mode) : 0;
-  int err = errno;
-  ::close(fd);
-  if (rc != 0)
-    return Status::posting(store::code_from_errno(err), "cannot set the mode of " + path);
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (!fd) return Status::posting(store::code_from_errno(errno), "cannot make " + path);
+  if (exact && fchmod(fd.get(), mode) != 0)
+    return Status::posting(store::code_from_errno(errno), "cannot set the mode of " + path);
   return {};
 }
 
+namespace {
+
+// fsync of what `path` names, opened with `flags`; `failed_sync` names it
+// when the sync fails.
+Status sync(const std::string& path, int flags, const std::string& failed_sync) {
+  UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
+  if (!fd) return Status::posting(store::code_from_errno(errno), path);
+  if (fsync(fd.get()) != 0) return Status::posting(store::code_from_errno(errno), failed_sync);
+  return {};
+}
+
+}  // namespace
+
 Status sync_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::posting(store::code_from_errno(errno), path);
-  int rc = fsync(fd);
-  int err = errno;
-  ::close(fd);
-  return rc == 0 ? Status() : Status::posting(store::code_from_errno(err), path);
+  return sync(path, O_RDONLY, path);
 }
 
 std::string directory_of(const std::string& path) {
@@ -310,12 +310,7 @@ std::string directory_of(const std::string& path) {
 }
 
 Status sync_directory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::posting(store::code_from_errno(errno), dir);
-  int rc = fsync(fd);
-  int err = errno;
-  ::close(fd);
-  return rc == 0 ? Status() : Status::posting(store::code_from_errno(err), "fsync " + dir);
+  return sync(dir, O_RDONLY | O_DIRECTORY, "fsync " + dir);
 }
 
 }  // namespace cz::files_detail

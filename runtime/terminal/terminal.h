@@ -31,6 +31,7 @@
 #include <string>
 
 #include "runtime/display.h"
+#include "runtime/owned.h"
 #include "runtime/program.h"
 #include "runtime/terminal/input.h"
 #include "runtime/terminal/style.h"
@@ -116,8 +117,8 @@ class Terminal final : public Display, public Keyboard {
   termios saved_{};
   std::unique_ptr<TerminalSignals> signals_;
   std::unique_ptr<KeyReader> reader_;
-  FILE* out_file_ = nullptr;
-  FILE* in_file_ = nullptr;
+  UniqueFile out_file_;  // curses' own streams over copies of the descriptors
+  UniqueFile in_file_;
   ::screen* screen_ = nullptr;
   bool active_ = false;
 
