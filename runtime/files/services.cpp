@@ -107,9 +107,6 @@ std::string error() {
 }
 
 namespace files_testing {
-void use_vfs(std::string name) {
-  store::set_vfs_name(std::move(name));
-}
 std::string error_detail() {
   return files_detail::g_detail;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "runtime/errors.h"
+#include "runtime/files/testing.h"
 
 namespace cz::store {
 
@@ -77,6 +78,8 @@ int last_write_errno() {
 
 namespace {
 
+// The VFS new connections use; "" is the file services' own (files_vfs()
+// below), another one a test's (files_testing::use_vfs()).
 std::string& vfs() {
   static std::string name;
   return name;
@@ -156,13 +159,6 @@ const char* files_vfs() {
 
 }  // namespace
 
-const std::string& vfs_name() {
-  return vfs();
-}
-void set_vfs_name(std::string name) {
-  vfs() = std::move(name);
-}
-
 Status Db::open(const std::string& path, int flags) {
   close();
   const char* v = vfs().empty() ? files_vfs() : vfs().c_str();
@@ -214,3 +210,11 @@ std::string quoted(std::string_view identifier) {
 }
 
 }  // namespace cz::store
+
+namespace cz::files_testing {
+
+void use_vfs(std::string name) {
+  store::vfs() = std::move(name);
+}
+
+}  // namespace cz::files_testing

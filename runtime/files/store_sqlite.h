@@ -95,10 +95,4 @@ Status run(const Stmt& stmt);
 // An SQL identifier in double quotes: NAME -> "NAME".
 std::string quoted(std::string_view identifier);
 
-// The VFS new connections use; "" is the file services' own: SQLite's default,
-// except that a journal already there is opened without O_CREAT (which spares
-// the directory sync SQLite makes after creating one).
-const std::string& vfs_name();
-void set_vfs_name(std::string name);
-
 }  // namespace cz::store

@@ -123,9 +123,6 @@ void reset_screen_state() {
 const CellGrid& screen_cells() {
   return console().cells;
 }
-const Cursor& screen_cursor() {
-  return console().cursor;
-}
 
 void cursor_off() {
   console().cursor.visible = false;

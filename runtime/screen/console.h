@@ -19,6 +19,5 @@ void reset_screen_state();
 
 // The authoritative cell grid, as the next present() will show it.
 const CellGrid& screen_cells();
-const Cursor& screen_cursor();
 
 }  // namespace cz

@@ -117,16 +117,6 @@ struct Item {
     i.number = static_cast<std::uint8_t>(n);
     return i;
   }
-  constexpr Item with(std::uint8_t o) const {
-    Item i = *this;
-    i.options = o;
-    return i;
-  }
-  constexpr Item escape_to(int relative) const {
-    Item i = *this;
-    i.escape = relative;
-    return i;
-  }
 };
 
 constexpr Item at(ItemKind k, int r, int c) {

@@ -234,14 +234,6 @@ void set_string(int tag, std::string_view text) {
   detail::put_text(at.row, at.col, t, detail::item_attr(s, it, at));
 }
 
-std::string get_string(int tag) {
-  OpenScreen& s = detail::top();
-  int i = tagged(s, tag, ItemKind::kString);
-  if (i < 0) return "";
-  detail::Pos at = detail::item_pos(s, i);
-  return detail::screen_text(at.row, at.col, s.item(i).picture.width);
-}
-
 void set_display(int tag, double value) {
   OpenScreen& s = detail::top();
   int i = tagged(s, tag, ItemKind::kDisplay);

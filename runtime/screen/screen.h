@@ -86,7 +86,6 @@ std::string centre_text(std::string_view text, int width);
 // Assigns text to a screen string (in a list: the cell of the group's index
 // variable), writing it on the screen at once.
 void set_string(int tag, std::string_view text);
-std::string get_string(int tag);
 // Assigns a value to a display field, shown through its picture.
 void set_display(int tag, double value);
 
