@@ -71,6 +71,18 @@ bool valid_page_size(unsigned size) {
   return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
 }
 
+// A database header's page size in bytes.
+unsigned page_size_of(const unsigned char* header) {
+  const unsigned size = unsigned(header[kPageSizeOffset]) << 8 | header[kPageSizeOffset + 1];
+  return size == 1 ? 65536 : size;
+}
+
+// Whether a database header's page count holds: the commit that wrote the
+// header set it.
+bool page_count_valid(const unsigned char* header) {
+  return be32(header + kChangeCounterOffset) == be32(header + kValidForOffset);
+}
+
 // A file opened for reading, closed with the object.
 class Reader {
  public:
@@ -218,8 +230,7 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
   if (got < 0) return Status::posting(store::code_from_errno(err), path + ": read failed");
   if (static_cast<std::size_t>(got) < kHeaderSize) return damaged(" is shorter than a header");
   if (std::memcmp(h, kMagic, sizeof kMagic) != 0) return damaged(" is not an SQLite 3 database");
-  unsigned page_size = unsigned(h[kPageSizeOffset]) << 8 | h[kPageSizeOffset + 1];
-  if (page_size == 1) page_size = 65536;
+  const unsigned page_size = page_size_of(h);
   if (!valid_page_size(page_size)) return damaged(": bad page size");
   if (h[kWriteVersionOffset] != journal_format || h[kReadVersionOffset] != journal_format)
     return damaged(" is not in rollback-journal mode");
@@ -227,8 +238,7 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
   if (journal_pending) return {};
   auto size = static_cast<std::uint64_t>(st.st_size);
   if (size % page_size != 0) return damaged(": size is not a whole number of pages");
-  if (be32(h + kChangeCounterOffset) == be32(h + kValidForOffset) &&
-      std::uint64_t{be32(h + kPageCountOffset)} * page_size > size)
+  if (page_count_valid(h) && std::uint64_t{be32(h + kPageCountOffset)} * page_size > size)
     return damaged(" is truncated");
   return {};
 }
@@ -253,9 +263,8 @@ Status check_journal(const std::string& path, const std::string& file_id) {
   std::vector<unsigned char> page(facts.page_size);
   if (!db.ok() || !db.read(0, page.data(), page.size()))
     return foreign(journal, path, "its pages are larger than the file");
-  unsigned db_page = unsigned(page[kPageSizeOffset]) << 8 | page[kPageSizeOffset + 1];
-  if (db_page == 1) db_page = 65536;
-  if (db_page != facts.page_size) return foreign(journal, path, "another page size");
+  if (page_size_of(page.data()) != facts.page_size)
+    return foreign(journal, path, "another page size");
   if (!facts.first_page.empty()) {
     if (!same_first_page(facts.first_page, page))
       return foreign(journal, path, "its first page is not the file's");
@@ -265,10 +274,9 @@ Status check_journal(const std::string& path, const std::string& file_id) {
   // transaction began with; until the journal was first synced (no records)
   // not a page of the file was written.
   std::uint64_t pages = db.size() / facts.page_size;
-  bool size_valid = be32(page.data() + kChangeCounterOffset) == be32(page.data() + kValidForOffset);
   if (facts.records == 0 && pages != facts.original_pages)
     return foreign(journal, path, "another size");
-  if (facts.records > 0 && size_valid &&
+  if (facts.records > 0 && page_count_valid(page.data()) &&
       be32(page.data() + kPageCountOffset) != facts.original_pages)
     return foreign(journal, path, "another size");
   return {};
