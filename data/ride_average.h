@@ -4,7 +4,7 @@
 #pragma once
 
 #include "data/declarations.h"
-#include "runtime/screen/screen.h"
+#include "runtime/picture.h"
 
 namespace cz {
 

@@ -19,8 +19,8 @@
 #include "entry/printer_destination.h"
 #include "frame/commandline.h"
 #include "frame/startup.h"
-#include "runtime/console.h"
 #include "runtime/program.h"
+#include "runtime/screen/screen.h"
 #include "runtime/settings.h"
 #include "runtime/terminal/terminal.h"
 

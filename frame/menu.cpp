@@ -112,7 +112,6 @@ const ScreenDesc kMainScreen{25, 61, 1, 11, 0x1E, kMainItems};
 
 void MAIN() {
   Str<32> menu_text;
-  std::int32_t saved_request = 0;
   Screen screen = open_screen(kMainScreen, {var(menu_text)});
   cursor_off();
   menu_text = "";
@@ -121,9 +120,7 @@ void MAIN() {
     RunEnd run = run_fields();
     if (run == RunEnd::kHelp) {
       take_fields(current_field());
-      saved_request = GL.REQUEST;
-      SHOWHELP();
-      GL.REQUEST = static_cast<std::int16_t>(saved_request);
+      show_help_keeping_request();
       select(current_field());
       continue;
     }

@@ -312,7 +312,7 @@ bool Browse::pass(std::int16_t saved_request) {
   RunEnd run = run_fields(kListKeys);
   if (run == RunEnd::kHelp) {  // only the list waits for keys, so F1 came from it
     take_selected();
-    SHOWHELP();
+    show_help_keeping_request();
     same_page();
     return true;
   }

@@ -42,9 +42,7 @@ class Form {
     RunEnd run = run_fields(v_.keys);
     if (run == RunEnd::kHelp) {
       take_fields(current_field());
-      std::int16_t saved_request = GL.REQUEST;
-      SHOWHELP();
-      GL.REQUEST = saved_request;
+      show_help_keeping_request();
       select(current_field());
       return true;
     }

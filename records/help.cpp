@@ -81,4 +81,10 @@ void SHOWHELP() {
   }
 }
 
+void show_help_keeping_request() {
+  const std::int16_t request = GL.REQUEST;
+  SHOWHELP();
+  GL.REQUEST = request;
+}
+
 }  // namespace cz

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <utility>
 
 namespace cz {
@@ -68,6 +69,12 @@ std::optional<unsigned char> unicode_to_cp437(char32_t cp) {
   auto it = std::lower_bound(s.begin(), s.end(), std::pair<char32_t, unsigned char>{cp, 0});
   if (it == s.end() || it->first != cp) return std::nullopt;
   return it->second;
+}
+
+std::string code_point_name(char32_t cp) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+  return name;
 }
 
 void append_utf8(std::string& out, char32_t cp) {

@@ -40,6 +40,10 @@ bool valid_utf8(std::string_view text);
 // when it has them all. REQUIRES: valid_utf8(text).
 std::optional<char32_t> first_character_cp437_lacks(std::string_view text);
 
+// How a code point is named in messages: "U+" and its number in at least
+// four hex digits ("U+20AC", "U+1F600").
+std::string code_point_name(char32_t code_point);
+
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -14,6 +14,7 @@ inline constexpr int kExitStopped = 1;        // Esc in a stop box
 inline constexpr int kExitUsage = 2;          // bad command line or CADENZO_PRINTER, no terminal
 inline constexpr int kExitInUse = 3;          // another cadenzo has the data files: try later
 inline constexpr int kExitDataDirectory = 4;  // the data directory cannot be entered or read
+inline constexpr int kExitHangUp = 129;       // the terminal went away (128 + SIGHUP)
 inline constexpr int kExitFatal = 255;        // an error the runtime could not post
 
 struct ProgramEnd {

@@ -8,7 +8,7 @@ Status Status::from_errno(int err, std::string_view what) {
   std::string reason(what);
   reason += ": ";
   reason += std::strerror(err);
-  return Status(err, std::move(reason));
+  return Status(0, err, std::move(reason));
 }
 
 }  // namespace cz

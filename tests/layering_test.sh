@@ -1,70 +1,65 @@
 #!/usr/bin/env bash
-# The layers may only include downwards: runtime includes runtime; data includes
-# runtime and data; the procedure folders include runtime, data and each other
-# as their libraries link; entry (the way in that the program and its companion
-# commands share) includes runtime and data, and frame and companion include it. Each family of the runtime (runtime/files,
-# runtime/terminal, runtime/keys, runtime/screen, runtime/report) shows one
-# public header to the rest of the program; its other headers are for the
-# family alone. Tests and benchmarks may look inside a family. A violation
-# prints the offending line.
+# Every quoted #include of the program's folders, checked against the
+# layering the build declares: cmake/Cadenzo.cmake writes LAYERING_FILE from
+# each library's DEPS and PUBLIC_HEADER, one line per library folder:
+#
+#   FOLDER PUBLIC-HEADER-or-* FOLDER-IT-MAY-INCLUDE ...
+#
+# A file belongs to the library of the deepest folder it lies in. It may
+# include the headers of the folders on its library's line and nothing else
+# of ours; of another library that has a public header (a family of the
+# runtime), only that header. Tests and benchmarks are no library's folder
+# and are not checked: they may look inside the families. A violation prints
+# the offending line and the rule it breaks.
 set -u
-root=${1:-.}
+usage="usage: layering_test.sh SOURCE_DIR LAYERING_FILE"
+root=${1:?$usage}
+rules=${2:?$usage}
+if [ ! -s "$rules" ]; then
+  echo "no layering rules in $rules: configure the build first"
+  exit 2
+fi
 cd "$root" || exit 2
-status=0
-includes() {  # folder: every quoted include line, as file:line:text
-  grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$1" --include='*.h' --include='*.cpp'
-}
-check() {
-  local folder=$1 allowed=$2
-  local bad
-  bad=$(includes "$folder" | grep -v -E "#[[:space:]]*include[[:space:]]*\"($allowed)/" || true)
-  if [ -n "$bad" ]; then
-    echo "$folder may include only $allowed:"
-    echo "$bad"
-    status=1
-  fi
-}
-check runtime 'runtime'
-check data 'runtime|data'
-check records 'runtime|data|records'
-[ -d rides ] && check rides 'runtime|data|records|rides'
-[ -d printouts ] && check printouts 'runtime|data|records|rides|printouts'
-[ -d calculators ] && check calculators 'runtime|data|records|calculators'
-check entry 'runtime|data|entry'
-[ -d companion ] && check companion 'runtime|data|entry|companion'
-# companion/ in folders by what they do, each on those below it: data in and
-# out; summaries; rides from devices (which say rides as the summary does).
-[ -d companion/data ] && check companion/data 'runtime|data|entry|companion/data'
-[ -d companion/summary ] && check companion/summary 'runtime|data|entry|companion/data|companion/summary'
-[ -d companion/rides ] && check companion/rides 'runtime|data|entry|companion/data|companion/summary|companion/rides'
-check frame 'runtime|data|records|rides|printouts|calculators|entry|companion|frame'
-
-# Outside its family, a family is reached through its public header only:
-# the runtime's families from every folder, companion/'s folders from the
-# rest of companion/.
-public_only() {  # the family's folder, its public header, the folders looked in
-  local family=$1 public=$2 folder bad
-  shift 2
-  for folder in "$@"; do
-    [ -d "$folder" ] || continue
-    bad=$(includes "$folder" \
-          | grep -E "#[[:space:]]*include[[:space:]]*\"$family/" \
-          | grep -v -E "^$family/" \
-          | grep -v -E "\"$family/$public\"" || true)
-    if [ -n "$bad" ]; then
-      echo "outside $family only $family/$public may be included:"
-      echo "$bad"
-      status=1
-    fi
-  done
-}
-families=("files files.h" "terminal terminal.h" "keys keys.h" "screen screen.h" "report report.h")
-production=(runtime data records rides printouts calculators entry companion frame)
-for entry in "${families[@]}"; do
-  read -r family public <<<"$entry"
-  public_only "runtime/$family" "$public" "${production[@]}"
-done
-for sub in data rides summary; do
-  [ -d "companion/$sub" ] && public_only "companion/$sub" "$sub.h" companion
-done
-exit $status
+mapfile -t folders < <(awk '!/^#/ && NF >= 3 { print $1 }' "$rules")
+grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${folders[@]}" \
+     --include='*.h' --include='*.cpp' | sort -u | awk -v rules="$rules" '
+  BEGIN {
+    while ((getline line < rules) > 0) {
+      if (line ~ /^#/) continue
+      n = split(line, w, " ")
+      if (n < 3) continue
+      public[w[1]] = w[2]
+      for (i = 3; i <= n; ++i) {
+        allowed[w[1], w[i]] = 1
+        may[w[1]] = may[w[1]] (i > 3 ? " " : "") w[i]
+      }
+    }
+    status = 0
+  }
+  # The folder of the library a path lies in: the deepest one that holds it.
+  function owner(path,    f, best) {
+    best = ""
+    for (f in public)
+      if (index(path, f "/") == 1 && length(f) > length(best)) best = f
+    return best
+  }
+  function violation(why) {
+    print $0
+    print "    " why
+    status = 1
+  }
+  {
+    file = substr($0, 1, index($0, ":") - 1)
+    included = $0
+    sub(/^[^"]*"/, "", included)
+    sub(/".*$/, "", included)
+    from = owner(file)
+    to = owner(included)
+    if (to == "")
+      violation("names no folder of the program'"'"'s libraries")
+    else if (!((from, to) in allowed))
+      violation(from " may include only " may[from])
+    else if (to != from && public[to] != "*" && included != to "/" public[to])
+      violation("outside " to " only " to "/" public[to] " may be included")
+  }
+  END { exit status }'

@@ -40,8 +40,8 @@
 #include "data/declarations.h"
 #include "frame/menu.h"
 #include "records/riders.h"
-#include "runtime/console.h"
 #include "runtime/keys/keys.h"
+#include "runtime/screen/screen.h"
 #include "runtime/terminal/terminal.h"
 
 namespace cz {

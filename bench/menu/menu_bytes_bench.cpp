@@ -12,8 +12,8 @@
 #include "bench/kit/figures.h"
 #include "bench/kit/pty_sink.h"
 #include "frame/menu.h"
-#include "runtime/console.h"
 #include "runtime/keys/keys.h"
+#include "runtime/screen/screen.h"
 #include "runtime/terminal/terminal.h"
 
 namespace {

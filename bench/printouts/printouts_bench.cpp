@@ -32,8 +32,8 @@
 #include "bench/kit/shell.h"
 #include "data/declarations.h"
 #include "printouts/printouts.h"
-#include "runtime/console.h"
 #include "runtime/files/files.h"
+#include "runtime/screen/screen.h"
 #include "runtime/settings.h"
 
 namespace cz {

@@ -40,7 +40,6 @@
 #include "bench/kit/shell.h"
 #include "data/declarations.h"
 #include "frame/menu.h"
-#include "runtime/console.h"
 #include "runtime/cp437.h"
 #include "runtime/keys/keys.h"
 #include "runtime/screen/screen.h"

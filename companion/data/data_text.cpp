@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -99,8 +98,7 @@ std::optional<std::int64_t> digits_value(std::string_view s) {
 std::string first_missing_character(std::string_view text) {
   const std::optional<char32_t> cp = first_character_cp437_lacks(text);
   if (!cp) return "";
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*cp));
+  const std::string code = code_point_name(*cp);
   if (*cp < 0x20 || (*cp >= 0x7F && *cp < 0xA0)) return code;
   std::string shown;
   append_utf8(shown, *cp);

@@ -29,14 +29,6 @@ bool fail(const std::string& what, const std::string& path, const std::string& w
   return false;
 }
 
-// The pages written; when not, the system's words for the call that failed,
-// else the reason.
-Status write_pages(int from, const std::string& path) {
-  const std::optional<PdfFailure> failed = write_pdf(from, path);
-  if (!failed) return {};
-  return Status::failure(failed->err ? std::strerror(failed->err) : failed->reason, failed->err);
-}
-
 bool run(const Arguments& args) {
   const PlacedPath input = from_start_directory(args.input);
   if (!input.status.ok()) return fail("read", args.input, input.status.reason());
@@ -48,8 +40,10 @@ bool run(const Arguments& args) {
   if (fstat(from.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return fail("read", args.input, std::strerror(EISDIR));
   }
-  const Status written = write_pages(from.get(), output.path);
-  return written.ok() || fail("write", args.output, written.reason());
+  const Status written = write_pdf(from.get(), output.path);
+  // The system's words for the call that failed, else the reason.
+  return written.ok() || fail("write", args.output,
+                              written.err() ? std::strerror(written.err()) : written.reason());
 }
 
 }  // namespace

@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "runtime/errors.h"
+#include "runtime/owned.h"
 
 namespace cz::files_detail {
 namespace {
-
-using store::Status;
 
 // The SQLite database header, as far as the checks read it (all numbers
 // big-endian):
@@ -72,29 +71,36 @@ bool valid_page_size(unsigned size) {
   return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
 }
 
+// A database header's page size in bytes.
+unsigned page_size_of(const unsigned char* header) {
+  const unsigned size = unsigned(header[kPageSizeOffset]) << 8 | header[kPageSizeOffset + 1];
+  return size == 1 ? 65536 : size;
+}
+
+// Whether a database header's page count holds: the commit that wrote the
+// header set it.
+bool page_count_valid(const unsigned char* header) {
+  return be32(header + kChangeCounterOffset) == be32(header + kValidForOffset);
+}
+
 // A file opened for reading, closed with the object.
 class Reader {
  public:
   explicit Reader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat st {};
-    if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
+    if (fd_ && fstat(fd_.get(), &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
   }
-  ~Reader() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return static_cast<bool>(fd_); }
   std::uint64_t size() const { return size_; }
   // Exactly n bytes at `offset`, or false.
   bool read(std::uint64_t offset, void* out, std::size_t n) const {
     return offset + n <= size_ &&
-           pread(fd_, out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
+           pread(fd_.get(), out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
   }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::uint64_t size_ = 0;
 };
 
@@ -181,7 +187,8 @@ bool same_first_page(const std::vector<unsigned char>& was, const std::vector<un
 }
 
 Status foreign(const std::string& journal, const std::string& path, const char* why) {
-  return Status::error(kForeignJournal, journal + " cannot be the journal of " + path + ": " + why);
+  return Status::posting(kForeignJournal,
+                         journal + " cannot be the journal of " + path + ": " + why);
 }
 
 }  // namespace
@@ -205,27 +212,25 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
   struct stat target {};
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
       stat(path.c_str(), &target) != 0 && errno == ENOENT)
-    return Status::error(kBrokenLink, path + " is a link to a file that does not exist");
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
+    return Status::posting(kBrokenLink, path + " is a link to a file that does not exist");
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!fd) {
     int err = errno;
-    if (err == EISDIR) return Status::error(damaged_code, path + " is a directory");
-    return Status::error(store::code_from_errno(err), path + ": " + std::strerror(err));
+    if (err == EISDIR) return Status::posting(damaged_code, path + " is a directory");
+    return Status::posting(store::code_from_errno(err), path + ": " + std::strerror(err));
   }
   struct stat st {};
   unsigned char h[kHeaderSize] = {};
   ssize_t got = -1;
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) got = pread(fd, h, kHeaderSize, 0);
+  bool regular = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) got = pread(fd.get(), h, kHeaderSize, 0);
   int err = errno;
-  ::close(fd);
-  auto damaged = [&](const char* why) { return Status::error(damaged_code, path + why); };
+  auto damaged = [&](const char* why) { return Status::posting(damaged_code, path + why); };
   if (!regular) return damaged(" is not a regular file");
-  if (got < 0) return Status::error(store::code_from_errno(err), path + ": read failed");
+  if (got < 0) return Status::posting(store::code_from_errno(err), path + ": read failed");
   if (static_cast<std::size_t>(got) < kHeaderSize) return damaged(" is shorter than a header");
   if (std::memcmp(h, kMagic, sizeof kMagic) != 0) return damaged(" is not an SQLite 3 database");
-  unsigned page_size = unsigned(h[kPageSizeOffset]) << 8 | h[kPageSizeOffset + 1];
-  if (page_size == 1) page_size = 65536;
+  const unsigned page_size = page_size_of(h);
   if (!valid_page_size(page_size)) return damaged(": bad page size");
   if (h[kWriteVersionOffset] != journal_format || h[kReadVersionOffset] != journal_format)
     return damaged(" is not in rollback-journal mode");
@@ -233,8 +238,7 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
   if (journal_pending) return {};
   auto size = static_cast<std::uint64_t>(st.st_size);
   if (size % page_size != 0) return damaged(": size is not a whole number of pages");
-  if (be32(h + kChangeCounterOffset) == be32(h + kValidForOffset) &&
-      std::uint64_t{be32(h + kPageCountOffset)} * page_size > size)
+  if (page_count_valid(h) && std::uint64_t{be32(h + kPageCountOffset)} * page_size > size)
     return damaged(" is truncated");
   return {};
 }
@@ -259,9 +263,8 @@ Status check_journal(const std::string& path, const std::string& file_id) {
   std::vector<unsigned char> page(facts.page_size);
   if (!db.ok() || !db.read(0, page.data(), page.size()))
     return foreign(journal, path, "its pages are larger than the file");
-  unsigned db_page = unsigned(page[kPageSizeOffset]) << 8 | page[kPageSizeOffset + 1];
-  if (db_page == 1) db_page = 65536;
-  if (db_page != facts.page_size) return foreign(journal, path, "another page size");
+  if (page_size_of(page.data()) != facts.page_size)
+    return foreign(journal, path, "another page size");
   if (!facts.first_page.empty()) {
     if (!same_first_page(facts.first_page, page))
       return foreign(journal, path, "its first page is not the file's");
@@ -271,10 +274,9 @@ Status check_journal(const std::string& path, const std::string& file_id) {
   // transaction began with; until the journal was first synced (no records)
   // not a page of the file was written.
   std::uint64_t pages = db.size() / facts.page_size;
-  bool size_valid = be32(page.data() + kChangeCounterOffset) == be32(page.data() + kValidForOffset);
   if (facts.records == 0 && pages != facts.original_pages)
     return foreign(journal, path, "another size");
-  if (facts.records > 0 && size_valid &&
+  if (facts.records > 0 && page_count_valid(page.data()) &&
       be32(page.data() + kPageCountOffset) != facts.original_pages)
     return foreign(journal, path, "another size");
   return {};
@@ -286,22 +288,28 @@ mode_t permissions(const std::string& path) {
 }
 
 Status make_file(const std::string& path, mode_t mode, bool exact) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return Status::error(store::code_from_errno(errno), "cannot make " + path);
-  int rc = exact ? fchmod(fd, mode) : 0;
-  int err = errno;
-  ::close(fd);
-  if (rc != 0) return Status::error(store::code_from_errno(err), "cannot set the mode of " + path);
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (!fd) return Status::posting(store::code_from_errno(errno), "cannot make " + path);
+  if (exact && fchmod(fd.get(), mode) != 0)
+    return Status::posting(store::code_from_errno(errno), "cannot set the mode of " + path);
   return {};
 }
 
+namespace {
+
+// fsync of what `path` names, opened with `flags`; `failed_sync` names it
+// when the sync fails.
+Status sync(const std::string& path, int flags, const std::string& failed_sync) {
+  UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
+  if (!fd) return Status::posting(store::code_from_errno(errno), path);
+  if (fsync(fd.get()) != 0) return Status::posting(store::code_from_errno(errno), failed_sync);
+  return {};
+}
+
+}  // namespace
+
 Status sync_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::error(store::code_from_errno(errno), path);
-  int rc = fsync(fd);
-  int err = errno;
-  ::close(fd);
-  return rc == 0 ? Status() : Status::error(store::code_from_errno(err), path);
+  return sync(path, O_RDONLY, path);
 }
 
 std::string directory_of(const std::string& path) {
@@ -310,12 +318,7 @@ std::string directory_of(const std::string& path) {
 }
 
 Status sync_directory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::error(store::code_from_errno(errno), dir);
-  int rc = fsync(fd);
-  int err = errno;
-  ::close(fd);
-  return rc == 0 ? Status() : Status::error(store::code_from_errno(err), "fsync " + dir);
+  return sync(dir, O_RDONLY | O_DIRECTORY, "fsync " + dir);
 }
 
 }  // namespace cz::files_detail

@@ -28,8 +28,8 @@ inline constexpr int kRollbackJournal = 1;
 // write-ahead log with content lies beside the file: has_journal_content,
 // which the caller has asked already): until it is rolled back or in, the
 // header may describe pages not yet written.
-store::Status probe_database(const std::string& path, int journal_format, int damaged_code,
-                             bool journal_pending);
+Status probe_database(const std::string& path, int journal_format, int damaged_code,
+                      bool journal_pending);
 
 // The rollback journal beside the data file at `path`, when SQLite would roll
 // it back into the file: 92 when it cannot be the file's own (it was left
@@ -38,7 +38,7 @@ store::Status probe_database(const std::string& path, int journal_format, int da
 // `file_id` is known, whether a page it holds bears it (every write changes
 // the META row, so the journal of every write holds its page). A journal that
 // cannot be told apart is left to SQLite.
-store::Status check_journal(const std::string& path, const std::string& file_id);
+Status check_journal(const std::string& path, const std::string& file_id);
 
 // Whether SQLite's rollback journal or write-ahead log beside `path` holds
 // anything: a write under way, or one a crash interrupted.
@@ -53,13 +53,13 @@ mode_t permissions(const std::string& path);
 
 // Makes a new empty file at `path` (which must not exist) with `mode` as the
 // umask leaves it, or exactly `mode` when `exact`.
-store::Status make_file(const std::string& path, mode_t mode, bool exact);
+Status make_file(const std::string& path, mode_t mode, bool exact);
 
 // The directory a file lies in: "." for a bare name.
 std::string directory_of(const std::string& path);
 
 // fsync of a file, and of a directory, by name.
-store::Status sync_file(const std::string& path);
-store::Status sync_directory(const std::string& dir);
+Status sync_file(const std::string& path);
+Status sync_directory(const std::string& dir);
 
 }  // namespace cz::files_detail

@@ -123,7 +123,7 @@ namespace files_detail {
 void post(int code);
 void clear_error();
 // Posts the status's code (0 clears).
-void post(const store::Status& s);
+void post(const Status& s);
 
 // A lock another program holds is waited for this long before 32 is posted.
 inline constexpr int kBusyMilliseconds = 250;
@@ -136,12 +136,11 @@ struct Meta {
 };
 // Reads the META row of the data file or key file attached as `schema`;
 // *found is false when there is none or it has the wrong types.
-store::Status read_meta(sqlite3* db, const std::string& schema, Format format, Meta* meta,
-                        bool* found);
-store::Status read_key_meta(sqlite3* db, const std::string& schema, Meta* meta, bool* found);
+Status read_meta(sqlite3* db, const std::string& schema, Format format, Meta* meta, bool* found);
+Status read_key_meta(sqlite3* db, const std::string& schema, Meta* meta, bool* found);
 
 // Attaches the database at `path` to `db` as `schema`.
-store::Status attach(sqlite3* db, const std::string& path, const std::string& schema);
+Status attach(sqlite3* db, const std::string& path, const std::string& schema);
 
 // The connection to the data file (left in file.state().db, without the key
 // files and statements), checked to be a data file of this declaration: 36
@@ -149,23 +148,23 @@ store::Status attach(sqlite3* db, const std::string& path, const std::string& sc
 // layout. `format` tells the current format from the previous one;
 // *without_views is set for a file of the current format made before its
 // view was part of it. close_file() ends it.
-store::Status connect(File& file, Format* format, bool* without_views);
+Status connect(File& file, Format* format, bool* without_views);
 // Checks the data file as connect does and closes it again: what build needs
 // to know before it makes anything from it.
-store::Status connect_data(File& file, Format* format, bool* without_views);
+Status connect_data(File& file, Format* format, bool* without_views);
 // Whether key file k of a connected data file can be trusted
 // (runtime/files/open.cpp says when), attaching it as key_schema(k) on the
 // way. *comparable is set once it is attached as a key file of this data
 // file and key, so that its entries can be read, trusted or not.
-store::Status check_key_file(File& file, std::size_t k, bool* comparable);
+Status check_key_file(File& file, std::size_t k, bool* comparable);
 
 // Opens the file fully (data and key files checked); on failure the file
 // stays closed.
-store::Status open_file(File& file);
+Status open_file(File& file);
 // Before the first write of an open file: its key files are marked open for
 // writing, which their next open will not trust unless close marked them
 // CLOSED again.
-store::Status begin_writing(File& file);
+Status begin_writing(File& file);
 // Closes the file, marking its key files CLOSED once what they hold is on
 // the disk.
 void close_file(File& file);
@@ -175,7 +174,7 @@ void close_file(File& file);
 void ensure_open(File& file, const char* service);
 
 // Ends the program for a failure of `service` that cannot be posted.
-[[noreturn]] void fatal(const File& file, const char* service, const store::Status& s);
+[[noreturn]] void fatal(const File& file, const char* service, const Status& s);
 
 // Forgets the live cursor (before a write, a set, a close).
 void drop_cursor(File::State& st);

@@ -23,7 +23,6 @@
 
 namespace cz {
 
-using store::Status;
 using store::Stmt;
 
 namespace files_detail {
@@ -119,7 +118,7 @@ Status fill_from(sqlite3* db, const std::string& source, Format format, const st
   bool found = false;
   s = read_meta(db, "source", format, &meta, &found);
   if (!s.ok()) return s;
-  if (!found) return Status::error(kInvalidDataFile, "no stamp");
+  if (!found) return Status::posting(kInvalidDataFile, "no stamp");
   s = store::exec(db, copy);
   if (!s.ok()) return s;
   s = insert_meta(db, key_file, meta.file_id, layout, stamp.empty() ? meta.stamp : stamp);
@@ -165,7 +164,7 @@ Status install(const std::vector<std::string>& key_files, const std::string& dat
   auto put_in_place = [&](const std::string& target) {
     directories.insert(directory_of(target));
     if (rename(tmp_path(target).c_str(), target.c_str()) != 0)
-      return Status::error(store::code_from_errno(errno), "rename " + target);
+      return Status::posting(store::code_from_errno(errno), "rename " + target);
     return Status();
   };
   for (const std::string& t : key_files) {
@@ -254,7 +253,7 @@ void erase_files(File& file) {
   for (const std::string& path : paths) {
     remove_companions(path);
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
-      return post(Status::error(store::code_from_errno(errno), "cannot remove " + path));
+      return post(Status::posting(store::code_from_errno(errno), "cannot remove " + path));
   }
   clear_error();
 }

@@ -39,7 +39,6 @@
 
 namespace cz {
 
-using store::Status;
 using store::Stmt;
 
 File::File(const FileDecl& decl, void* record)
@@ -197,15 +196,15 @@ Status connect(File& file, Format* format, bool* without_views) {
   } else if (version == kPreviousFormat && schema == data_schema(decl, Format::kPrevious).all()) {
     *format = Format::kPrevious;
   } else {
-    return Status::error(kInvalidRecordLayout, path + " has other tables than the declaration");
+    return Status::posting(kInvalidRecordLayout, path + " has other tables than the declaration");
   }
   Meta meta;
   bool found = false;
   s = read_meta(db, "main", *format, &meta, &found);
   if (!s.ok()) return s;
-  if (!found) return Status::error(kInvalidDataFile, path + " has no stamp");
+  if (!found) return Status::posting(kInvalidDataFile, path + " has no stamp");
   if (meta.layout != data_layout(decl))
-    return Status::error(kInvalidRecordLayout, path + " is stamped " + meta.layout);
+    return Status::posting(kInvalidRecordLayout, path + " is stamped " + meta.layout);
   st.file_id = meta.file_id;
   st.stamp = meta.stamp;
   return {};
@@ -217,8 +216,8 @@ Status check_key_file(File& file, std::size_t k, bool* comparable) {
   const FileDecl& decl = file.decl();
   std::string path = key_path(decl, k), schema = key_schema(k);
   if (has_journal_content(path))
-    return Status::error(kKeyFileMustBeRebuilt,
-                         "has a journal beside it: a write to it was cut short");
+    return Status::posting(kKeyFileMustBeRebuilt,
+                           "has a journal beside it: a write to it was cut short");
   Status s = probe_database(path, kRollbackJournal, kKeyFileMustBeRebuilt, false);
   if (!s.ok()) return s;
   s = attach(st.db.get(), path, schema);
@@ -232,19 +231,20 @@ Status check_key_file(File& file, std::size_t k, bool* comparable) {
   s = read_version(st.db.get(), schema, &version);
   if (!s.ok()) return s;
   if (version != kFormat || entries != key_file_schema(decl, k).all())
-    return Status::error(kKeyFileMustBeRebuilt, "is not a key file of this format and key");
+    return Status::posting(kKeyFileMustBeRebuilt, "is not a key file of this format and key");
   Meta meta;
   bool found = false;
   s = read_key_meta(st.db.get(), schema, &meta, &found);
   if (!s.ok()) return s;
   if (!found || meta.file_id != st.file_id || meta.layout != key_layout(decl, k))
-    return Status::error(kKeyFileMustBeRebuilt, "belongs to another data file");
+    return Status::posting(kKeyFileMustBeRebuilt, "belongs to another data file");
   *comparable = true;
   if (!meta.closed)
-    return Status::error(kKeyFileMustBeRebuilt, "was not closed by the program that last wrote it");
+    return Status::posting(kKeyFileMustBeRebuilt,
+                           "was not closed by the program that last wrote it");
   if (meta.stamp != st.stamp)
-    return Status::error(kKeyFileMustBeRebuilt,
-                         "is stamped for other records than the data file holds");
+    return Status::posting(kKeyFileMustBeRebuilt,
+                           "is stamped for other records than the data file holds");
   return {};
 }
 
@@ -256,7 +256,7 @@ Status attach_key(File& file, std::size_t k) {
   bool comparable = false;
   Status s = check_key_file(file, k, &comparable);
   if (s.ok() || s.code() == kFileLocked || s.code() == kInsufficientMemory) return s;
-  return Status::error(kKeyFileMustBeRebuilt, key_path(file.decl(), k) + ": " + s.detail());
+  return Status::posting(kKeyFileMustBeRebuilt, key_path(file.decl(), k) + ": " + s.reason());
 }
 
 Status prepare_statements(File& file) {
@@ -293,9 +293,9 @@ Status open_connection(File& file) {
   Status s = connect(file, &format, &without_views);
   if (!s.ok()) return s;
   if (format == Format::kPrevious)
-    return Status::error(kKeyFileMustBeRebuilt, "a data file of the previous format");
+    return Status::posting(kKeyFileMustBeRebuilt, "a data file of the previous format");
   if (without_views)
-    return Status::error(kKeyFileMustBeRebuilt, "a data file made before its view");
+    return Status::posting(kKeyFileMustBeRebuilt, "a data file made before its view");
   for (std::size_t k = 0; k < file.decl().keys.size(); ++k) {
     s = attach_key(file, k);
     if (!s.ok()) return s;

@@ -11,8 +11,6 @@
 
 namespace cz {
 
-using store::Status;
-
 namespace files_detail {
 
 void drop_cursor(File::State& st) {
@@ -90,7 +88,7 @@ Status peek(File& file, Direction d, bool* found) {
     }
     if (c.row && sqlite3_column_type(c.stmt, kRowPosColumn) == SQLITE_NULL) {
       drop_cursor(st);
-      return Status::error(kKeyFileMustBeRebuilt, "a key entry without its record");
+      return Status::posting(kKeyFileMustBeRebuilt, "a key entry without its record");
     }
   }
   *found = c.row;

@@ -233,15 +233,15 @@ std::string fault_text(const FieldDecl& f, ValueFault fault) {
   return "";
 }
 
-store::Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
-                          unsigned char* record, std::vector<unsigned char>* scratch) {
+Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, unsigned char* record,
+                   std::vector<unsigned char>* scratch) {
   scratch->assign(record, record + decl.record_size);
   unsigned char* out = scratch->data();
   for (std::size_t i = 0; i < decl.fields.size(); ++i) {
     const FieldDecl& f = decl.fields[i];
     sqlite3_value* v = sqlite3_column_value(stmt, first + static_cast<int>(i));
     if (!decode_value(f, v, out + f.offset))
-      return store::Status::error(kInvalidDataFile, std::string("bad value in ") + f.name);
+      return Status::posting(kInvalidDataFile, std::string("bad value in ") + f.name);
   }
   std::memcpy(record, out, decl.record_size);
   return {};
@@ -272,7 +272,7 @@ void read_key(sqlite3_stmt* stmt, int col, const FieldDecl& f, KeyValue* out) {
   }
 }
 
-store::Status register_key_function(sqlite3* db, const FileDecl& decl) {
+Status register_key_function(sqlite3* db, const FileDecl& decl) {
   auto* user = const_cast<FileDecl*>(&decl);
   constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   int rc = sqlite3_create_function_v2(db, "cadenzo_key", 2, kFlags, user, key_function<false>,

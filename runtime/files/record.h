@@ -73,8 +73,8 @@ std::string fault_text(const FieldDecl& f, ValueFault fault);
 
 // Reads the fields from column `first` on into `record`. A value that breaks
 // the rule above is damage: 36, and `record` is then unchanged.
-store::Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
-                          unsigned char* record, std::vector<unsigned char>* scratch);
+Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, unsigned char* record,
+                   std::vector<unsigned char>* scratch);
 
 // A key value, ordered as the key file orders it.
 struct KeyValue {
@@ -97,6 +97,6 @@ void read_key(sqlite3_stmt* stmt, int col, const FieldDecl& f, KeyValue* out);
 // Registered on `db`; `decl` must outlive it. cadenzo_key_or_null(value,
 // field), registered with it, gives NULL for such a value instead, for
 // comparing key files with records that may be damaged.
-store::Status register_key_function(sqlite3* db, const FileDecl& decl);
+Status register_key_function(sqlite3* db, const FileDecl& decl);
 
 }  // namespace cz::files_detail

@@ -18,7 +18,6 @@
 
 namespace cz {
 
-using store::Status;
 using namespace files_detail;
 
 namespace {
@@ -48,7 +47,7 @@ void each_row(File& file, const char* service, std::span<const std::size_t> fiel
   while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
     if (const FieldDecl* bad = row(q.get()))
       fatal(file, service,
-            Status::error(kInvalidDataFile, std::string("bad value in ") + bad->name));
+            Status::posting(kInvalidDataFile, std::string("bad value in ") + bad->name));
   }
   if (rc != SQLITE_DONE) fatal(file, service, store::from_sqlite(rc, st.db.get()));
   clear_error();

@@ -14,8 +14,6 @@
 
 namespace cz {
 
-using store::Status;
-
 namespace files_detail {
 namespace {
 
@@ -60,7 +58,7 @@ void post(int code) {
 }
 void post(const Status& s) {
   g_code = s.code();
-  g_detail = s.detail();
+  g_detail = s.reason();
 }
 void clear_error() {
   post(kNoError);
@@ -109,9 +107,6 @@ std::string error() {
 }
 
 namespace files_testing {
-void use_vfs(std::string name) {
-  store::set_vfs_name(std::move(name));
-}
 std::string error_detail() {
   return files_detail::g_detail;
 }

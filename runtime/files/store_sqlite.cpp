@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "runtime/errors.h"
+#include "runtime/files/testing.h"
 
 namespace cz::store {
 
@@ -34,21 +35,21 @@ Status from_sqlite(int rc, sqlite3* db) {
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT:
     case SQLITE_CONSTRAINT:  // a row the declaration's constraints refuse
-      return Status::error(kInvalidDataFile, detail);
+      return Status::posting(kInvalidDataFile, detail);
     case SQLITE_FULL:
-      return Status::error(kDiskFull, detail);
+      return Status::posting(kDiskFull, detail);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return Status::error(kFileLocked, detail);
+      return Status::posting(kFileLocked, detail);
     case SQLITE_PERM:
     case SQLITE_AUTH:
     case SQLITE_READONLY:
-      return Status::error(kAccessDenied, detail);
+      return Status::posting(kAccessDenied, detail);
     case SQLITE_NOMEM:
-      return Status::error(kInsufficientMemory, detail);
+      return Status::posting(kInsufficientMemory, detail);
     case SQLITE_CANTOPEN: {
       int err = db ? sqlite3_system_errno(db) : 0;
-      return Status::error(err != 0 ? code_from_errno(err) : kFileSystemError, detail);
+      return Status::posting(err != 0 ? code_from_errno(err) : kFileSystemError, detail);
     }
     case SQLITE_IOERR: {
       // The unix VFS reports a full disk on write as SQLITE_FULL but EFBIG (a
@@ -58,10 +59,10 @@ Status from_sqlite(int rc, sqlite3* db) {
       int err = db ? sqlite3_system_errno(db) : 0;
       if (err == 0 && rc == SQLITE_IOERR_WRITE) err = last_write_errno();
       int code = code_from_errno(err);
-      return Status::error(code == kDiskFull ? kDiskFull : kFileSystemError, detail);
+      return Status::posting(code == kDiskFull ? kDiskFull : kFileSystemError, detail);
     }
     default:
-      return Status::error(kFileSystemError, detail);
+      return Status::posting(kFileSystemError, detail);
   }
 }
 
@@ -77,6 +78,8 @@ int last_write_errno() {
 
 namespace {
 
+// The VFS new connections use; "" is the file services' own (files_vfs()
+// below), another one a test's (files_testing::use_vfs()).
 std::string& vfs() {
   static std::string name;
   return name;
@@ -156,13 +159,6 @@ const char* files_vfs() {
 
 }  // namespace
 
-const std::string& vfs_name() {
-  return vfs();
-}
-void set_vfs_name(std::string name) {
-  vfs() = std::move(name);
-}
-
 Status Db::open(const std::string& path, int flags) {
   close();
   const char* v = vfs().empty() ? files_vfs() : vfs().c_str();
@@ -214,3 +210,11 @@ std::string quoted(std::string_view identifier) {
 }
 
 }  // namespace cz::store
+
+namespace cz::files_testing {
+
+void use_vfs(std::string name) {
+  store::vfs() = std::move(name);
+}
+
+}  // namespace cz::files_testing

@@ -1,11 +1,7 @@
-// The few SQLite handles the file services hold, owned, and the status every
-// storage step returns. Only runtime/files*.cpp use this header; the procedures
-// see nothing of SQLite.
-//
-// A Status carries the error code the file services would post for the failure
-// (runtime/errors.h), so "not there" (2, 33, 35), "damaged" (36, 46, 47), "in
-// use" (32) and "the disk failed" (39, 90) stay distinct up to the place that
-// decides whether to post the code or end the program with it.
+// The few SQLite handles the file services hold, owned, and how SQLite's and
+// the system's failures become the Status (runtime/status.h) every storage
+// step returns, with the error code the file services would post. Only
+// runtime/files/*.cpp use this header; the procedures see nothing of SQLite.
 #pragma once
 
 #include <sqlite3.h>
@@ -15,23 +11,9 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/status.h"
+
 namespace cz::store {
-
-class [[nodiscard]] Status {
- public:
-  Status() = default;  // success
-  static Status error(int code, std::string detail = {}) { return Status(code, std::move(detail)); }
-
-  bool ok() const { return code_ == 0; }
-  int code() const { return code_; }
-  // What SQLite or the system said, for a developer; never shown as the error text.
-  const std::string& detail() const { return detail_; }
-
- private:
-  Status(int code, std::string detail) : code_(code), detail_(std::move(detail)) {}
-  int code_ = 0;
-  std::string detail_;
-};
 
 // The error code of a failed system call's errno: 2 for ENOENT, 5 for
 // EACCES/EPERM/EROFS, 39 for ENOSPC/EDQUOT/EFBIG, 90 otherwise.
@@ -112,11 +94,5 @@ Status run(const Stmt& stmt);
 
 // An SQL identifier in double quotes: NAME -> "NAME".
 std::string quoted(std::string_view identifier);
-
-// The VFS new connections use; "" is the file services' own: SQLite's default,
-// except that a journal already there is opened without O_CREAT (which spares
-// the directory sync SQLite makes after creating one).
-const std::string& vfs_name();
-void set_vfs_name(std::string name);
 
 }  // namespace cz::store

@@ -15,7 +15,6 @@
 
 namespace cz {
 
-using store::Status;
 using store::Stmt;
 
 namespace files_detail {
@@ -105,7 +104,7 @@ Status compare_entries(File& file, std::size_t k, Verification::KeyFile* kf) {
   std::vector<std::string> damage;
   Status s = check_pages(db, key_schema(k), &damage);
   if (!s.ok()) return s;
-  if (!damage.empty()) return Status::error(kKeyFileMustBeRebuilt, "is damaged: " + damage[0]);
+  if (!damage.empty()) return Status::posting(kKeyFileMustBeRebuilt, "is damaged: " + damage[0]);
   std::vector<std::string> count;
   s = texts_of(db, key_count_sql(k), &count);
   if (!s.ok()) return s;
@@ -121,7 +120,7 @@ Verification::KeyFile verify_key_file(File& file, std::size_t k) {
   bool comparable = false;
   Status s = check_key_file(file, k, &comparable);
   if (!s.ok())
-    kf.distrust = s.code() == kFileNotFound ? "is missing" : without_name(s.detail(), kf.name);
+    kf.distrust = s.code() == kFileNotFound ? "is missing" : without_name(s.reason(), kf.name);
   if (!comparable) return kf;
   s = compare_entries(file, k, &kf);
   if (s.ok()) {
@@ -129,7 +128,7 @@ Verification::KeyFile verify_key_file(File& file, std::size_t k) {
   } else {
     kf.without_entry.clear();
     kf.without_record.clear();
-    kf.distrust = s.code() == kKeyFileMustBeRebuilt ? s.detail() : "cannot be read: " + s.detail();
+    kf.distrust = s.code() == kKeyFileMustBeRebuilt ? s.reason() : "cannot be read: " + s.reason();
   }
   return kf;
 }
@@ -140,10 +139,10 @@ void verify_connected(File& file, Format format, bool without_views, Verificatio
   sqlite3* db = file.state().db.get();
   Status s = check_pages(db, "main", &v->damage);
   if (s.ok()) s = read_records(file, v);
-  if (!s.ok()) v->damage.push_back(s.detail());
+  if (!s.ok()) v->damage.push_back(s.reason());
   s = register_key_function(db, file.decl());
   if (!s.ok()) {
-    v->damage.push_back(s.detail());
+    v->damage.push_back(s.reason());
     return;
   }
   for (std::size_t k = 0; k < file.decl().keys.size(); ++k)
@@ -177,7 +176,7 @@ Verification verify(File& file) {
     verify_connected(file, format, without_views, &v);
   } else {
     v.unreadable = s.code();
-    v.unreadable_why = without_name(s.detail(), data_path(file.decl()));
+    v.unreadable_why = without_name(s.reason(), data_path(file.decl()));
   }
   close_file(file);
   clear_error();

@@ -21,8 +21,6 @@
 
 namespace cz {
 
-using store::Status;
-
 namespace files_detail {
 namespace {
 
@@ -36,7 +34,7 @@ Status read_stamp(File::State& st, const store::Stmt& stmt, std::string* out) {
   }
   sqlite3_reset(q);
   if (rc == SQLITE_ROW) return {};
-  if (rc == SQLITE_DONE) return Status::error(kInvalidDataFile, "the stamp row is gone");
+  if (rc == SQLITE_DONE) return Status::posting(kInvalidDataFile, "the stamp row is gone");
   return store::from_sqlite(rc, st.db.get());
 }
 
@@ -46,12 +44,12 @@ Status check_stamps(File::State& st) {
   Status s = read_stamp(st, st.stmt(kReadStamp), &stamp);
   if (!s.ok()) return s;
   if (stamp != st.stamp)
-    return Status::error(kKeyFileMustBeRebuilt, "the records were changed by another program");
+    return Status::posting(kKeyFileMustBeRebuilt, "the records were changed by another program");
   for (KeyStatements& k : st.keys) {
     s = read_stamp(st, k[kKeyReadStamp], &stamp);
     if (!s.ok()) return s;
     if (stamp != st.stamp)
-      return Status::error(kKeyFileMustBeRebuilt, "a key file was changed by another program");
+      return Status::posting(kKeyFileMustBeRebuilt, "a key file was changed by another program");
   }
   return {};
 }
@@ -132,7 +130,7 @@ Status choose_position(File::State& st, std::int32_t* pos) {
     if (!s.ok()) return s;
     p += 1;
   }
-  if (p < 1 || p > INT32_MAX) return Status::error(kDiskFull, "no record position left");
+  if (p < 1 || p > INT32_MAX) return Status::posting(kDiskFull, "no record position left");
   *pos = static_cast<std::int32_t>(p);
   return {};
 }
@@ -154,7 +152,7 @@ Status read_old_keys(File& file, std::int32_t pos) {
   if (rc == SQLITE_ROW)
     s = read_fields(q, kFirstFieldColumn, file.decl(), st.old_record.data(), &st.record_scratch);
   else if (rc == SQLITE_DONE)
-    s = Status::error(kRecordNotFound, "the record was deleted by another program");
+    s = Status::posting(kRecordNotFound, "the record was deleted by another program");
   else
     s = store::from_sqlite(rc, st.db.get());
   sqlite3_reset(q);
@@ -173,7 +171,7 @@ Status erase_key_entry(File::State& st, std::size_t k, std::int32_t pos) {
   Status s = key_entry(st.keys[k][kKeyErase], st.old_keys[k], pos);
   if (!s.ok()) return s;
   if (sqlite3_changes(st.db.get()) != 1)
-    return Status::error(kKeyFileMustBeRebuilt, "a record without its key entry");
+    return Status::posting(kKeyFileMustBeRebuilt, "a record without its key entry");
   return {};
 }
 
@@ -276,7 +274,7 @@ class BulkPositions {
       if (!s.ok()) return s;
       beyond_ = p + 1;
     }
-    if (beyond_ > INT32_MAX) return Status::error(kDiskFull, "no record position left");
+    if (beyond_ > INT32_MAX) return Status::posting(kDiskFull, "no record position left");
     *pos = static_cast<std::int32_t>(beyond_++);
     return {};
   }

@@ -1,3 +1,4 @@
+#include <array>
 #include <cassert>
 
 #include "runtime/keys/escape.h"
@@ -14,43 +15,21 @@ using keydecode::need_more;
 constexpr unsigned char kEsc = 0x1b;
 constexpr unsigned char kDel = 0x7f;
 
-// A control byte on its own: what Ctrl with a letter sends, except the bytes
-// of the Backspace, Tab and Enter keys. 0 is no key.
-constexpr int kControlBytes[0x20] = {
-    0,                            // 00 NUL: Ctrl-Space, Ctrl-@
-    key::Ctrl('A'),               // 01
-    key::Ctrl('B'),               // 02
-    keydecode::ctrl_letter('C'),  // 03 ETX: second binding of Ctrl-Esc
-    key::Ctrl('D'),               // 04
-    key::Ctrl('E'),               // 05
-    key::Ctrl('F'),               // 06
-    key::Ctrl('G'),               // 07
-    key::Backspace,               // 08 BS: Backspace on some terminals, and Ctrl-H
-    key::Tab,                     // 09 HT: Tab, and Ctrl-I
-    keydecode::ctrl_letter('J'),  // 0A LF: second binding of Ctrl-Enter
-    key::Ctrl('K'),               // 0B
-    key::Ctrl('L'),               // 0C
-    key::Enter,                   // 0D CR: Enter, and Ctrl-M
-    key::Ctrl('N'),               // 0E
-    key::Ctrl('O'),               // 0F
-    key::Ctrl('P'),               // 10
-    key::Ctrl('Q'),               // 11
-    key::Ctrl('R'),               // 12
-    key::Ctrl('S'),               // 13
-    key::Ctrl('T'),               // 14
-    key::Ctrl('U'),               // 15
-    key::Ctrl('V'),               // 16
-    key::Ctrl('W'),               // 17
-    key::Ctrl('X'),               // 18
-    key::Ctrl('Y'),               // 19
-    key::Ctrl('Z'),               // 1A
-    0,                            // 1B ESC: read apart
-    0,                            // 1C Ctrl-Backslash: no code
-    0,                            // 1D Ctrl-]: no code
-    0,                            // 1E Ctrl-^: no code
-    0,                            // 1F Ctrl-_: no code
-};
+// A control byte on its own: Ctrl with its letter (01 Ctrl-A .. 1A Ctrl-Z,
+// the second bindings on Ctrl-C and Ctrl-J included), but for the bytes of
+// the Backspace, Tab and Enter keys. 0 is no key: NUL (Ctrl-Space, Ctrl-@),
+// ESC (read apart), and 1C-1F (Ctrl-Backslash, Ctrl-], Ctrl-^, Ctrl-_).
+constexpr std::array<int, 0x20> kControlBytes = [] {
+  std::array<int, 0x20> keys{};
+  for (int b = 0x01; b <= 0x1A; ++b)
+    keys[b] = keydecode::ctrl_letter(static_cast<char>('A' + b - 1));
+  keys[0x08] = key::Backspace;  // BS: Backspace on some terminals, and Ctrl-H
+  keys[0x09] = key::Tab;        // HT: Tab, and Ctrl-I
+  keys[0x0D] = key::Enter;      // CR: Enter, and Ctrl-M
+  return keys;
+}();
 static_assert(kControlBytes[0x03] == key::CtrlEsc && kControlBytes[0x0A] == key::CtrlEnter);
+static_assert(kControlBytes[0x01] == key::Ctrl('A') && kControlBytes[0x1B] == 0);
 
 Decoded control_byte(unsigned char byte) {
   const int code = kControlBytes[byte];

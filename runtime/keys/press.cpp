@@ -1,13 +1,16 @@
 #include "runtime/keys/press.h"
 
+#include <iterator>
+
 #include "runtime/cp437.h"
 
 namespace cz::keydecode {
 namespace {
 
 // What a key becomes with Shift and with Ctrl (Ctrl-Shift counts as Ctrl); 0
-// where the key-code table has no such key. A key missing here keeps its code
-// with Shift and has none with Ctrl: the keypad's characters and operators.
+// where the key-code table has no such key. A key missing here has none with
+// Ctrl; with Shift a function key (F1 .. F10) has none either, and the
+// keypad's characters and operators keep their codes.
 struct ModifiedKey {
   int key;
   int shifted;
@@ -28,17 +31,10 @@ constexpr ModifiedKey kModifiedKeys[] = {
     {key::Esc, key::ShiftEsc, key::CtrlEsc},
     {key::Tab, key::ShiftTab, 0},
     {key::Backspace, key::Backspace, 0},
-    {key::F(1), 0, 0},
-    {key::F(2), 0, 0},
-    {key::F(3), 0, 0},
-    {key::F(4), 0, 0},
-    {key::F(5), 0, 0},
-    {key::F(6), 0, 0},
-    {key::F(7), 0, 0},
-    {key::F(8), 0, 0},
-    {key::F(9), 0, 0},
-    {key::F(10), 0, 0},
 };
+constexpr bool function_key(int code) {
+  return code >= key::F1 && code <= key::F10;
+}
 
 // Code points that stand for keys rather than characters: the C0 codes kitty
 // and modifyOtherKeys use for Backspace, Tab, Enter and Esc, and kitty's
@@ -48,41 +44,35 @@ struct FunctionalCodePoint {
   char32_t code_point;
   int key;
 };
+// clang-format off
 constexpr FunctionalCodePoint kFunctionalCodePoints[] = {
     {8, key::Backspace},  // modifyOtherKeys, where Backspace sends BS
     {9, key::Tab},
     {13, key::Enter},
     {27, key::Esc},
     {127, key::Backspace},
-    {57399, '0'},
-    {57400, '1'},
-    {57401, '2'},
-    {57402, '3'},
-    {57403, '4'},
-    {57404, '5'},
-    {57405, '6'},
-    {57406, '7'},
-    {57407, '8'},
-    {57408, '9'},
-    {57409, '.'},
-    {57410, '/'},
-    {57411, key::KeypadStar},
-    {57412, key::KeypadMinus},
-    {57413, key::KeypadPlus},
-    {57414, key::Enter},
-    {57415, '='},
-    {57416, ','},
-    {57417, key::Left},
-    {57418, key::Right},
-    {57419, key::Up},
-    {57420, key::Down},
-    {57421, key::PgUp},
-    {57422, key::PgDn},
-    {57423, key::Home},
-    {57424, key::End},
-    {57425, key::Ins},
-    {57426, key::Del},
 };
+// kitty's keypad keys, numbered on from kKeypadFirst (KP_0) in this order.
+constexpr char32_t kKeypadFirst = 57399;
+constexpr int kKeypadKeys[] = {
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9',                // KP_0 .. KP_9
+    '.', '/', key::KeypadStar, key::KeypadMinus, key::KeypadPlus,    // KP_DECIMAL .. KP_ADD
+    key::Enter, '=', ',',                                            // KP_ENTER .. KP_SEPARATOR
+    key::Left, key::Right, key::Up, key::Down,                       // KP_LEFT .. KP_DOWN
+    key::PgUp, key::PgDn, key::Home, key::End, key::Ins, key::Del,   // KP_PAGE_UP .. KP_DELETE
+};
+// clang-format on
+static_assert(std::size(kKeypadKeys) == 57426 - kKeypadFirst + 1);  // KP_DELETE is 57426
+
+// The key a functional code point stands for; 0 for none.
+int functional_key(char32_t code_point) {
+  for (const auto& f : kFunctionalCodePoints) {
+    if (f.code_point == code_point) return f.key;
+  }
+  if (code_point >= kKeypadFirst && code_point - kKeypadFirst < std::size(kKeypadKeys))
+    return kKeypadKeys[code_point - kKeypadFirst];
+  return 0;
+}
 
 constexpr unsigned kKnownModifiers = kShift | kAlt | kCtrl;
 
@@ -138,7 +128,7 @@ Decoded typed(char32_t code_point, std::size_t used) {
 Decoded named_key(int code, unsigned modifiers, std::size_t used) {
   modifiers &= ~(kCapsLock | kNumLock);
   if (modifiers & ~(kShift | kCtrl)) return ignore(used);
-  ModifiedKey row{code, code, 0};
+  ModifiedKey row{code, function_key(code) ? 0 : code, 0};
   for (const auto& m : kModifiedKeys) {
     if (m.key == code) row = m;
   }
@@ -147,9 +137,7 @@ Decoded named_key(int code, unsigned modifiers, std::size_t used) {
 }
 
 Decoded code_point_key(const CodePointKey& k, unsigned modifiers, std::size_t used) {
-  for (const auto& f : kFunctionalCodePoints) {
-    if (f.code_point == k.key) return named_key(f.key, modifiers, used);
-  }
+  if (const int key = functional_key(k.key)) return named_key(key, modifiers, used);
   // kitty reports text that belongs to no key with key number 0.
   if (k.key == 0 && k.text == 0) return ignore(used);
   if (k.key != 0 && (is_control(k.key) || is_private_use(k.key) || !is_code_point(k.key))) {

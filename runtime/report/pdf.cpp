@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/cp437.h"
+#include "runtime/owned.h"
 #include "runtime/report/paper.h"
 #include "runtime/report/report.h"
 
@@ -66,15 +67,14 @@ PdfFont measure(FT_Face face, const std::string& file) {
     if (blank_glyph(byte)) continue;
     f.glyph[b] = FT_Get_Char_Index(face, cp437_to_unicode(byte));
     if (f.glyph[b] == 0) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp437_to_unicode(byte)));
-      f.error = "the font " + file + " has no glyph for " + code;
+      f.status = Status::failure("the font " + file + " has no glyph for " +
+                                 code_point_name(cp437_to_unicode(byte)));
       return f;
     }
   }
   // Sized by the advance of its glyphs, all one width in a monospaced font.
   if (FT_Load_Glyph(face, f.glyph['0'], FT_LOAD_NO_SCALE) != 0 || face->glyph->advance.x <= 0) {
-    f.error = "the font file " + file + " cannot be read";
+    f.status = Status::failure("the font file " + file + " cannot be read");
     return f;
   }
   const double units = face->units_per_EM;
@@ -91,8 +91,8 @@ PdfFont load_font() {
   const FontFile found = font_file();
   if (found.path.empty()) {
     PdfFont none;
-    none.error = std::string("the font ") + kPdfFontFamily + " is not installed (Debian package " +
-                 kFontPackage + ")";
+    none.status = Status::failure(std::string("the font ") + kPdfFontFamily +
+                                  " is not installed (Debian package " + kFontPackage + ")");
     return none;
   }
   static FT_Library library = nullptr;  // kept for the process, as the face is
@@ -100,11 +100,11 @@ PdfFont load_font() {
   if ((!library && FT_Init_FreeType(&library) != 0) ||
       FT_New_Face(library, found.path.c_str(), found.index, &face) != 0) {
     PdfFont none;
-    none.error = "the font file " + found.path + " cannot be read";
+    none.status = Status::failure("the font file " + found.path + " cannot be read");
     return none;
   }
   PdfFont f = measure(face, found.path);
-  if (f.error.empty()) {
+  if (f.status.ok()) {
     f.face = cairo_ft_font_face_create_for_ft_face(face, 0);
   } else {
     FT_Done_Face(face);
@@ -133,45 +133,43 @@ cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int l
   return sink->err == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-PdfFailure failure(int err, const std::string& what) {
-  return {err, what + ": " + std::strerror(err)};
-}
-
 // The file the pages are written to before it takes the PDF's name; it is
 // removed again unless commit() renamed it.
 class TemporaryBeside {
  public:
-  explicit TemporaryBeside(const std::string& path) : path_(path), name_(path + ".XXXXXX") {
-    fd_ = mkostemp(name_.data(), O_CLOEXEC);
-    created_ = fd_ >= 0;
+  explicit TemporaryBeside(const std::string& path)
+      : path_(path), name_(path + ".XXXXXX"), fd_(mkostemp(name_.data(), O_CLOEXEC)) {
+    if (!fd_) made_ = Status::from_errno(errno, "open " + path_);
   }
   ~TemporaryBeside() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_) ::unlink(name_.c_str());
+    fd_.reset();
+    if (made_.ok() && !renamed_) ::unlink(name_.c_str());
   }
   TemporaryBeside(const TemporaryBeside&) = delete;
   TemporaryBeside& operator=(const TemporaryBeside&) = delete;
 
-  int fd() const { return fd_; }
+  // Whether the file was made, and why not.
+  const Status& made() const { return made_; }
+  int fd() const { return fd_.get(); }
   // Made durable, given the mode a new file gets, closed and renamed over
   // the PDF's name.
-  std::optional<PdfFailure> commit() {
+  Status commit() {
     const mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(fd_, 0666 & ~mask) != 0 || fdatasync(fd_) != 0)
-      return failure(errno, "write " + path_);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return failure(errno, "write " + path_);
-    if (std::rename(name_.c_str(), path_.c_str()) != 0) return failure(errno, "replace " + path_);
-    created_ = false;
-    return std::nullopt;
+    if (fchmod(fd_.get(), 0666 & ~mask) != 0 || fdatasync(fd_.get()) != 0)
+      return Status::from_errno(errno, "write " + path_);
+    if (const int err = fd_.close(); err != 0) return Status::from_errno(err, "write " + path_);
+    if (std::rename(name_.c_str(), path_.c_str()) != 0)
+      return Status::from_errno(errno, "replace " + path_);
+    renamed_ = true;
+    return {};
   }
 
  private:
   std::string path_, name_;
-  int fd_ = -1;
-  bool created_ = false;  // and not renamed yet
+  UniqueFd fd_;
+  Status made_;           // ok: the file is there, under name_ until renamed
+  bool renamed_ = false;  // it has the PDF's name
 };
 
 void set_font(cairo_t* cr, const PdfFont& font) {
@@ -205,20 +203,14 @@ struct PdfPages::State {
   Sink sink;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  std::optional<PdfFailure> failed;  // before the first page
+  Status failed;  // before the first page: no font, no temporary file
 };
 
 PdfPages::PdfPages(const std::string& path) : path_(path), state_(std::make_unique<State>(path)) {
   State& s = *state_;
   const PdfFont& font = pdf_font();
-  if (!font.error.empty()) {
-    s.failed = PdfFailure{0, font.error};
-    return;
-  }
-  if (s.out.fd() < 0) {
-    s.failed = failure(errno, "open " + path);
-    return;
-  }
+  s.failed = !font.status.ok() ? font.status : s.out.made();
+  if (!s.failed.ok()) return;
   s.sink.fd = s.out.fd();
   s.surface = cairo_pdf_surface_create_for_stream(write_to, &s.sink, kPageWidth, kPageHeight);
   cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_TITLE, base_name(path).c_str());
@@ -246,18 +238,18 @@ void PdfPages::add(const Sheet& sheet) {
   cairo_show_page(state_->cr);
 }
 
-std::optional<PdfFailure> PdfPages::finish() {
+Status PdfPages::finish() {
   State& s = *state_;
-  if (s.failed) return s.failed;
+  if (!s.failed.ok()) return s.failed;
   cairo_destroy(s.cr);
   s.cr = nullptr;
   cairo_surface_finish(s.surface);
   const cairo_status_t status = cairo_surface_status(s.surface);
   cairo_surface_destroy(s.surface);
   s.surface = nullptr;
-  if (s.sink.err != 0) return failure(s.sink.err, "write " + path_);
+  if (s.sink.err != 0) return Status::from_errno(s.sink.err, "write " + path_);
   if (status != CAIRO_STATUS_SUCCESS)
-    return PdfFailure{0, "draw " + path_ + ": " + cairo_status_to_string(status)};
+    return Status::failure("draw " + path_ + ": " + cairo_status_to_string(status));
   return s.out.commit();
 }
 
@@ -265,14 +257,14 @@ std::optional<PdfFailure> PdfPages::finish() {
 
 using namespace report_detail;
 
-std::optional<PdfFailure> write_pdf(int from, const std::string& path) {
+Status write_pdf(int from, const std::string& path) {
   PdfPages pages(path);
   Paper paper([&](const Sheet& sheet) { pages.add(sheet); });
   static char chunk[64 * 1024];
   for (off_t at = 0;;) {
     const ssize_t n = pread(from, chunk, sizeof chunk, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failure(errno, "read the printout for " + path);
+    if (n < 0) return Status::from_errno(errno, "read the printout for " + path);
     if (n == 0) break;
     paper.feed({chunk, static_cast<std::size_t>(n)});
     at += n;

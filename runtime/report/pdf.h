@@ -26,11 +26,11 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "runtime/report/paper.h"
 #include "runtime/report/report.h"
+#include "runtime/status.h"
 
 namespace cz::report_detail {
 
@@ -45,11 +45,11 @@ inline constexpr const char* kPdfFontFamily = "DejaVu Sans Mono";
 
 // The font every page is drawn with, loaded once per process.
 struct PdfFont {
-  cairo_font_face_t* face = nullptr;       // null when error is set
+  cairo_font_face_t* face = nullptr;       // null unless status is ok
   double size = 0;                         // points
   double baseline = 0;                     // below the top of a line, points
   std::array<unsigned long, 256> glyph{};  // glyph index per byte; 0 for the blank glyphs
-  std::string error;                       // why there is no font, for the printer's report
+  Status status;                           // why there is no font, for the printer's report
 };
 const PdfFont& pdf_font();
 
@@ -65,9 +65,9 @@ class PdfPages {
 
   // One page with the sheet's marks: each at its cell, blank glyphs left out.
   void add(const Sheet& sheet);
-  // Nothing when the file is in place; the failure otherwise (also one met
+  // Ok when the file is in place; the failure otherwise (also one met
   // before: no font, no temporary file). A PDF without pages gets a blank one.
-  std::optional<PdfFailure> finish();
+  Status finish();
 
  private:
   struct State;

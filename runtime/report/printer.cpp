@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "runtime/errors.h"
 #include "runtime/program.h"
@@ -23,35 +22,25 @@ extern char** environ;
 namespace cz::report_detail {
 namespace {
 
-// The failure of a call that set `err` (0: of no call), with its reason.
-Failure failure_of(int err, std::string reason) {
-  Failure f;
-  switch (err) {
+// The error code of a failed write, from the errno of the call that failed
+// (0: of no call); the table in printer.h.
+int code_of(const Status& failure) {
+  switch (failure.err()) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      f.code = kDiskFull;
-      f.out_of_paper = true;
-      break;
+      return kDiskFull;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-      f.code = kAccessDenied;
-      break;
+      return kAccessDenied;
     case ENOENT:
     case ENOTDIR:
-      f.code = kFileNotFound;
-      break;
+      return kFileNotFound;
     default:
-      f.code = kFileSystemError;
+      return kFileSystemError;
   }
-  f.reason = std::move(reason);
-  return f;
-}
-
-Failure from_errno(int err, const std::string& what) {
-  return failure_of(err, what + ": " + std::strerror(err));
 }
 
 off_t size_of(int fd) {
@@ -59,39 +48,30 @@ off_t size_of(int fd) {
   return fd >= 0 && fstat(fd, &st) == 0 ? st.st_size : 0;
 }
 
-Failure command_failure(std::string reason) {
-  return {kFileSystemError, false, std::move(reason)};
-}
-
-// True, with the failure, when the command did not exit with status 0.
-bool exited_badly(int status, Failure* failure) {
+// Ok when the command exited with status 0; its failure otherwise.
+Status exit_status(int status) {
   if (WIFEXITED(status)) {
     const int code = WEXITSTATUS(status);
-    if (code == 0) return false;
+    if (code == 0) return {};
     // The shell's own codes for a command it could not find or run.
-    if (code == 127)
-      *failure = command_failure("the command was not found");
-    else if (code == 126)
-      *failure = command_failure("the command cannot be run");
-    else
-      *failure = command_failure("the command exited with status " + std::to_string(code));
-    return true;
+    if (code == 127) return Status::failure("the command was not found");
+    if (code == 126) return Status::failure("the command cannot be run");
+    return Status::failure("the command exited with status " + std::to_string(code));
   }
-  *failure = command_failure("the command was killed by signal " +
-                             std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0));
-  return true;
+  return Status::failure("the command was killed by signal " +
+                         std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0));
 }
 
 // A temporary file that has no name: it goes with its descriptor, however
-// the program ends.
-int unnamed_temporary_file() {
+// the program ends. Empty, with errno set, when none can be made.
+UniqueFd unnamed_temporary_file() {
   const char* dir = std::getenv("TMPDIR");
   std::string where = dir && *dir ? dir : "/tmp";
-  int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  UniqueFd fd(::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   std::string name = where + "/cadenzo-print-XXXXXX";
-  fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) unlink(name.c_str());
+  fd = UniqueFd(mkostemp(name.data(), O_CLOEXEC));
+  if (fd) unlink(name.c_str());
   return fd;
 }
 
@@ -141,7 +121,8 @@ bool write_all(int fd, const char* bytes, std::size_t n) {
 // Starts /bin/sh -c command with its input from `input`; its output and
 // errors go to /dev/null, it leads a session of its own (so it cannot reach
 // the terminal) and gets the signal dispositions and mask of a fresh program.
-bool spawn_shell(const std::string& command, int input, pid_t* pid, int* err) {
+// 0, or the error that kept it from starting.
+int spawn_shell(const std::string& command, int input, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
@@ -159,10 +140,10 @@ bool spawn_shell(const std::string& command, int input, pid_t* pid, int* err) {
   posix_spawnattr_setflags(&attr,
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  *err = posix_spawn(pid, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ);
+  const int err = posix_spawn(pid, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  return *err == 0;
+  return err;
 }
 
 // Copies the whole of `from` (from its start) into `to`; false with errno set.
@@ -186,37 +167,29 @@ int wait_for(pid_t pid) {
   return status;
 }
 
-// One run of the command over the bytes of `input`; false with the failure.
-bool pipe_to_command(const std::string& command, int input, Failure* failure) {
+// One run of the command over the bytes of `input`.
+Status pipe_to_command(const std::string& command, int input) {
   int p[2];
-  if (pipe2(p, O_CLOEXEC) != 0) {
-    *failure = from_errno(errno, "pipe");
-    return false;
-  }
+  if (pipe2(p, O_CLOEXEC) != 0) return Status::from_errno(errno, "pipe");
+  UniqueFd from_pipe(p[0]), into_pipe(p[1]);
   pid_t pid = 0;
-  int err = 0;
-  if (!spawn_shell(command, p[0], &pid, &err)) {
-    ::close(p[0]);
-    ::close(p[1]);
-    *failure = from_errno(err, "start /bin/sh");
-    return false;
-  }
-  ::close(p[0]);
+  if (const int err = spawn_shell(command, from_pipe.get(), &pid); err != 0)
+    return Status::from_errno(err, "start /bin/sh");
+  from_pipe.reset();
   bool copied = false;
   int copy_err = 0;
   {
     HoldSigpipe hold;
-    copied = copy_all(input, p[1]);
+    copied = copy_all(input, into_pipe.get());
     if (!copied) copy_err = errno;
-    ::close(p[1]);
+    into_pipe.reset();
   }
-  if (exited_badly(wait_for(pid), failure)) return false;
+  if (Status exited = exit_status(wait_for(pid)); !exited.ok()) return exited;
   if (!copied) {
-    *failure = copy_err == EPIPE ? command_failure("the command stopped reading the printout")
-                                 : from_errno(copy_err, "write to the command");
-    return false;
+    return copy_err == EPIPE ? Status::failure("the command stopped reading the printout")
+                             : Status::from_errno(copy_err, "write to the command");
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -224,11 +197,6 @@ bool pipe_to_command(const std::string& command, int input, Failure* failure) {
 Printer& printer() {
   static Printer p;
   return p;
-}
-
-Printer::~Printer() {
-  close_sink();
-  drop_history();
 }
 
 void Printer::begin_job() {
@@ -239,7 +207,7 @@ void Printer::begin_job() {
     drop_history();  // a PDF of its own: its first printout of the run
     history_for_ = destination_.target;
   }
-  job_start_ = size_of(history_);
+  job_start_ = size_of(history_.get());
   buffer_.clear();
   ends_.clear();
   failed_code_ = 0;
@@ -268,15 +236,16 @@ void Printer::abandon_job() {
   drop_history();
 }
 
-Printer::Answer Printer::on_failure(const Failure& failure) {
-  switch (critical_error_prompt(failure.out_of_paper)) {
+Printer::Answer Printer::on_failure(const Status& failure) {
+  const int code = code_of(failure);
+  switch (critical_error_prompt(code == kDiskFull)) {
     case Choice::kRetry:
       return Answer::kRetry;
     case Choice::kAbort:
-      fatal_error("PRINT " + destination_.named + " (" + failure.reason + ")", failure.code,
+      fatal_error("PRINT " + destination_.named + " (" + failure.reason() + ")", code,
                   "CRITICAL ERROR ABORT");
     case Choice::kFail:
-      failed_code_ = failure.code;
+      failed_code_ = code;
       return Answer::kDrop;
     case Choice::kIgnore:
       break;
@@ -284,20 +253,20 @@ Printer::Answer Printer::on_failure(const Failure& failure) {
   return Answer::kDrop;
 }
 
-bool Printer::open_sink(Failure* failure) {
-  if (fd_ >= 0) return true;
+Status Printer::open_sink() {
+  if (sink() >= 0) return {};
   if (kind_ == Kind::kCommand) {
-    fd_ = unnamed_temporary_file();
-    if (fd_ < 0) *failure = from_errno(errno, "a temporary file for the command");
+    file_ = unnamed_temporary_file();
+    if (!file_) return Status::from_errno(errno, "a temporary file for the command");
   } else if (kind_ == Kind::kPdf) {
-    if (history_ < 0) history_ = unnamed_temporary_file();
-    fd_ = history_;
-    if (fd_ < 0) *failure = from_errno(errno, "a temporary file for the PDF");
+    history_ = unnamed_temporary_file();
+    if (!history_) return Status::from_errno(errno, "a temporary file for the PDF");
   } else {
-    fd_ = ::open(destination_.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd_ < 0) *failure = from_errno(errno, "open");
+    file_ = UniqueFd(
+        ::open(destination_.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    if (!file_) return Status::from_errno(errno, "open");
   }
-  return fd_ >= 0;
+  return {};
 }
 
 // Writes the buffer; a failure is the failure of the write it fell in, and
@@ -305,16 +274,16 @@ bool Printer::open_sink(Failure* failure) {
 void Printer::flush() {
   std::size_t at = 0, write = 0;  // the next byte, the write it belongs to
   while (at < buffer_.size()) {
-    Failure failure;
-    if (open_sink(&failure)) {
-      const ssize_t n = ::write(fd_, buffer_.data() + at, buffer_.size() - at);
+    Status failure = open_sink();
+    if (failure.ok()) {
+      const ssize_t n = ::write(sink(), buffer_.data() + at, buffer_.size() - at);
       if (n < 0 && errno == EINTR) continue;
       if (n > 0) {
         at += static_cast<std::size_t>(n);
         while (write < ends_.size() && ends_[write] <= at) ++write;
         continue;
       }
-      failure = from_errno(n == 0 ? EIO : errno, "write");
+      failure = Status::from_errno(n == 0 ? EIO : errno, "write");
     }
     if (on_failure(failure) == Answer::kRetry) continue;
     at = ends_[write++];
@@ -326,12 +295,12 @@ void Printer::flush() {
 // Pipes the printout to the command. A run that fails is one failed write:
 // Retry runs the command again over the whole printout.
 void Printer::run_command() {
-  if (fd_ < 0) return;
+  if (!file_) return;
   struct stat st {};
-  if (fstat(fd_, &st) == 0 && st.st_size == 0) return;  // every write was dropped
-  Failure failure;
-  while (!pipe_to_command(destination_.target, fd_, &failure) &&
-         on_failure(failure) == Answer::kRetry) {
+  if (fstat(file_.get(), &st) == 0 && st.st_size == 0) return;  // every write was dropped
+  for (;;) {
+    const Status run = pipe_to_command(destination_.target, file_.get());
+    if (run.ok() || on_failure(run) == Answer::kDrop) return;
   }
 }
 
@@ -339,25 +308,24 @@ void Printer::run_command() {
 // The PDF counts as one write: Retry writes it again; Ignore and Fail leave
 // the file as it was and drop this printout from the run's.
 void Printer::write_pages() {
-  if (size_of(history_) <= job_start_) return;  // every write was dropped
+  if (size_of(history_.get()) <= job_start_) return;  // every write was dropped
   for (;;) {
-    const std::optional<PdfFailure> failed = write_pdf(history_, destination_.target);
-    if (!failed) return;
-    if (on_failure(failure_of(failed->err, failed->reason)) == Answer::kDrop) break;
+    const Status written = write_pdf(history_.get(), destination_.target);
+    if (written.ok()) return;
+    if (on_failure(written) == Answer::kDrop) break;
   }
-  if (ftruncate(history_, job_start_) != 0 || lseek(history_, job_start_, SEEK_SET) < 0) {
+  if (ftruncate(history_.get(), job_start_) != 0 ||
+      lseek(history_.get(), job_start_, SEEK_SET) < 0) {
     drop_history();  // the run's printouts can no longer be told apart
   }
 }
 
 void Printer::close_sink() {
-  if (fd_ >= 0 && fd_ != history_) ::close(fd_);
-  fd_ = -1;
+  file_.reset();
 }
 
 void Printer::drop_history() {
-  if (history_ >= 0) ::close(history_);
-  history_ = -1;
+  history_.reset();
   history_for_.clear();
   job_start_ = 0;
 }

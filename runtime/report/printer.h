@@ -27,6 +27,19 @@
 // (EPIPE) or exits with a status other than 0. So does writing the PDF:
 // Retry writes it again, Ignore and Fail leave FILE as it was and drop the
 // printout from the run's, so the next PDF does not bring it back.
+//
+// A write fails with a Status (runtime/status.h): the reason, which the
+// Abort report names, and the errno of the call that failed, from which the
+// error code follows (print_error(), the Abort report) and what the box
+// says:
+//
+//   errno                      code                  the box says
+//   ENOSPC, EDQUOT, EFBIG      39 DISK IS FULL       Printer out of paper
+//   EACCES, EPERM, EROFS,      5 ACCESS DENIED       Printer off-line
+//   EISDIR
+//   ENOENT, ENOTDIR            2 FILE NOT FOUND      Printer off-line
+//   any other, and none (a     90 FILE SYSTEM ERROR  Printer off-line
+//   command that failed)
 #pragma once
 
 #include <cstddef>
@@ -34,25 +47,17 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/owned.h"
 #include "runtime/settings.h"
+#include "runtime/status.h"
 
 namespace cz::report_detail {
-
-// Why a write failed: the error code (runtime/errors.h), whether the box
-// says the printer is out of paper (a full disk) or off-line, and the
-// system's reason, which the Abort report names.
-struct Failure {
-  int code = 0;
-  bool out_of_paper = false;
-  std::string reason;
-};
 
 class Printer {
  public:
   static constexpr std::size_t kFlushBytes = 64 * 1024;
 
   Printer() = default;
-  ~Printer();
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
@@ -68,9 +73,11 @@ class Printer {
 
  private:
   enum class Answer { kRetry, kDrop };
-  Answer on_failure(const Failure& failure);
+  Answer on_failure(const Status& failure);
   void flush();
-  bool open_sink(Failure* failure);
+  Status open_sink();
+  // Where the writes go: file_, or history_ for a PDF; -1 before open_sink().
+  int sink() const { return kind_ == Kind::kPdf ? history_.get() : file_.get(); }
   void run_command();
   void write_pages();
   void close_sink();
@@ -80,8 +87,8 @@ class Printer {
   int depth_ = 0;
   PrinterDestination destination_;  // as it was when the printout began
   Kind kind_ = Kind::kFile;
-  int fd_ = -1;              // the file, the command's temporary file, or history_
-  int history_ = -1;         // the run's printouts for the PDF history_for_
+  UniqueFd file_;            // the file, or the command's temporary file
+  UniqueFd history_;         // the run's printouts for the PDF history_for_
   std::string history_for_;  // the pdf: destination they were printed to
   long long job_start_ = 0;  // where this printout begins in history_
   std::string buffer_;

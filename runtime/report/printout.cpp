@@ -2,6 +2,7 @@
 #include "runtime/keys/keys.h"
 #include "runtime/report/printer.h"
 #include "runtime/report/report.h"
+#include "runtime/screen/screen.h"
 
 namespace cz {
 namespace {

@@ -10,7 +10,6 @@ namespace {
 // Positions inside the box (screen row = box row + 6, column = box column + 11).
 enum Tag { kCause = 1, kEcho };
 
-constexpr int kBoxColour = 0x4F;     // white on red, as the stop box
 constexpr int kLetterColour = 0x4E;  // yellow on red: the key to press
 
 struct Action {
@@ -26,11 +25,7 @@ constexpr Action kActions[] = {
 };
 
 constexpr Item kBoxItems[] = {
-    text(1, 1, "╔════════════════════════════════════════════════════╗"),
-    group(7, 1, 1, 0, 2),  // rows 2-8: the sides
-    text(2, 1, "║"),
-    text(2, 54, "║"),
-    text(9, 1, "╚════════════════════════════════════════════════════╝"),
+    box(1, 1, 9, 54),
     text(3, 3, "Error on Printer "),
     string(4, 3, 50).named(kCause),
     string(5, 10, 44).named(kEcho),  // blank until a choice is made
@@ -44,7 +39,7 @@ constexpr Item kBoxItems[] = {
     text(7, 20, "F").colour(kLetterColour),
     text(8, 20, "I").colour(kLetterColour),
 };
-const ScreenDesc kBox{9, 54, 7, 12, kBoxColour, kBoxItems};
+const ScreenDesc kBox{9, 54, 7, 12, kStopColour, kBoxItems};
 
 const Action* action_for(int key) {
   const int capital = key >= 'a' && key <= 'z' ? key - 32 : key;

@@ -21,8 +21,8 @@
 //                                               but a value the printout's hook
 //                                               computes after each read
 //
-// Pictures are the screens' own (runtime/screen/screen.h): a number or date
-// prints exactly as a field would show it.
+// Pictures are the screens' own (runtime/picture.h): a number or date prints
+// exactly as a field would show it.
 //
 // The service (open, print, close) sends the bytes to the standard printer
 // (runtime/settings.h: a file the bytes are appended to, "|COMMAND" that
@@ -49,13 +49,14 @@
 // is lost on Fail or Ignore is never more than the rest of that one print.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "runtime/files/files.h"
-#include "runtime/screen/screen.h"
+#include "runtime/picture.h"
+#include "runtime/status.h"
+#include "runtime/variables.h"
 
 namespace cz {
 
@@ -186,22 +187,16 @@ void reset_report_state();
 
 // ---- printer bytes as PDF pages -------------------------------------------------
 
-// Why a PDF could not be written: the errno of the call that failed (0 when
-// no system call did, as for a missing font) and the reason in words, which
-// names the file.
-struct PdfFailure {
-  int err = 0;
-  std::string reason;
-};
-
 // Lays the printer bytes of the open file `from` (read from its start,
 // whatever its offset) out as line-printer pages and writes them as the PDF
 // file `path` (runtime/report/pdf.h has the page, runtime/report/paper.h
 // the layout). The file is replaced whole: the pages go to a temporary file
 // beside it (PATH.XXXXXX, mode 0666 less the umask) that is renamed over it
 // once it is complete, so `path` always holds a whole PDF, the old or the
-// new. Returns nothing when the file is written; otherwise the failure,
-// with `path` as it was and the temporary file removed.
-std::optional<PdfFailure> write_pdf(int from, const std::string& path);
+// new. Ok when the file is written; otherwise the failure, with `path` as it
+// was and the temporary file removed: the errno of the call that failed (0
+// when no system call did, as for a missing font) and the reason in words,
+// which names the file.
+Status write_pdf(int from, const std::string& path);
 
 }  // namespace cz

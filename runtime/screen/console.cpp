@@ -1,6 +1,5 @@
 // The console: cell grid, devices, keys, and the drawing services that work
 // on the whole screen rather than on a screen description.
-#include "runtime/console.h"
 
 #include <algorithm>
 #include <cassert>
@@ -72,6 +71,25 @@ void put_text(int row, int col, std::string_view text, int attr, int max_col) {
   }
 }
 
+void draw_box(int row, int col, int height, int width, int attr) {
+  // Code page 437's double lines.
+  constexpr unsigned char kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8,
+                          kBottomRight = 0xBC, kAcross = 0xCD, kDown = 0xBA;
+  const int bottom = row + height - 1, right = col + width - 1;
+  for (int c = col + 1; c < right; ++c) {
+    put_cell(row, c, kAcross, attr);
+    put_cell(bottom, c, kAcross, attr);
+  }
+  for (int r = row + 1; r < bottom; ++r) {
+    put_cell(r, col, kDown, attr);
+    put_cell(r, right, kDown, attr);
+  }
+  put_cell(row, col, kTopLeft, attr);
+  put_cell(row, right, kTopRight, attr);
+  put_cell(bottom, col, kBottomLeft, attr);
+  put_cell(bottom, right, kBottomRight, attr);
+}
+
 std::string screen_text(int row, int col, int width) {
   std::string out;
   for (int c = col; c < col + width; ++c) {
@@ -104,9 +122,6 @@ void reset_screen_state() {
 
 const CellGrid& screen_cells() {
   return console().cells;
-}
-const Cursor& screen_cursor() {
-  return console().cursor;
 }
 
 void cursor_off() {

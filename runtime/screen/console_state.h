@@ -104,6 +104,10 @@ constexpr int selected_attr(const Item& it, int on_screen) {
 // Cell access; positions off the screen are ignored.
 void put_cell(int row, int col, unsigned char ch, int attr);  // attr < 0 keeps the colour
 void put_text(int row, int col, std::string_view cp437, int attr, int max_col = kCols);
+// The double-line frame of a rectangle (╔═╗ ║ ║ ╚═╝) in `attr`; the cells
+// inside keep what they hold. Every box on the screen is drawn by it: a
+// description's box item and the stop box. REQUIRES: height, width >= 2.
+void draw_box(int row, int col, int height, int width, int attr);
 
 // Positions and variables of items on an open screen.
 struct Pos {

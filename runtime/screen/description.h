@@ -8,6 +8,8 @@
 //   item         builder                       drawn when the screen opens
 //   text         text(r, c, "...")             its text, in its colour
 //   painted area paint(r, c, h, w, colour)     sets the colours, keeps the characters
+//   box          box(r, c, h, w)               the double-line frame of h rows by w
+//                                              columns (╔═╗ ║ ║ ╚═╝), in its colour
 //   repeat group group(rows, cols, rstep, cstep, members[, index])
 //                                              lays out the next `members` items once per cell
 //   screen string string(r, c, n)              n blanks; a procedure assigns text to it
@@ -33,99 +35,21 @@
 // group with an index variable is a list: its point field, screen strings and
 // display fields refer to the cell the index variable names.
 //
-// Variables are named by a VarRef: a global (var(PER.NAME)) or a procedure
-// local that open_screen binds (local(0) is the first binding).
+// Variables are named by a VarRef (runtime/variables.h): a global
+// (var(PER.NAME)) or a procedure local that open_screen binds (local(0) is
+// the first binding).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string_view>
-#include <type_traits>
 
-#include "runtime/screen/picture.h"
-#include "runtime/values.h"
+#include "runtime/picture.h"
+#include "runtime/variables.h"
 
 namespace cz {
-
-// ---- variables --------------------------------------------------------------
-
-struct VarOps {
-  bool numeric;
-  std::size_t length;                       // text variables: their length
-  std::size_t size;                         // bytes the variable occupies
-  double (*get)(const void* p);             // numeric
-  void (*set)(void* p, double v);           // numeric; rounds or truncates as the type does
-  std::string_view (*text)(const void* p);  // text
-  void (*set_text)(void* p, std::string_view text);  // text
-};
-
-template <class T>
-struct VarOpsFor;
-
-template <std::size_t N>
-struct VarOpsFor<Str<N>> {
-  static constexpr VarOps ops{false,
-                              N,
-                              sizeof(Str<N>),
-                              nullptr,
-                              nullptr,
-                              [](const void* p) { return static_cast<const Str<N>*>(p)->view(); },
-                              [](void* p, std::string_view t) { *static_cast<Str<N>*>(p) = t; }};
-};
-
-template <class T>
-struct NumericOps {
-  static constexpr VarOps ops{
-      true,
-      0,
-      sizeof(T),
-      [](const void* p) { return static_cast<double>(*static_cast<const T*>(p)); },
-      [](void* p, double v) { *static_cast<T*>(p) = v; },
-      nullptr,
-      nullptr};
-};
-template <int N, int D>
-struct VarOpsFor<Decimal<N, D>> : NumericOps<Decimal<N, D>> {};
-template <>
-struct VarOpsFor<Long> : NumericOps<Long> {};
-template <>
-struct VarOpsFor<double> : NumericOps<double> {};
-
-template <class I>
-requires std::is_integral_v<I>
-struct VarOpsFor<I> {
-  static constexpr VarOps ops{
-      true,
-      0,
-      sizeof(I),
-      [](const void* p) { return static_cast<double>(*static_cast<const I*>(p)); },
-      [](void* p, double v) {
-        // Storing into an integer truncates toward zero, within the type's range.
-        double lo = static_cast<double>(std::numeric_limits<I>::min());
-        double hi = static_cast<double>(std::numeric_limits<I>::max());
-        *static_cast<I*>(p) = static_cast<I>(v != v ? 0 : v < lo ? lo : v > hi ? hi : v);
-      },
-      nullptr,
-      nullptr};
-};
-
-struct VarRef {
-  const VarOps* ops = nullptr;  // nullptr: none, or a local when slot >= 0
-  void* ptr = nullptr;
-  int slot = -1;  // a local, bound when the screen opens
-  bool bound() const { return ops != nullptr; }
-};
-
-template <class T>
-constexpr VarRef var(T& v) {
-  return {&VarOpsFor<T>::ops, &v, -1};
-}
-constexpr VarRef local(int slot) {
-  return {nullptr, nullptr, slot};
-}
 
 // ---- items --------------------------------------------------------------------
 
@@ -153,7 +77,8 @@ enum class ItemKind : std::uint8_t {
   kPoint,
   kPause,
   kMenu,
-  kMenuItem
+  kMenuItem,
+  kBox
 };
 
 struct Item {
@@ -163,7 +88,7 @@ struct Item {
   int selected = kInherit;  // entry, point, menu item: selected colour, kReverse, or kInherit
   std::string_view text{};  // text, pause prompt, menu item text (UTF-8)
   Picture picture{};        // string (S n), display field, entry field
-  std::uint8_t height = 0, width = 0;  // painted area, point field
+  std::uint8_t height = 0, width = 0;  // painted area, point field, box
   VarRef variable{};                   // entry field, menu field, group index
   std::uint8_t options = 0;            // entry field
   int escape = 0;  // point field: escape target relative to the field (-1: the one before)
@@ -192,16 +117,6 @@ struct Item {
     i.number = static_cast<std::uint8_t>(n);
     return i;
   }
-  constexpr Item with(std::uint8_t o) const {
-    Item i = *this;
-    i.options = o;
-    return i;
-  }
-  constexpr Item escape_to(int relative) const {
-    Item i = *this;
-    i.escape = relative;
-    return i;
-  }
 };
 
 constexpr Item at(ItemKind k, int r, int c) {
@@ -221,6 +136,13 @@ constexpr Item paint(int r, int c, int h, int w, int colour) {
   i.height = static_cast<std::uint8_t>(h);
   i.width = static_cast<std::uint8_t>(w);
   i.attr = colour;
+  return i;
+}
+// REQUIRES: h >= 2, w >= 2.
+constexpr Item box(int r, int c, int h, int w) {
+  Item i = at(ItemKind::kBox, r, c);
+  i.height = static_cast<std::uint8_t>(h);
+  i.width = static_cast<std::uint8_t>(w);
   return i;
 }
 constexpr Item group(int rows, int cols, int row_step, int col_step, int members,

@@ -159,6 +159,9 @@ void draw(OpenScreen& s) {
         case ItemKind::kEntry:
           put_text(at.row, at.col, std::string(it.picture.width, ' '), item_attr(s, it, at), right);
           break;
+        case ItemKind::kBox:
+          draw_box(at.row, at.col, it.height, it.width, item_attr(s, it, at));
+          break;
         default:
           break;
       }
@@ -229,14 +232,6 @@ void set_string(int tag, std::string_view text) {
   std::string t(text.substr(0, std::min<std::size_t>(text.size(), it.picture.width)));
   t.resize(it.picture.width, ' ');
   detail::put_text(at.row, at.col, t, detail::item_attr(s, it, at));
-}
-
-std::string get_string(int tag) {
-  OpenScreen& s = detail::top();
-  int i = tagged(s, tag, ItemKind::kString);
-  if (i < 0) return "";
-  detail::Pos at = detail::item_pos(s, i);
-  return detail::screen_text(at.row, at.col, s.item(i).picture.width);
 }
 
 void set_display(int tag, double value) {

@@ -19,7 +19,9 @@
 //                                   the last field again after the last field
 //
 // Fields are numbered 1, 2, 3 ... (runtime/screen/description.h). Rows and
-// columns are 1-based screen positions unless a name says otherwise.
+// columns are 1-based screen positions unless a name says otherwise. The
+// devices the services draw on and read from are installed through
+// runtime/screen/console.h, which this header brings.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/screen/console.h"
 #include "runtime/screen/description.h"
 
 namespace cz {
@@ -83,7 +86,6 @@ std::string centre_text(std::string_view text, int width);
 // Assigns text to a screen string (in a list: the cell of the group's index
 // variable), writing it on the screen at once.
 void set_string(int tag, std::string_view text);
-std::string get_string(int tag);
 // Assigns a value to a display field, shown through its picture.
 void set_display(int tag, double value);
 
@@ -167,6 +169,11 @@ int read_key();
 int poll_key();
 
 // ---- the stop box -------------------------------------------------------------
+
+// The colour of the boxes that stop the program's work until the user
+// answers: the stop box and the printer's critical-error box. White on red:
+// nothing else on the screen looks like it.
+inline constexpr int kStopColour = 0x4F;
 
 // Shows the message and "Press Esc to quit program, Enter to continue" in a
 // box over the screen and waits: Esc ends the program (exit code 1), Enter

@@ -11,7 +11,6 @@ namespace cz {
 namespace {
 
 constexpr std::string_view kPrompt = "Press Esc to quit program, Enter to continue";
-constexpr int kBoxColour = 0x4F;  // white on red: nothing else on the screen looks like it
 constexpr int kMaxText = kCols - 4;
 
 // The message in lines of at most kMaxText characters, broken at blanks where
@@ -43,14 +42,12 @@ void stop(std::string_view message) {
   detail::Console& con = detail::console();
   const std::vector<Cell> under = detail::save_cells(top, left, height, width);
   const Cursor cursor = con.cursor;
-  const std::string bar(static_cast<std::size_t>(width - 2), '\xCD');
-  detail::put_text(top, left, "\xC9" + bar + "\xBB", kBoxColour);
-  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-    std::string row = "\xBA " + lines[static_cast<std::size_t>(i)];
-    row.resize(static_cast<std::size_t>(width - 1), ' ');
-    detail::put_text(top + 1 + i, left, row + "\xBA", kBoxColour);
-  }
-  detail::put_text(top + height - 1, left, "\xC8" + bar + "\xBC", kBoxColour);
+  detail::for_each_cell(top, left, height, width, [](Cell& cell) {
+    cell = Cell{' ', static_cast<std::uint8_t>(kStopColour)};
+  });
+  detail::draw_box(top, left, height, width, kStopColour);
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+    detail::put_text(top + 1 + i, left + 2, lines[static_cast<std::size_t>(i)], kStopColour);
   con.cursor.visible = false;
   beep();
   for (;;) {

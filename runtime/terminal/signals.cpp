@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/owned.h"
+
 namespace cz {
 namespace {
 
@@ -44,7 +46,7 @@ std::size_t g_restore_len = 0;
 
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG];
-int g_resize_pipe[2] = {-1, -1};
+UniqueFd g_resize_read, g_resize_write;  // the SIGWINCH pipe
 bool g_exists = false;
 
 // A crash from a stack overflow needs a stack of its own to run the handler.
@@ -90,7 +92,7 @@ void on_resize(int) {
   const int saved_errno = errno;
   const char c = 0;
   // A full pipe already says "resized".
-  [[maybe_unused]] ssize_t ignored = write(g_resize_pipe[1], &c, 1);
+  [[maybe_unused]] ssize_t ignored = write(g_resize_write.get(), &c, 1);
   errno = saved_errno;
 }
 
@@ -156,7 +158,12 @@ TerminalSignals::TerminalSignals() {
   });
   for (int s : kCrashing) install_deadly(s);
   for (int s : kRefusedWrite) install_harmless(s, on_refused_write);
-  if (pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) == 0) install_harmless(SIGWINCH, on_resize);
+  int resize_pipe[2];
+  if (pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g_resize_read = UniqueFd(resize_pipe[0]);
+    g_resize_write = UniqueFd(resize_pipe[1]);
+    install_harmless(SIGWINCH, on_resize);
+  }
 }
 
 TerminalSignals::~TerminalSignals() {
@@ -165,10 +172,8 @@ TerminalSignals::~TerminalSignals() {
     if (g_installed[s]) sigaction(s, &g_previous[s], nullptr);
     g_installed[s] = false;
   }
-  for (int& fd : g_resize_pipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  g_resize_read.reset();
+  g_resize_write.reset();
   if (g_own_alt_stack) {
     stack_t off{};
     off.ss_flags = SS_DISABLE;
@@ -193,13 +198,13 @@ void TerminalSignals::disarm() {
 }
 
 int TerminalSignals::resize_fd() const {
-  return g_resize_pipe[0];
+  return g_resize_read.get();
 }
 
 bool TerminalSignals::drain_resize() {
   bool any = false;
   char buf[64];
-  while (g_resize_pipe[0] >= 0 && read(g_resize_pipe[0], buf, sizeof buf) > 0) any = true;
+  while (g_resize_read && read(g_resize_read.get(), buf, sizeof buf) > 0) any = true;
   return any;
 }
 

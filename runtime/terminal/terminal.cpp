@@ -58,6 +58,15 @@ void use_utf8_characters() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// A stream of its own over a copy of `fd`; empty when either cannot be made.
+UniqueFile stream_over_copy(int fd, const char* mode) {
+  UniqueFd copy(dup(fd));
+  if (!copy) return {};
+  UniqueFile stream(fdopen(copy.get(), mode));
+  if (stream) copy.release();  // the stream closes it
+  return stream;
+}
+
 bool window_size(int fd, int* rows, int* cols) {
   winsize ws{};
   if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
@@ -92,17 +101,17 @@ void Terminal::set_up_curses() {
   const std::string type = options_.term.empty()
                                ? (std::getenv("TERM") != nullptr ? std::getenv("TERM") : "")
                                : options_.term;
-  out_file_ = fdopen(dup(options_.out_fd), "w");
-  in_file_ = fdopen(dup(options_.in_fd), "r");
+  out_file_ = stream_over_copy(options_.out_fd, "w");
+  in_file_ = stream_over_copy(options_.in_fd, "r");
   // The size comes from the terminal itself, never from LINES or COLUMNS
   // left in the environment by a shell of another size.
   use_env(FALSE);
   use_tioctl(TRUE);
-  screen_ = out_file_ && in_file_ ? newterm(type.c_str(), out_file_, in_file_) : nullptr;
+  screen_ =
+      out_file_ && in_file_ ? newterm(type.c_str(), out_file_.get(), in_file_.get()) : nullptr;
   if (screen_ == nullptr) {
-    if (out_file_) std::fclose(out_file_);
-    if (in_file_) std::fclose(in_file_);
-    out_file_ = in_file_ = nullptr;
+    out_file_.reset();
+    in_file_.reset();
     throw TerminalError(type.empty() ? "the terminal type is not set (TERM)"
                                      : "unknown terminal type '" + type + "'");
   }
@@ -313,9 +322,8 @@ void Terminal::close_curses() {
   endwin();  // main screen, cursor, attributes and the termios curses found
   delscreen(screen_);
   screen_ = nullptr;
-  std::fclose(out_file_);
-  std::fclose(in_file_);
-  out_file_ = in_file_ = nullptr;
+  out_file_.reset();
+  in_file_.reset();
 }
 
 }  // namespace cz

@@ -31,16 +31,14 @@
 #include <string>
 
 #include "runtime/display.h"
+#include "runtime/owned.h"
+#include "runtime/program.h"
 #include "runtime/terminal/input.h"
 #include "runtime/terminal/style.h"
 
 struct screen;  // curses' SCREEN
 
 namespace cz {
-
-// The exit code after the terminal went away, as a shell reports a program
-// that SIGHUP ended.
-inline constexpr int kExitHangUp = 129;
 
 // The key modes the terminal turns on at start and off on every exit path:
 // xterm's modifyOtherKeys at level 2, the level at which xterm reports
@@ -119,8 +117,8 @@ class Terminal final : public Display, public Keyboard {
   termios saved_{};
   std::unique_ptr<TerminalSignals> signals_;
   std::unique_ptr<KeyReader> reader_;
-  FILE* out_file_ = nullptr;
-  FILE* in_file_ = nullptr;
+  UniqueFile out_file_;  // curses' own streams over copies of the descriptors
+  UniqueFile in_file_;
   ::screen* screen_ = nullptr;
   bool active_ = false;
 

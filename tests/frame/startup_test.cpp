@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "data/declarations.h"
-#include "runtime/console.h"
 #include "runtime/keys/keys.h"
 #include "runtime/program.h"
 #include "runtime/screen/screen.h"

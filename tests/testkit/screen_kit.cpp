@@ -1,8 +1,8 @@
 #include "tests/testkit/screen_kit.h"
 
-#include "runtime/console.h"
 #include "runtime/cp437.h"
 #include "runtime/program.h"
+#include "runtime/screen/screen.h"
 
 namespace cz::testkit {
 

@@ -9,7 +9,6 @@
 #include <fstream>
 
 #include "entry/printer_destination.h"
-#include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/keys/keys.h"
 #include "runtime/program.h"

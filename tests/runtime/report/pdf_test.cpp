@@ -44,7 +44,7 @@ class PdfPagesTest : public ::testing::Test {
     if (!testkit::poppler_available()) GTEST_SKIP() << "poppler-utils is not installed";
   }
   // write_pdf() over the bytes, as a printer file holds them.
-  std::optional<PdfFailure> write(std::string_view bytes, const std::string& pdf) {
+  Status write(std::string_view bytes, const std::string& pdf) {
     testkit::write_file(dir.file("printer.prn"), bytes);
     const int from = ::open(dir.file("printer.prn").c_str(), O_RDONLY);
     auto failed = write_pdf(from, pdf);
@@ -54,7 +54,7 @@ class PdfPagesTest : public ::testing::Test {
   std::string pdf_of(std::string_view bytes) {
     const std::string pdf = dir.file("out.pdf");
     const auto failed = write(bytes, pdf);
-    EXPECT_FALSE(failed) << failed->reason;
+    EXPECT_TRUE(failed.ok()) << failed.reason();
     return pdf;
   }
 
@@ -185,7 +185,7 @@ int differing(const std::vector<bool>& a, const std::vector<bool>& b) {
 }
 
 TEST_F(PdfPagesTest, EveryCodePage437GlyphIsDrawnFromTheEmbeddedFont) {
-  ASSERT_EQ(pdf_font().error, "");
+  ASSERT_EQ(pdf_font().status.reason(), "");
   // All 256 bytes, CR, LF and FF too (a printer stream cannot print those,
   // but the font must have them), each with empty cells around it: byte b
   // at line 2 + 2 * (b / 16), column 2 + 2 * (b % 16).
@@ -199,7 +199,7 @@ TEST_F(PdfPagesTest, EveryCodePage437GlyphIsDrawnFromTheEmbeddedFont) {
   {
     PdfPages pages(pdf);
     pages.add(all);
-    ASSERT_FALSE(pages.finish());
+    ASSERT_TRUE(pages.finish().ok());
   }
   const RenderedPage page(pdf, 1);
   ASSERT_FALSE(page.empty());
@@ -266,11 +266,11 @@ TEST_F(PdfPagesTest, AFileThatCannotBeWrittenIsReportedAndLeftAsItWas) {
   fs::create_directory(dir.file("adir"));
   for (const auto& c : cases) {
     const auto failed = write("\rA", dir.file(c.name));
-    ASSERT_TRUE(failed) << c.name;
-    EXPECT_EQ(failed->err, c.err) << c.name;
+    ASSERT_FALSE(failed.ok()) << c.name;
+    EXPECT_EQ(failed.err(), c.err) << c.name;
     std::string reason = c.reason;
     reason.replace(reason.find("DIR"), 3, dir.path());
-    EXPECT_EQ(failed->reason, reason);
+    EXPECT_EQ(failed.reason(), reason);
   }
   EXPECT_TRUE(fs::is_empty(dir.file("adir")));
   EXPECT_EQ(testkit::file_names(dir.path()), (std::vector<std::string>{"adir", "printer.prn"}));
@@ -280,16 +280,16 @@ TEST_F(PdfPagesTest, AFullDiskLeavesTheOldPdfWhole) {
   const std::string pdf = pdf_of("\rOLD");
   const std::string old = testkit::file_bytes(pdf);
   testkit::write_file(dir.file("printer.prn"), testkit::golden_bytes("prtlog_8.txt"));
-  std::optional<PdfFailure> failed;
+  Status failed;
   {
     testkit::FileSizeLimit limit(old.size() / 2);
     const int from = ::open(dir.file("printer.prn").c_str(), O_RDONLY);
     failed = write_pdf(from, pdf);
     ::close(from);
   }
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->err, EFBIG);
-  EXPECT_EQ(failed->reason, "write " + pdf + ": File too large");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.err(), EFBIG);
+  EXPECT_EQ(failed.reason(), "write " + pdf + ": File too large");
   EXPECT_EQ(testkit::file_bytes(pdf), old);
   EXPECT_EQ(testkit::file_names(dir.path()), (std::vector<std::string>{"out.pdf", "printer.prn"}));
 }

@@ -1,10 +1,10 @@
 #include "tests/runtime/report/print_kit.h"
 
 #include "data/declarations.h"
-#include "runtime/console.h"
 #include "runtime/cp437.h"
 #include "runtime/program.h"
 #include "runtime/report/report.h"
+#include "runtime/screen/screen.h"
 #include "runtime/settings.h"
 
 #ifndef CZ_SOURCE_DIR

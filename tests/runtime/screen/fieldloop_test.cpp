@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "runtime/console.h"
 #include "runtime/dates.h"
 #include "runtime/keys/keys.h"
 #include "runtime/screen/screen.h"

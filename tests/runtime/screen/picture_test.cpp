@@ -1,4 +1,4 @@
-#include "runtime/screen/picture.h"
+#include "runtime/picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/screen/picture.h"
+#include "runtime/picture.h"
 
 #include <vector>
 
@@ -77,6 +77,31 @@ std::optional<double> read_number(std::string_view text) {
   return parse_number(s);
 }
 
+namespace {
+
+// Digits typed alone, by how many there are: how many of them are the
+// month's and the day's; the rest are the year's.
+struct DigitsAlone {
+  std::size_t count, month, day;
+};
+constexpr DigitsAlone kDigitsAlone[] = {
+    {4, 1, 1},  // mdyy
+    {5, 1, 2},  // mddyy
+    {6, 2, 2},  // mmddyy
+    {8, 2, 2},  // mmddyyyy
+};
+
+// Month, day and year of digits typed alone; none for a count not listed.
+std::vector<std::string> split_digits(const std::string& d) {
+  for (const DigitsAlone& f : kDigitsAlone) {
+    if (f.count == d.size())
+      return {d.substr(0, f.month), d.substr(f.month, f.day), d.substr(f.month + f.day)};
+  }
+  return {};
+}
+
+}  // namespace
+
 int expand_two_digit_year(int yy, int this_year) {
   const int limit = this_year + 1;
   return limit - ((limit - yy) % 100 + 100) % 100;
@@ -105,26 +130,7 @@ std::optional<std::int32_t> read_date(std::string_view text, int this_year) {
       }
     }
     if (!g.empty()) groups.push_back(g);
-    if (groups.size() == 1) {
-      // Digits alone: mmddyy, mddyy, mmddyyyy or mdyy.
-      const std::string d = groups[0];
-      switch (d.size()) {
-        case 4:
-          groups = {d.substr(0, 1), d.substr(1, 1), d.substr(2)};
-          break;
-        case 5:
-          groups = {d.substr(0, 1), d.substr(1, 2), d.substr(3)};
-          break;
-        case 6:
-          groups = {d.substr(0, 2), d.substr(2, 2), d.substr(4)};
-          break;
-        case 8:
-          groups = {d.substr(0, 2), d.substr(2, 2), d.substr(4)};
-          break;
-        default:
-          return std::nullopt;
-      }
-    }
+    if (groups.size() == 1) groups = split_digits(groups[0]);
   }
   if (groups.size() != 3) return std::nullopt;
   for (const std::string& g : groups) {

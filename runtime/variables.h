@@ -1,0 +1,104 @@
+// Variables named by reference, for the static tables that read and store
+// them without knowing their types: screen descriptions
+// (runtime/screen/description.h) and report descriptions
+// (runtime/report/report.h).
+//
+// A VarRef names a global (var(PER.NAME), var(GL.REQUEST)) with the
+// operations of its type, or a local by its slot (local(0)), which whoever
+// holds the table binds to a variable of its own: open_screen binds a
+// screen's locals in the order it is given them.
+//
+//   type           numeric   get / set                    text / set_text
+//   Str<n>         no        -                            its n bytes; assigned blank-padded
+//   Decimal<n,d>   yes       as double; stored rounded    -
+//   Long           yes       as double; stored truncated  -
+//   double         yes       as is                        -
+//   integers       yes       stored truncated, within     -
+//                            the type's range
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string_view>
+#include <type_traits>
+
+#include "runtime/values.h"
+
+namespace cz {
+
+struct VarOps {
+  bool numeric;
+  std::size_t length;                       // text variables: their length
+  std::size_t size;                         // bytes the variable occupies
+  double (*get)(const void* p);             // numeric
+  void (*set)(void* p, double v);           // numeric; rounds or truncates as the type does
+  std::string_view (*text)(const void* p);  // text
+  void (*set_text)(void* p, std::string_view text);  // text
+};
+
+template <class T>
+struct VarOpsFor;
+
+template <std::size_t N>
+struct VarOpsFor<Str<N>> {
+  static constexpr VarOps ops{false,
+                              N,
+                              sizeof(Str<N>),
+                              nullptr,
+                              nullptr,
+                              [](const void* p) { return static_cast<const Str<N>*>(p)->view(); },
+                              [](void* p, std::string_view t) { *static_cast<Str<N>*>(p) = t; }};
+};
+
+template <class T>
+struct NumericOps {
+  static constexpr VarOps ops{
+      true,
+      0,
+      sizeof(T),
+      [](const void* p) { return static_cast<double>(*static_cast<const T*>(p)); },
+      [](void* p, double v) { *static_cast<T*>(p) = v; },
+      nullptr,
+      nullptr};
+};
+template <int N, int D>
+struct VarOpsFor<Decimal<N, D>> : NumericOps<Decimal<N, D>> {};
+template <>
+struct VarOpsFor<Long> : NumericOps<Long> {};
+template <>
+struct VarOpsFor<double> : NumericOps<double> {};
+
+template <class I>
+requires std::is_integral_v<I>
+struct VarOpsFor<I> {
+  static constexpr VarOps ops{
+      true,
+      0,
+      sizeof(I),
+      [](const void* p) { return static_cast<double>(*static_cast<const I*>(p)); },
+      [](void* p, double v) {
+        // Storing into an integer truncates toward zero, within the type's range.
+        double lo = static_cast<double>(std::numeric_limits<I>::min());
+        double hi = static_cast<double>(std::numeric_limits<I>::max());
+        *static_cast<I*>(p) = static_cast<I>(v != v ? 0 : v < lo ? lo : v > hi ? hi : v);
+      },
+      nullptr,
+      nullptr};
+};
+
+struct VarRef {
+  const VarOps* ops = nullptr;  // nullptr: none, or a local when slot >= 0
+  void* ptr = nullptr;
+  int slot = -1;  // a local, bound by whoever holds the table
+  bool bound() const { return ops != nullptr; }
+};
+
+template <class T>
+constexpr VarRef var(T& v) {
+  return {&VarOpsFor<T>::ops, &v, -1};
+}
+constexpr VarRef local(int slot) {
+  return {nullptr, nullptr, slot};
+}
+
+}  // namespace cz
