@@ -1,0 +1,589 @@
+#include "companion/rides/fit.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "companion/rides/fit_sessions.h"
+
+namespace cz::companion {
+namespace {
+
+// ---- the file's frame ---------------------------------------------------------------
+
+constexpr std::size_t kHeaderMin = 12;  // header size, protocol, profile, data size, ".FIT"
+constexpr std::size_t kHeaderWithCrc = 14;
+constexpr std::size_t kHeaderCrcAt = 12;
+constexpr std::size_t kDataSizeAt = 4;
+constexpr std::size_t kSignatureAt = 8;
+constexpr std::string_view kSignature = ".FIT";
+constexpr std::size_t kCrcSize = 2;
+
+constexpr std::array<std::uint16_t, 256> crc_table() {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    std::uint16_t crc = static_cast<std::uint16_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    table[byte] = crc;
+  }
+  return table;
+}
+constexpr std::array<std::uint16_t, 256> kCrcTable = crc_table();
+
+std::uint16_t crc16(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) crc = (crc >> 8) ^ kCrcTable[(crc ^ p[i]) & 0xFF];
+  return crc;
+}
+
+std::uint32_t little_endian(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t v = 0;
+  for (std::size_t i = n; i-- > 0;) v = v << 8 | p[i];
+  return v;
+}
+
+// ---- record headers and definitions -------------------------------------------------
+
+constexpr std::uint8_t kCompressedTime = 0x80;
+constexpr std::uint8_t kDefinition = 0x40;
+constexpr std::uint8_t kDeveloperData = 0x20;
+constexpr std::uint8_t kLocalType = 0x0F;
+constexpr int kCompressedTypeShift = 5;
+constexpr std::uint8_t kCompressedType = 0x03;
+constexpr std::uint32_t kTimeOffsetMask = 0x1F;
+constexpr int kLocalTypes = 16;
+
+constexpr std::size_t kDefinitionFixed = 5;  // reserved, architecture, global (2), field count
+constexpr std::size_t kFieldDefinition = 3;
+constexpr std::uint8_t kBigEndian = 1;
+
+// The base types by number (the low 5 bits of the base type byte; bit 7
+// says only whether the type has an endianness).
+enum class Kind : std::uint8_t { kUnsigned, kSigned, kFloat, kOther };
+struct BaseType {
+  std::uint8_t size;
+  Kind kind;
+  std::uint64_t invalid;
+};
+constexpr std::uint8_t kBaseTypeNumber = 0x1F;
+constexpr BaseType kBaseTypes[] = {
+    {1, Kind::kUnsigned, 0xFF},                 //  0 enum
+    {1, Kind::kSigned, 0x7F},                   //  1 sint8
+    {1, Kind::kUnsigned, 0xFF},                 //  2 uint8
+    {2, Kind::kSigned, 0x7FFF},                 //  3 sint16
+    {2, Kind::kUnsigned, 0xFFFF},               //  4 uint16
+    {4, Kind::kSigned, 0x7FFFFFFF},             //  5 sint32
+    {4, Kind::kUnsigned, 0xFFFFFFFF},           //  6 uint32
+    {1, Kind::kOther, 0},                       //  7 string
+    {4, Kind::kFloat, 0xFFFFFFFF},              //  8 float32
+    {8, Kind::kFloat, ~0ULL},                   //  9 float64
+    {1, Kind::kUnsigned, 0},                    // 10 uint8z
+    {2, Kind::kUnsigned, 0},                    // 11 uint16z
+    {4, Kind::kUnsigned, 0},                    // 12 uint32z
+    {1, Kind::kOther, 0xFF},                    // 13 byte
+    {8, Kind::kSigned, 0x7FFFFFFFFFFFFFFFULL},  // 14 sint64
+    {8, Kind::kUnsigned, ~0ULL},                // 15 uint64
+    {8, Kind::kUnsigned, 0},                    // 16 uint64z
+};
+constexpr std::uint8_t kBaseTypeCount = sizeof kBaseTypes / sizeof kBaseTypes[0];
+
+// The messages and fields this decoder reads, and the slot each value goes to.
+enum Global : std::uint16_t {
+  kFileId = 0,
+  kSport = 12,
+  kSession = 18,
+  kLap = 19,
+  kRecord = 20,
+  kEvent = 21,
+  kActivity = 34,
+};
+enum Slot : std::uint8_t {
+  kTimestamp,
+  kType,
+  kStartTime,
+  kSportNumber,
+  kSubSport,
+  kElapsed,
+  kTimer,
+  kDistance,
+  kLat,
+  kLon,
+  kSpeed,
+  kEnhancedSpeed,
+  kEventNumber,
+  kEventType,
+  kLocalTimestamp,
+  kSlots
+};
+constexpr std::uint8_t kTimestampField = 253;  // in every message that has one
+
+struct FieldUse {
+  Global global;
+  std::uint8_t field;
+  Slot slot;
+};
+// clang-format off
+constexpr FieldUse kFieldUses[] = {
+    {kFileId, 0, kType},
+    {kSport, 0, kSportNumber}, {kSport, 1, kSubSport},
+    {kSession, 2, kStartTime}, {kSession, 5, kSportNumber}, {kSession, 6, kSubSport},
+    {kSession, 7, kElapsed}, {kSession, 8, kTimer}, {kSession, 9, kDistance},
+    {kLap, 2, kStartTime}, {kLap, 25, kSportNumber}, {kLap, 39, kSubSport},
+    {kLap, 7, kElapsed}, {kLap, 8, kTimer}, {kLap, 9, kDistance},
+    {kRecord, 0, kLat}, {kRecord, 1, kLon}, {kRecord, 5, kDistance},
+    {kRecord, 6, kSpeed}, {kRecord, 73, kEnhancedSpeed},
+    {kEvent, 0, kEventNumber}, {kEvent, 1, kEventType},
+    {kActivity, 0, kTimer}, {kActivity, 5, kLocalTimestamp},
+};
+// clang-format on
+
+std::optional<Slot> slot_of(std::uint16_t global, std::uint8_t field) {
+  if (field == kTimestampField) return kTimestamp;
+  for (const FieldUse& use : kFieldUses) {
+    if (use.global == global && use.field == field) return use.slot;
+  }
+  return std::nullopt;
+}
+
+constexpr std::uint32_t kFileTypeActivity = 4;
+constexpr std::uint32_t kEventTimer = 0;
+bool timer_stops(std::uint32_t event_type) {
+  return event_type == 1 || event_type == 4 || event_type == 8 || event_type == 9;
+}
+
+// A field of a definition that this decoder reads.
+struct Extract {
+  std::uint32_t offset;  // in the data message's content
+  std::uint8_t base;     // index into kBaseTypes
+  Slot slot;
+};
+
+struct Definition {
+  bool defined = false;
+  bool big_endian = false;
+  std::uint16_t global = 0;
+  std::uint32_t size = 0;  // the bytes of a data message's content
+  std::vector<Extract> extracts;
+};
+
+// The values of one data message, by slot.
+struct Values {
+  std::array<double, kSlots> value{};
+  std::uint32_t present = 0;
+  bool has(Slot s) const { return present >> s & 1; }
+  double operator[](Slot s) const { return value[s]; }
+  void set(Slot s, double v) {
+    value[s] = v;
+    present |= 1u << s;
+  }
+};
+
+std::uint64_t raw_value(const std::uint8_t* p, std::size_t size, bool big_endian) {
+  std::uint64_t v = 0;
+  if (big_endian) {
+    for (std::size_t i = 0; i < size; ++i) v = v << 8 | p[i];
+  } else {
+    for (std::size_t i = size; i-- > 0;) v = v << 8 | p[i];
+  }
+  return v;
+}
+
+// The number a field holds; nothing when it is the type's invalid value.
+std::optional<double> field_value(const std::uint8_t* p, const BaseType& type, bool big_endian) {
+  const std::uint64_t raw = raw_value(p, type.size, big_endian);
+  if (raw == type.invalid) return std::nullopt;
+  switch (type.kind) {
+    case Kind::kUnsigned:
+      return static_cast<double>(raw);
+    case Kind::kSigned: {
+      const int unused = 64 - 8 * type.size;
+      return static_cast<double>(static_cast<std::int64_t>(raw << unused) >> unused);
+    }
+    case Kind::kFloat: {
+      const double v = type.size == 4 ? std::bit_cast<float>(static_cast<std::uint32_t>(raw))
+                                      : std::bit_cast<double>(raw);
+      if (std::isnan(v)) return std::nullopt;
+      return v;
+    }
+    case Kind::kOther:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::string at_byte(std::uint64_t offset) {
+  return " (byte " + std::to_string(offset) + ")";
+}
+
+// What is wrong with bytes that should begin a FIT file at `offset`: the
+// first, or one chained after `files` others.
+std::string not_a_fit_file(int files, std::uint64_t offset) {
+  if (files == 0) return "not a FIT file: it does not begin with a FIT file header";
+  return "damaged: what follows its data is not a FIT file" + at_byte(offset);
+}
+
+std::string file_type_name(std::uint32_t type) {
+  switch (type) {
+    case 1:
+      return "the device's description (FIT file type 1)";
+    case 2:
+      return "settings (FIT file type 2)";
+    case 5:
+      return "a workout (FIT file type 5)";
+    case 6:
+      return "a course (FIT file type 6)";
+    case 15:
+    case 32:
+      return "the device's daily monitoring (FIT file type " + std::to_string(type) + ")";
+  }
+  return "FIT file type " + std::to_string(type);
+}
+
+}  // namespace
+
+// The decoder's states, drawn:
+//
+//   kHeader --header--> kMessages --data size bytes--> kCheckSum --2 bytes--> kHeader
+//      |  (data size 0 goes straight to kCheckSum)
+//      +--a zero byte after a file--> kPadding (to the end)
+//
+// step() moves between them, one header, message or check sum at a time;
+// finish() accepts the end only in kHeader (after a file) or kPadding.
+struct FitReader::State {
+  enum class Phase { kHeader, kMessages, kCheckSum, kPadding };
+  Phase phase = Phase::kHeader;
+  std::string pending;         // an unfinished header or message, kept between pieces
+  std::uint64_t fed = 0;       // bytes fed so far
+  std::uint64_t offset = 0;    // bytes taken by step() so far
+  std::uint64_t file_end = 0;  // where the current file's check sum ends
+  int files = 0;               // FIT files read to their check sum
+  std::uint32_t data_left = 0;
+  std::uint16_t crc = 0;
+  std::array<Definition, kLocalTypes> definitions;
+  std::optional<std::uint32_t> last_time;   // the last full or compressed timestamp
+  bool activity_part = true;                // the current file's messages are used
+  std::optional<std::uint32_t> other_type;  // the type of a file that is not an activity
+  bool any_activity = false;
+  FitMessages messages;
+  std::string error;
+
+  std::size_t run(const std::uint8_t* p, std::size_t n);
+  std::size_t step(const std::uint8_t* p, std::size_t n);
+  std::size_t header(const std::uint8_t* p, std::size_t n);
+  std::size_t message(const std::uint8_t* p, std::size_t n);
+  std::size_t check_sum(const std::uint8_t* p, std::size_t n);
+  std::size_t padding(const std::uint8_t* p, std::size_t n);
+  void define(const std::uint8_t* p, int local, bool developer);
+  void data(const Definition& def, const std::uint8_t* content, std::optional<std::uint32_t> time);
+  void use(std::uint16_t global, const Values& v);
+  std::string finish_error() const;
+};
+
+std::size_t FitReader::State::run(const std::uint8_t* p, std::size_t n) {
+  std::size_t used = 0;
+  while (used < n && error.empty()) {
+    const std::size_t took = step(p + used, n - used);
+    if (took == 0) break;
+    used += took;
+    offset += took;
+  }
+  return used;
+}
+
+std::size_t FitReader::State::step(const std::uint8_t* p, std::size_t n) {
+  switch (phase) {
+    case Phase::kHeader:
+      return header(p, n);
+    case Phase::kMessages:
+      return message(p, n);
+    case Phase::kCheckSum:
+      return check_sum(p, n);
+    case Phase::kPadding:
+      return padding(p, n);
+  }
+  return 0;
+}
+
+std::size_t FitReader::State::header(const std::uint8_t* p, std::size_t n) {
+  if (files > 0 && p[0] == 0) {
+    phase = Phase::kPadding;
+    return padding(p, n);
+  }
+  const std::size_t size = p[0];
+  if (size < kHeaderMin) {
+    error = not_a_fit_file(files, offset);
+    return 0;
+  }
+  if (n < size) return 0;
+  if (std::memcmp(p + kSignatureAt, kSignature.data(), kSignature.size()) != 0) {
+    error = not_a_fit_file(files, offset);
+    return 0;
+  }
+  if (size >= kHeaderWithCrc) {
+    const std::uint32_t stored = little_endian(p + kHeaderCrcAt, kCrcSize);
+    if (stored != 0 && stored != crc16(0, p, kHeaderCrcAt)) {
+      error = "damaged: its header's check sum does not match" + at_byte(offset);
+      return 0;
+    }
+  }
+  data_left = little_endian(p + kDataSizeAt, 4);
+  file_end = offset + size + data_left + kCrcSize;
+  crc = crc16(0, p, size);
+  for (Definition& d : definitions) d.defined = false;
+  last_time.reset();
+  activity_part = true;
+  phase = data_left == 0 ? Phase::kCheckSum : Phase::kMessages;
+  return size;
+}
+
+std::size_t FitReader::State::message(const std::uint8_t* p, std::size_t n) {
+  const std::size_t avail = std::min<std::size_t>(n, data_left);
+  // Whether the first `k` bytes of the message are here; a message longer
+  // than the data left is damage, not a piece still to come.
+  const auto here = [&](std::size_t k) {
+    if (k > data_left) {
+      error = "damaged: a message runs past the end of the data its header gives" + at_byte(offset);
+    }
+    return k <= avail;
+  };
+  const std::uint8_t h = p[0];
+  const bool compressed = h & kCompressedTime;
+  const bool definition = !compressed && (h & kDefinition);
+  const int local = compressed ? h >> kCompressedTypeShift & kCompressedType : h & kLocalType;
+  std::size_t size = 1 + kDefinitionFixed;
+  if (definition) {
+    if (!here(size)) return 0;
+    size += kFieldDefinition * p[size - 1];
+    if (h & kDeveloperData) {
+      if (!here(size + 1)) return 0;
+      size += 1 + kFieldDefinition * p[size];
+    }
+  } else if (!definitions[local].defined) {
+    error = "damaged: a data message of local type " + std::to_string(local) +
+            " comes before any definition of it" + at_byte(offset);
+    return 0;
+  } else {
+    size = 1 + definitions[local].size;
+  }
+  if (!here(size)) return 0;
+
+  if (definition) {
+    define(p + 1, local, h & kDeveloperData);
+  } else {
+    std::optional<std::uint32_t> time;
+    if (compressed && last_time) {
+      const std::uint32_t bits = h & kTimeOffsetMask;
+      time = *last_time + ((bits - *last_time) & kTimeOffsetMask);
+      last_time = time;
+    }
+    data(definitions[local], p + 1, time);
+  }
+  if (!error.empty()) return 0;
+  crc = crc16(crc, p, size);
+  data_left -= static_cast<std::uint32_t>(size);
+  if (data_left == 0) phase = Phase::kCheckSum;
+  return size;
+}
+
+std::size_t FitReader::State::check_sum(const std::uint8_t* p, std::size_t n) {
+  if (n < kCrcSize) return 0;
+  if (little_endian(p, kCrcSize) != crc) {
+    error = "damaged: its check sum does not match";
+    return 0;
+  }
+  ++files;
+  phase = Phase::kHeader;
+  return kCrcSize;
+}
+
+std::size_t FitReader::State::padding(const std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] != 0) {
+      error = not_a_fit_file(files, offset + i);
+      return 0;
+    }
+  }
+  return n;
+}
+
+void FitReader::State::define(const std::uint8_t* p, int local, bool developer) {
+  const std::uint8_t architecture = p[1];
+  if (architecture > kBigEndian) {
+    error = "damaged: a definition of architecture " + std::to_string(architecture) +
+            ", neither little- nor big-endian" + at_byte(offset);
+    return;
+  }
+  Definition& def = definitions[local];
+  def.defined = true;
+  def.big_endian = architecture == kBigEndian;
+  def.global = static_cast<std::uint16_t>(def.big_endian ? p[2] << 8 | p[3] : p[3] << 8 | p[2]);
+  def.size = 0;
+  def.extracts.clear();
+  const std::uint8_t fields = p[4];
+  const std::uint8_t* field = p + kDefinitionFixed;
+  for (int i = 0; i < fields; ++i, field += kFieldDefinition) {
+    const std::uint8_t number = field[0], size = field[1];
+    const std::uint8_t base = field[2] & kBaseTypeNumber;
+    const std::optional<Slot> slot = slot_of(def.global, number);
+    if (slot && base < kBaseTypeCount && kBaseTypes[base].kind != Kind::kOther && size > 0 &&
+        size % kBaseTypes[base].size == 0) {
+      def.extracts.push_back({def.size, base, *slot});
+    }
+    def.size += size;
+  }
+  if (developer) {
+    const std::uint8_t count = field[0];
+    for (int i = 0; i < count; ++i) def.size += field[1 + i * kFieldDefinition + 1];
+  }
+}
+
+void FitReader::State::data(const Definition& def, const std::uint8_t* content,
+                            std::optional<std::uint32_t> time) {
+  Values v;
+  for (const Extract& x : def.extracts) {
+    const std::optional<double> value =
+        field_value(content + x.offset, kBaseTypes[x.base], def.big_endian);
+    if (value) v.set(x.slot, *value);
+  }
+  if (v.has(kTimestamp)) {
+    last_time = static_cast<std::uint32_t>(v[kTimestamp]);
+  } else if (time) {
+    v.set(kTimestamp, *time);
+  }
+  use(def.global, v);
+}
+
+void FitReader::State::use(std::uint16_t global, const Values& v) {
+  const auto opt = [&v](Slot s) { return v.has(s) ? std::optional<double>(v[s]) : std::nullopt; };
+  const auto time = [&v](Slot s) {
+    return v.has(s) ? fit_time_ms(static_cast<std::uint32_t>(v[s])) : std::nullopt;
+  };
+  const auto scaled = [&v](Slot s, double scale) {
+    return v.has(s) ? std::optional<double>(v[s] / scale) : std::nullopt;
+  };
+  if (global == kFileId) {
+    activity_part = !v.has(kType) || v[kType] == kFileTypeActivity;
+    if (activity_part) {
+      any_activity = true;
+    } else {
+      other_type = static_cast<std::uint32_t>(v[kType]);
+    }
+    return;
+  }
+  if (!activity_part) return;
+  any_activity = true;
+  switch (global) {
+    case kSession:
+    case kLap: {
+      FitSpan span;
+      span.start_ms = time(kStartTime);
+      span.end_ms = time(kTimestamp);
+      if (v.has(kSportNumber)) span.sport = static_cast<int>(v[kSportNumber]);
+      if (v.has(kSubSport)) span.sub_sport = static_cast<int>(v[kSubSport]);
+      span.elapsed_seconds = scaled(kElapsed, 1000);
+      span.timer_seconds = scaled(kTimer, 1000);
+      span.meters = scaled(kDistance, 100);
+      messages.add_span(global == kSession, span);
+      break;
+    }
+    case kSport:
+      messages.set_sport(static_cast<int>(opt(kSportNumber).value_or(kFitSportGeneric)),
+                         static_cast<int>(opt(kSubSport).value_or(0)));
+      break;
+    case kRecord: {
+      const std::optional<std::int64_t> ms = time(kTimestamp);
+      if (!ms) break;
+      FitPoint point;
+      point.ms = *ms;
+      if (v.has(kLat) && v.has(kLon)) {
+        point.lat = v[kLat] * kDegreesPerSemicircle;
+        point.lon = v[kLon] * kDegreesPerSemicircle;
+      }
+      point.meters = scaled(kDistance, 100);
+      point.speed = v.has(kEnhancedSpeed) ? scaled(kEnhancedSpeed, 1000) : scaled(kSpeed, 1000);
+      messages.add_point(point);
+      break;
+    }
+    case kEvent:
+      if (v.has(kEventNumber) && v[kEventNumber] == kEventTimer && v.has(kEventType) &&
+          timer_stops(static_cast<std::uint32_t>(v[kEventType]))) {
+        messages.timer_stopped();
+      }
+      break;
+    case kActivity:
+      if (v.has(kTimer)) messages.set_activity_timer(v[kTimer] / 1000);
+      if (v.has(kLocalTimestamp) && v.has(kTimestamp)) {
+        messages.set_utc_offset(static_cast<std::int64_t>(v[kLocalTimestamp]) -
+                                static_cast<std::int64_t>(v[kTimestamp]));
+      }
+      break;
+  }
+}
+
+std::string FitReader::State::finish_error() const {
+  if (!error.empty()) return error;
+  if (fed == 0) return "the file is empty";
+  if (phase == Phase::kPadding) return {};
+  if (phase == Phase::kHeader && pending.empty()) return {};
+  if (phase == Phase::kHeader) {
+    // Too short to tell: what there is must agree with a FIT header.
+    const std::string_view head = pending;
+    const std::string_view signature = head.size() > kSignatureAt ? head.substr(kSignatureAt) : "";
+    const std::uint8_t size = static_cast<std::uint8_t>(head[0]);
+    if ((size == kHeaderMin || size == kHeaderWithCrc) &&
+        kSignature.starts_with(signature.substr(0, kSignature.size()))) {
+      return "truncated: the file ends inside a FIT file header" + at_byte(offset);
+    }
+    return not_a_fit_file(files, offset);
+  }
+  const std::uint64_t missing = file_end - fed;
+  return "truncated: the file ends " + std::to_string(missing) +
+         (missing == 1 ? " byte" : " bytes") + " before the end its header gives";
+}
+
+bool fit_is_cycling(int sport, int sub_sport) {
+  constexpr int kEBiking = 21, kFitnessEquipment = 4, kSpin = 5, kIndoorCycling = 6;
+  if (sport == kFitSportCycling || sport == kEBiking) return true;
+  return sport == kFitnessEquipment && (sub_sport == kSpin || sub_sport == kIndoorCycling);
+}
+
+FitReader::FitReader() : state_(std::make_unique<State>()) {}
+FitReader::~FitReader() = default;
+
+bool FitReader::feed(std::string_view bytes) {
+  State& s = *state_;
+  if (!s.error.empty()) return false;
+  s.fed += bytes.size();
+  if (s.pending.empty()) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t used = s.run(p, bytes.size());
+    if (s.error.empty()) s.pending.assign(bytes.substr(used));
+  } else {
+    s.pending.append(bytes);
+    const std::size_t used =
+        s.run(reinterpret_cast<const std::uint8_t*>(s.pending.data()), s.pending.size());
+    s.pending.erase(0, used);
+  }
+  return s.error.empty();
+}
+
+FitReading FitReader::finish() {
+  State& s = *state_;
+  FitReading reading;
+  reading.error = s.finish_error();
+  if (reading.error.empty() && !s.any_activity && s.other_type) {
+    reading.error = "not an activity: " + file_type_name(*s.other_type);
+  }
+  if (!reading.error.empty()) return reading;
+  return s.messages.sessions();
+}
+
+FitReading read_fit_bytes(std::string_view bytes) {
+  FitReader reader;
+  reader.feed(bytes);
+  return reader.finish();
+}
+
+}  // namespace cz::companion
