@@ -22,19 +22,33 @@ constexpr std::size_t kSignatureAt = 8;
 constexpr std::string_view kSignature = ".FIT";
 constexpr std::size_t kCrcSize = 2;
 
-constexpr std::array<std::uint16_t, 256> crc_table() {
-  std::array<std::uint16_t, 256> table{};
+// The CRC eight bytes at a time ("slicing by 8"): table k gives the CRC of a
+// byte followed by k zero bytes, so that eight lookups that do not wait on
+// each other stand for eight steps of the byte-wise loop.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+constexpr CrcTables crc_tables() {
+  CrcTables t{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     std::uint16_t crc = static_cast<std::uint16_t>(byte);
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    table[byte] = crc;
+    t[0][byte] = crc;
   }
-  return table;
+  for (std::size_t k = 1; k < t.size(); ++k) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      t[k][byte] = static_cast<std::uint16_t>(t[k - 1][byte] >> 8 ^ t[0][t[k - 1][byte] & 0xFF]);
+    }
+  }
+  return t;
 }
-constexpr std::array<std::uint16_t, 256> kCrcTable = crc_table();
+constexpr CrcTables kCrc = crc_tables();
 
 std::uint16_t crc16(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) crc = (crc >> 8) ^ kCrcTable[(crc ^ p[i]) & 0xFF];
+  for (; n >= 8; n -= 8, p += 8) {
+    crc ^= static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    crc = kCrc[7][crc & 0xFF] ^ kCrc[6][crc >> 8] ^ kCrc[5][p[2]] ^ kCrc[4][p[3]] ^ kCrc[3][p[4]] ^
+          kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) crc = (crc >> 8) ^ kCrc[0][(crc ^ *p) & 0xFF];
   return crc;
 }
 
@@ -282,13 +296,25 @@ struct FitReader::State {
 };
 
 std::size_t FitReader::State::run(const std::uint8_t* p, std::size_t n) {
-  std::size_t used = 0;
+  // The messages' check sum is taken over each run of them at once, which
+  // is many times faster than message by message: the run so far is added
+  // before any other step (the file's check sum compared) and at the end of
+  // the bytes. [messages_from, used) is the run not yet added.
+  std::size_t used = 0, messages_from = 0;
+  const auto add_messages = [&] {
+    crc = crc16(crc, p + messages_from, used - messages_from);
+    messages_from = used;
+  };
   while (used < n && error.empty()) {
+    const bool in_messages = phase == Phase::kMessages;
+    if (!in_messages) add_messages();
     const std::size_t took = step(p + used, n - used);
     if (took == 0) break;
     used += took;
     offset += took;
+    if (!in_messages) messages_from = used;
   }
+  add_messages();
   return used;
 }
 
@@ -381,7 +407,6 @@ std::size_t FitReader::State::message(const std::uint8_t* p, std::size_t n) {
     data(definitions[local], p + 1, time);
   }
   if (!error.empty()) return 0;
-  crc = crc16(crc, p, size);
   data_left -= static_cast<std::uint32_t>(size);
   if (data_left == 0) phase = Phase::kCheckSum;
   return size;

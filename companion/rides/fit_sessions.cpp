@@ -144,12 +144,30 @@ void FitMessages::give_points(FitReading* out) {
     ends.push_back(ends_[i]);
     sorted.push_back(std::move(sessions[i]));
   }
-  for (FitPoint& point : points_) {
-    const auto after = std::upper_bound(starts.begin(), starts.end(), point.ms);
+  // Each point's session first, so that each session's points are put in
+  // place once; the whole when one session takes every point, as in most
+  // files.
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::vector<std::size_t> owner(points_.size(), kNone);
+  std::vector<std::size_t> counts(sorted.size(), 0);
+  for (std::size_t p = 0; p < points_.size(); ++p) {
+    const std::int64_t ms = points_[p].ms;
+    const auto after = std::upper_bound(starts.begin(), starts.end(), ms);
     if (after == starts.begin()) continue;
     const std::size_t i = static_cast<std::size_t>(after - starts.begin()) - 1;
-    if (ends[i] && point.ms > *ends[i]) continue;
-    sorted[i].points.push_back(std::move(point));
+    if (ends[i] && ms > *ends[i]) continue;
+    owner[p] = i;
+    ++counts[i];
+  }
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (counts[i] == points_.size()) {
+      sorted[i].points = std::move(points_);
+      break;
+    }
+    sorted[i].points.reserve(counts[i]);
+  }
+  for (std::size_t p = 0; p < points_.size(); ++p) {
+    if (owner[p] != kNone) sorted[owner[p]].points.push_back(std::move(points_[p]));
   }
   points_.clear();
   sessions = std::move(sorted);
