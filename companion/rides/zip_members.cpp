@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <utility>
 #include <vector>
@@ -11,6 +12,26 @@ namespace cz::companion {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
+
+// libarchive gives a member's name in the character set of the locale, and
+// none at all for a name it cannot convert (the UTF-8 names of most zips in
+// the "C" locale): while it reads, the thread's locale is a UTF-8 one,
+// whatever the program's, so that every name comes out as UTF-8.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    if (utf8 != locale_t{}) previous_ = uselocale(utf8);
+  }
+  ~Utf8Names() {
+    if (previous_ != locale_t{}) uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t previous_{};
+};
 
 std::string said(archive* a) {
   const char* text = archive_error_string(a);
@@ -51,6 +72,7 @@ ByteStream& ZipMembers::content() {
 }
 
 bool ZipMembers::open(std::string* error) {
+  const Utf8Names names;
   if (a_) archive_read_free(a_);
   a_ = archive_read_new();
   if (a_ == nullptr) {
@@ -66,6 +88,7 @@ bool ZipMembers::open(std::string* error) {
 }
 
 bool ZipMembers::next(std::string* path, std::optional<std::uint64_t>* size, std::string* error) {
+  const Utf8Names names;
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = archive_read_next_header(a_, &entry);
@@ -75,9 +98,10 @@ bool ZipMembers::next(std::string* path, std::optional<std::uint64_t>* size, std
                said(a_);
       return false;
     }
+    ++entries_;
     const char* name = archive_entry_pathname_utf8(entry);
     if (name == nullptr) name = archive_entry_pathname(entry);
-    const std::string member = name ? name : "";
+    const std::string member = name ? name : "(member " + std::to_string(entries_) + ")";
     const auto type = archive_entry_filetype(entry);
     if (type != AE_IFREG && !(type == 0 && !member.empty() && member.back() != '/')) continue;
     last_ = member;

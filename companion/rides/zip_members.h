@@ -26,8 +26,9 @@ class ZipMembers {
 
   // Opens the zip: false, with *error, when libarchive cannot read it.
   bool open(std::string* error);
-  // Moves to the next member that is a file, giving its path (UTF-8 as the
-  // zip names it) and the size its entry gives, when it gives one. False at
+  // Moves to the next member that is a file, giving its path (in UTF-8;
+  // "(member 3)" when libarchive can read no name of it) and the size its
+  // entry gives, when it gives one. False at
   // the end, and when the rest of the zip cannot be read: *error then says
   // why.
   bool next(std::string* path, std::optional<std::uint64_t>* size, std::string* error);
@@ -39,7 +40,8 @@ class ZipMembers {
   std::string path_;
   archive* a_ = nullptr;
   std::unique_ptr<Content> content_;
-  std::string last_;  // the last member's path, for messages
+  std::size_t entries_ = 0;  // entries passed, of any kind
+  std::string last_;         // the last member's path, for messages
 };
 
 }  // namespace cz::companion

@@ -57,11 +57,13 @@ struct Member {
 void write_zip(const std::string& path, const std::vector<Member>& members, bool store = false) {
   archive* a = archive_write_new();
   archive_write_set_format_zip(a);
+  archive_write_set_options(a,
+                            "hdrcharset=UTF-8");  // names flagged as UTF-8, as most zips have them
   if (store) archive_write_set_options(a, "zip:compression=store");
   ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
   for (const Member& m : members) {
     archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, m.name.c_str());
+    archive_entry_set_pathname_utf8(e, m.name.c_str());
     archive_entry_set_filetype(e, m.folder ? AE_IFDIR : AE_IFREG);
     archive_entry_set_perm(e, 0644);
     archive_entry_set_size(e, static_cast<la_int64_t>(m.bytes.size()));
@@ -397,19 +399,22 @@ TEST(ActivitySources, AFolderGivesItsFilesInOrderWithoutWhatIsPlainlyNoActivity)
   }
 }
 
-TEST(ActivitySources, APathThatCannotBeReadAndANameThatWouldSteerTheTerminal) {
+TEST(ActivitySources, APathThatCannotBeReadAndTheNamesOfMembers) {
   TempDir dir;
   ActivityFiles missing(dir.file("nowhere.zip"));
   EXPECT_EQ(missing.error(), "cannot be opened: No such file or directory");
   EXPECT_EQ(missing.total(), 0u);
   EXPECT_FALSE(missing.next());
 
+  // The tests run in the "C" locale, where libarchive would give no name.
   const std::string path = dir.file("export.zip");
-  write_zip(path, {{"activities/\x1b]0;owned\x07.gpx", "<gpx/>"}});
+  write_zip(path, {{"activities/\x1b]0;owned\x07.gpx", "<gpx/>"},
+                   {"activities/K\xC3\xB6ln \xE2\x80\x93 Bonn.gpx", "<gpx/>"}});
   ActivityFiles files(path);
   const std::vector<Got> got = read_every(files);
-  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].name, path + ":activities/?]0;owned?.gpx");
+  EXPECT_EQ(got[1].name, path + ":activities/K\xC3\xB6ln \xE2\x80\x93 Bonn.gpx");
 }
 
 }  // namespace
