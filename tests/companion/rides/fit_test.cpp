@@ -437,6 +437,23 @@ std::string changed(std::string file, std::size_t at, char to, bool crc) {
   return file;
 }
 
+// Every byte of a file changed in turn, with its check sum made to match
+// again so that the decoder reads what it holds: the reading ends, without
+// reading outside the bytes (the sanitizer build watches), either with the
+// file read or with what is wrong. Without a new check sum, the check sum
+// finds every one of the changes.
+TEST(FitFrame, EveryByteChangedIsReadSafely) {
+  const std::string good = triathlon();
+  for (std::size_t at = 0; at + 2 < good.size(); ++at) {
+    for (char to : {'\x00', '\xFF', static_cast<char>(good[at] ^ 0x40)}) {
+      if (to == good[at]) continue;
+      const FitReading fixed = read_fit_bytes(changed(good, at, to, true));
+      EXPECT_TRUE(fixed.error.empty() != fixed.sessions.empty()) << at;
+      EXPECT_NE(read_fit_bytes(changed(good, at, to, false)).error, "") << at;
+    }
+  }
+}
+
 TEST(FitFrame, WhatMakesAFileWrong) {
   const std::string good = one_ride(false, true);
   const std::size_t n = good.size();
