@@ -106,6 +106,16 @@ std::string errno_text(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
+// Reads the whole of what `bytes` holds, unpacked, into *out; false with
+// *why when it cannot.
+bool read_all(ByteStream& bytes, std::uint64_t limit, std::string* out, std::string* why) {
+  Unpacked unpacked(bytes, limit);
+  out->clear();
+  for (std::string_view piece; !(piece = unpacked.read()).empty();) out->append(piece);
+  *why = unpacked.error();
+  return why->empty();
+}
+
 }  // namespace
 
 // ---- the state ------------------------------------------------------------------------
@@ -171,16 +181,6 @@ void ActivityFiles::State::open() {
     kind = Kind::kFile;
     total = 1;
   }
-}
-
-// Reads the whole of what `bytes` holds, unpacked, into *out; false with
-// *why when it cannot.
-bool read_all(ByteStream& bytes, std::uint64_t limit, std::string* out, std::string* why) {
-  Unpacked unpacked(bytes, limit);
-  out->clear();
-  for (std::string_view piece; !(piece = unpacked.read()).empty();) out->append(piece);
-  *why = unpacked.error();
-  return why->empty();
 }
 
 void ActivityFiles::State::count_zip() {
