@@ -16,12 +16,10 @@
 // reads FIT files today. Each figure is the best of its rounds, the two
 // sides alternating. The export is made anew in ./rides-files-data on every
 // run. Exit status 1 when a target is missed, 2 when something else failed.
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <zlib.h>
+#include <zlib.h>  // crc32(), the yardstick
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +32,7 @@
 #include "bench/kit/measure.h"
 #include "companion/rides/fit.h"
 #include "companion/rides/sources.h"
+#include "tests/companion/rides/export_kit.h"
 #include "tests/companion/rides/fit_kit.h"
 
 extern char** environ;
@@ -102,53 +101,23 @@ std::string ride(int n) {
   return w.file();
 }
 
-std::string gzip(const std::string& bytes) {
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) die("gzip");
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-void add_member(archive* a, const std::string& name, const std::string& bytes) {
-  archive_entry* e = archive_entry_new();
-  archive_entry_set_pathname(e, name.c_str());
-  archive_entry_set_filetype(e, AE_IFREG);
-  archive_entry_set_perm(e, 0644);
-  archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
-  if (archive_write_header(a, e) != ARCHIVE_OK) die("zip: " + name);
-  archive_write_data(a, bytes.data(), bytes.size());
-  archive_entry_free(e);
-}
-
 // The export: activities.csv and activities/N.fit.gz, stored (a .gz gains
 // nothing from deflating again), as Strava's zip holds them.
 std::string make_export(const std::string& dir) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const std::string path = dir + "/export.zip";
-  archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  archive_write_set_options(a, "zip:compression=store");
-  if (archive_write_open_filename(a, path.c_str()) != ARCHIVE_OK) die("zip " + path);
   std::string index =
       "Activity ID,Activity Date,Activity Name,Activity Type,Activity Gear,Filename\n";
   for (int n = 1; n <= kActivities; ++n) {
     index +=
         format("%d,\"May 3, 2024\",Ride %d,Ride,Bike %d,activities/%d.fit.gz\n", n, n, n % 3, n);
   }
-  add_member(a, "activities.csv", index);
+  std::vector<testkit::ZipMember> members = {{"activities.csv", index}};
   for (int n = 1; n <= kActivities; ++n) {
-    add_member(a, format("activities/%d.fit.gz", n), gzip(ride(n)));
+    members.push_back({format("activities/%d.fit.gz", n), testkit::gzip(ride(n))});
   }
-  archive_write_close(a);
-  archive_write_free(a);
+  const std::string path = dir + "/export.zip";
+  testkit::write_zip(path, members, true);
   return path;
 }
 

@@ -3,23 +3,23 @@
 // files made here with zlib and libarchive's writer.
 #include "companion/rides/sources.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "companion/rides/unpack.h"
+#include "tests/companion/rides/export_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::companion {
 namespace {
 
+using testkit::gzip;
 using testkit::TempDir;
 using testkit::write_file;
+using testkit::write_zip;
 
 // `n` bytes that do not repeat soon, so that they neither compress to
 // nothing nor look like anything but themselves.
@@ -31,48 +31,6 @@ std::string bytes_of(std::size_t n, unsigned seed) {
     c = static_cast<char>('a' + (x >> 16) % 26);
   }
   return out;
-}
-
-std::string gzip(std::string_view bytes) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-struct Member {
-  std::string name;
-  std::string bytes;
-  bool folder = false;
-};
-
-// A zip of `members`, deflated or stored, written with libarchive.
-void write_zip(const std::string& path, const std::vector<Member>& members, bool store = false) {
-  archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  archive_write_set_options(a,
-                            "hdrcharset=UTF-8");  // names flagged as UTF-8, as most zips have them
-  if (store) archive_write_set_options(a, "zip:compression=store");
-  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-  for (const Member& m : members) {
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname_utf8(e, m.name.c_str());
-    archive_entry_set_filetype(e, m.folder ? AE_IFDIR : AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, static_cast<la_int64_t>(m.bytes.size()));
-    ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
-    if (!m.bytes.empty()) archive_write_data(a, m.bytes.data(), m.bytes.size());
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
 }
 
 // Where the data of the member `name` begins in the zip's bytes: after its
