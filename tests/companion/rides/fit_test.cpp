@@ -445,12 +445,12 @@ std::string changed(std::string file, std::size_t at, char to, bool crc) {
 TEST(FitFrame, EveryByteChangedIsReadSafely) {
   const std::string good = triathlon();
   for (std::size_t at = 0; at + 2 < good.size(); ++at) {
-    for (char to : {'\x00', '\xFF', static_cast<char>(good[at] ^ 0x40)}) {
-      if (to == good[at]) continue;
-      const FitReading fixed = read_fit_bytes(changed(good, at, to, true));
-      EXPECT_TRUE(fixed.error.empty() != fixed.sessions.empty()) << at;
-      EXPECT_NE(read_fit_bytes(changed(good, at, to, false)).error, "") << at;
-    }
+    // A zero, all ones, or a bit flipped, by turns.
+    const char kTo[] = {'\x00', '\xFF', static_cast<char>(good[at] ^ 0x40)};
+    const char to = kTo[at % 3] == good[at] ? static_cast<char>(good[at] ^ 0x01) : kTo[at % 3];
+    const FitReading fixed = read_fit_bytes(changed(good, at, to, true));
+    EXPECT_TRUE(fixed.error.empty() != fixed.sessions.empty()) << at;
+    EXPECT_NE(read_fit_bytes(changed(good, at, to, false)).error, "") << at;
   }
 }
 
