@@ -12,8 +12,9 @@
 //                        process / 64 MiB
 //
 // For comparison: zlib's crc32() over the ride's bytes (a byte loop that
-// does nothing else), and gpsbabel turning the ride into GPX, as import-rides
-// reads FIT files today. Each figure is the best of its rounds, the two
+// does nothing else), gpsbabel turning the ride into GPX, as import-rides
+// reads FIT files today, and the count of the export's rides that a progress
+// line starts from. Each figure is the best of its rounds, the two
 // sides alternating. The export is made anew in ./rides-files-data on every
 // run. Exit status 1 when a target is missed, 2 when something else failed.
 #include <fcntl.h>
@@ -177,7 +178,7 @@ std::string us(double s) {
   return format("%.0f us", s * 1e6);
 }
 std::string ms(double s) {
-  return format("%.0f ms", s * 1e3);
+  return format("%.1f ms", s * 1e3);
 }
 
 int run_benchmark() {
@@ -234,6 +235,15 @@ int run_benchmark() {
   lines.figure({"reading an export", format("%d rides: ", kActivities) + ms(ours) +
                                          ", unzip -p | gzip -dc: " + ms(yardstick)},
                ours / yardstick, 2);
+  double counting = 1e9;
+  for (int round = 0; round < kExportRounds; ++round) {
+    const auto t0 = Clock::now();
+    const ActivityFiles files(zip);
+    if (files.total() != kActivities || files.index().size() != kActivities) die("the count");
+    counting = std::min(counting, seconds_since(t0));
+  }
+  lines.aside({"", "counting them, the index read: " + ms(counting)}, counting / ours,
+              "of the reading");
   const long kib = child_peak_rss("--export", zip);
   lines.figure({"its memory", format("peak resident set %.1f MiB (budget 64 MiB)", kib / 1024.0)},
                double(kib) / kMemoryBudgetKib, 1);
