@@ -63,7 +63,8 @@ std::vector<std::optional<std::size_t>> find_columns(const std::vector<std::stri
 ExportIndex read_export_index(std::string_view csv, const std::string& prefix, std::string* error) {
   ExportIndex index;
   error->clear();
-  const std::string where = prefix + std::string(kIndexName) + ": ";
+  std::string where = prefix;
+  where.append(kIndexName).append(": ");
   if (csv.empty()) {
     *error = where + "the file is empty";
     return index;

@@ -200,7 +200,10 @@ void ActivityFiles::State::count_zip() {
     if (folder.empty() || folder != common) one_folder = false;
     if (maybe_activity(member)) ++total;
     const bool at_top = member == kIndexName;
-    if (!at_top && (folder.empty() || member != folder + std::string(kIndexName))) continue;
+    // `folder` begins the member's path: the rest says whether it is the index.
+    const bool one_down =
+        !folder.empty() && std::string_view(member).substr(folder.size()) == kIndexName;
+    if (!at_top && !one_down) continue;
     std::string text, fault;
     if (!read_all(members.content(), limit, &text, &fault)) {
       index_error = member + ": " + fault;

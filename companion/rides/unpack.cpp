@@ -104,8 +104,9 @@ std::string_view Unpacked::read() {
     sniffed_ = true;
     // A first piece of one byte cannot show the two of the signature.
     if (fetch() && input_.size() < kGzipSignature.size()) {
-      head_.assign(input_);
-      while (head_.size() < kGzipSignature.size() && fetch()) head_.append(input_);
+      std::string head(input_);
+      while (head.size() < kGzipSignature.size() && fetch()) head += input_;
+      head_ = std::move(head);
       input_ = head_;
     }
     gzip_ = input_.starts_with(kGzipSignature);
