@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "companion/rides/fit_sessions.h"
+#include "companion/rides/fit_messages.h"
 
 namespace cz::companion {
 namespace {
@@ -103,75 +103,11 @@ constexpr BaseType kBaseTypes[] = {
 };
 constexpr std::uint8_t kBaseTypeCount = sizeof kBaseTypes / sizeof kBaseTypes[0];
 
-// The messages and fields this decoder reads, and the slot each value goes to.
-enum Global : std::uint16_t {
-  kFileId = 0,
-  kSport = 12,
-  kSession = 18,
-  kLap = 19,
-  kRecord = 20,
-  kEvent = 21,
-  kActivity = 34,
-};
-enum Slot : std::uint8_t {
-  kTimestamp,
-  kType,
-  kStartTime,
-  kSportNumber,
-  kSubSport,
-  kElapsed,
-  kTimer,
-  kDistance,
-  kLat,
-  kLon,
-  kSpeed,
-  kEnhancedSpeed,
-  kEventNumber,
-  kEventType,
-  kLocalTimestamp,
-  kSlots
-};
-constexpr std::uint8_t kTimestampField = 253;  // in every message that has one
-
-struct FieldUse {
-  Global global;
-  std::uint8_t field;
-  Slot slot;
-};
-// clang-format off
-constexpr FieldUse kFieldUses[] = {
-    {kFileId, 0, kType},
-    {kSport, 0, kSportNumber}, {kSport, 1, kSubSport},
-    {kSession, 2, kStartTime}, {kSession, 5, kSportNumber}, {kSession, 6, kSubSport},
-    {kSession, 7, kElapsed}, {kSession, 8, kTimer}, {kSession, 9, kDistance},
-    {kLap, 2, kStartTime}, {kLap, 25, kSportNumber}, {kLap, 39, kSubSport},
-    {kLap, 7, kElapsed}, {kLap, 8, kTimer}, {kLap, 9, kDistance},
-    {kRecord, 0, kLat}, {kRecord, 1, kLon}, {kRecord, 5, kDistance},
-    {kRecord, 6, kSpeed}, {kRecord, 73, kEnhancedSpeed},
-    {kEvent, 0, kEventNumber}, {kEvent, 1, kEventType},
-    {kActivity, 0, kTimer}, {kActivity, 5, kLocalTimestamp},
-};
-// clang-format on
-
-std::optional<Slot> slot_of(std::uint16_t global, std::uint8_t field) {
-  if (field == kTimestampField) return kTimestamp;
-  for (const FieldUse& use : kFieldUses) {
-    if (use.global == global && use.field == field) return use.slot;
-  }
-  return std::nullopt;
-}
-
-constexpr std::uint32_t kFileTypeActivity = 4;
-constexpr std::uint32_t kEventTimer = 0;
-bool timer_stops(std::uint32_t event_type) {
-  return event_type == 1 || event_type == 4 || event_type == 8 || event_type == 9;
-}
-
 // A field of a definition that this decoder reads.
 struct Extract {
   std::uint32_t offset;  // in the data message's content
   std::uint8_t base;     // index into kBaseTypes
-  Slot slot;
+  fit::Slot slot;
 };
 
 struct Definition {
@@ -180,18 +116,6 @@ struct Definition {
   std::uint16_t global = 0;
   std::uint32_t size = 0;  // the bytes of a data message's content
   std::vector<Extract> extracts;
-};
-
-// The values of one data message, by slot.
-struct Values {
-  std::array<double, kSlots> value{};
-  std::uint32_t present = 0;
-  bool has(Slot s) const { return present >> s & 1; }
-  double operator[](Slot s) const { return value[s]; }
-  void set(Slot s, double v) {
-    value[s] = v;
-    present |= 1u << s;
-  }
 };
 
 std::uint64_t raw_value(const std::uint8_t* p, std::size_t size, bool big_endian) {
@@ -238,23 +162,6 @@ std::string not_a_fit_file(int files, std::uint64_t offset) {
   return "damaged: what follows its data is not a FIT file" + at_byte(offset);
 }
 
-std::string file_type_name(std::uint32_t type) {
-  switch (type) {
-    case 1:
-      return "the device's description (FIT file type 1)";
-    case 2:
-      return "settings (FIT file type 2)";
-    case 5:
-      return "a workout (FIT file type 5)";
-    case 6:
-      return "a course (FIT file type 6)";
-    case 15:
-    case 32:
-      return "the device's daily monitoring (FIT file type " + std::to_string(type) + ")";
-  }
-  return "FIT file type " + std::to_string(type);
-}
-
 }  // namespace
 
 // The decoder's states, drawn:
@@ -276,11 +183,8 @@ struct FitReader::State {
   std::uint32_t data_left = 0;
   std::uint16_t crc = 0;
   std::array<Definition, kLocalTypes> definitions;
-  std::optional<std::uint32_t> last_time;   // the last full or compressed timestamp
-  bool activity_part = true;                // the current file's messages are used
-  std::optional<std::uint32_t> other_type;  // the type of a file that is not an activity
-  bool any_activity = false;
-  FitMessages messages;
+  std::optional<std::uint32_t> last_time;  // the last full or compressed timestamp
+  fit::Messages messages;
   std::string error;
 
   std::size_t run(const std::uint8_t* p, std::size_t n);
@@ -291,7 +195,6 @@ struct FitReader::State {
   std::size_t padding(const std::uint8_t* p, std::size_t n);
   void define(const std::uint8_t* p, int local, bool developer);
   void data(const Definition& def, const std::uint8_t* content, std::optional<std::uint32_t> time);
-  void use(std::uint16_t global, const Values& v);
   std::string finish_error() const;
 };
 
@@ -359,7 +262,7 @@ std::size_t FitReader::State::header(const std::uint8_t* p, std::size_t n) {
   crc = crc16(0, p, size);
   for (Definition& d : definitions) d.defined = false;
   last_time.reset();
-  activity_part = true;
+  messages.new_file();
   phase = data_left == 0 ? Phase::kCheckSum : Phase::kMessages;
   return size;
 }
@@ -451,7 +354,7 @@ void FitReader::State::define(const std::uint8_t* p, int local, bool developer) 
   for (int i = 0; i < fields; ++i, field += kFieldDefinition) {
     const std::uint8_t number = field[0], size = field[1];
     const std::uint8_t base = field[2] & kBaseTypeNumber;
-    const std::optional<Slot> slot = slot_of(def.global, number);
+    const std::optional<fit::Slot> slot = fit::slot_of(def.global, number);
     if (slot && base < kBaseTypeCount && kBaseTypes[base].kind != Kind::kOther && size > 0 &&
         size % kBaseTypes[base].size == 0) {
       def.extracts.push_back({def.size, base, *slot});
@@ -466,85 +369,18 @@ void FitReader::State::define(const std::uint8_t* p, int local, bool developer) 
 
 void FitReader::State::data(const Definition& def, const std::uint8_t* content,
                             std::optional<std::uint32_t> time) {
-  Values v;
+  fit::Values v;
   for (const Extract& x : def.extracts) {
     const std::optional<double> value =
         field_value(content + x.offset, kBaseTypes[x.base], def.big_endian);
     if (value) v.set(x.slot, *value);
   }
-  if (v.has(kTimestamp)) {
-    last_time = static_cast<std::uint32_t>(v[kTimestamp]);
+  if (v.has(fit::kTimestamp)) {
+    last_time = static_cast<std::uint32_t>(v[fit::kTimestamp]);
   } else if (time) {
-    v.set(kTimestamp, *time);
+    v.set(fit::kTimestamp, *time);
   }
-  use(def.global, v);
-}
-
-void FitReader::State::use(std::uint16_t global, const Values& v) {
-  const auto opt = [&v](Slot s) { return v.has(s) ? std::optional<double>(v[s]) : std::nullopt; };
-  const auto time = [&v](Slot s) {
-    return v.has(s) ? fit_time_ms(static_cast<std::uint32_t>(v[s])) : std::nullopt;
-  };
-  const auto scaled = [&v](Slot s, double scale) {
-    return v.has(s) ? std::optional<double>(v[s] / scale) : std::nullopt;
-  };
-  if (global == kFileId) {
-    activity_part = !v.has(kType) || v[kType] == kFileTypeActivity;
-    if (activity_part) {
-      any_activity = true;
-    } else {
-      other_type = static_cast<std::uint32_t>(v[kType]);
-    }
-    return;
-  }
-  if (!activity_part) return;
-  any_activity = true;
-  switch (global) {
-    case kSession:
-    case kLap: {
-      FitSpan span;
-      span.start_ms = time(kStartTime);
-      span.end_ms = time(kTimestamp);
-      if (v.has(kSportNumber)) span.sport = static_cast<int>(v[kSportNumber]);
-      if (v.has(kSubSport)) span.sub_sport = static_cast<int>(v[kSubSport]);
-      span.elapsed_seconds = scaled(kElapsed, 1000);
-      span.timer_seconds = scaled(kTimer, 1000);
-      span.meters = scaled(kDistance, 100);
-      messages.add_span(global == kSession, span);
-      break;
-    }
-    case kSport:
-      messages.set_sport(static_cast<int>(opt(kSportNumber).value_or(kFitSportGeneric)),
-                         static_cast<int>(opt(kSubSport).value_or(0)));
-      break;
-    case kRecord: {
-      const std::optional<std::int64_t> ms = time(kTimestamp);
-      if (!ms) break;
-      FitPoint point;
-      point.ms = *ms;
-      if (v.has(kLat) && v.has(kLon)) {
-        point.lat = v[kLat] * kDegreesPerSemicircle;
-        point.lon = v[kLon] * kDegreesPerSemicircle;
-      }
-      point.meters = scaled(kDistance, 100);
-      point.speed = v.has(kEnhancedSpeed) ? scaled(kEnhancedSpeed, 1000) : scaled(kSpeed, 1000);
-      messages.add_point(point);
-      break;
-    }
-    case kEvent:
-      if (v.has(kEventNumber) && v[kEventNumber] == kEventTimer && v.has(kEventType) &&
-          timer_stops(static_cast<std::uint32_t>(v[kEventType]))) {
-        messages.timer_stopped();
-      }
-      break;
-    case kActivity:
-      if (v.has(kTimer)) messages.set_activity_timer(v[kTimer] / 1000);
-      if (v.has(kLocalTimestamp) && v.has(kTimestamp)) {
-        messages.set_utc_offset(static_cast<std::int64_t>(v[kLocalTimestamp]) -
-                                static_cast<std::int64_t>(v[kTimestamp]));
-      }
-      break;
-  }
+  messages.use(def.global, v);
 }
 
 std::string FitReader::State::finish_error() const {
@@ -598,9 +434,6 @@ FitReading FitReader::finish() {
   State& s = *state_;
   FitReading reading;
   reading.error = s.finish_error();
-  if (reading.error.empty() && !s.any_activity && s.other_type) {
-    reading.error = "not an activity: " + file_type_name(*s.other_type);
-  }
   if (!reading.error.empty()) return reading;
   return s.messages.sessions();
 }
