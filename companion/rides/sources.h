@@ -127,9 +127,8 @@ class ActivityFiles {
   // of it is not to be trusted.
   const std::string& file_error() const;
 
-  struct State;
-
  private:
+  struct State;
   std::unique_ptr<State> state_;
 };
 
