@@ -13,6 +13,8 @@ packages=(
   libexpat1-dev                   # import-rides: GPX and TCX; the summary's test reads its SVG chart
   gpsbabel                        # import-rides: FIT, and its tests
   libcsv-dev                      # reading CSV for cadenzo import
+  zlib1g-dev libarchive-dev       # import-rides: gzipped files and zip exports
+  unzip                           # the export benchmark's yardstick (unzip -p)
   libgtest-dev libgmock-dev       # unit tests
   tmux                            # end-to-end tests in a real terminal
   xvfb xterm xdotool              # end-to-end tests in a real xterm: X server, terminal, keys

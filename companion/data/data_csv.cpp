@@ -1,10 +1,10 @@
-#include "companion/data/data_csv.h"
-
 #include <csv.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
+
+#include "companion/data/data.h"
 
 namespace cz::companion {
 

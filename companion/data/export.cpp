@@ -14,7 +14,6 @@
 #include <string>
 
 #include "companion/data/data.h"
-#include "companion/data/data_csv.h"
 #include "companion/data/data_files.h"
 #include "companion/data/data_text.h"
 #include "entry/messages.h"

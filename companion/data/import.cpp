@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "companion/data/data.h"
-#include "companion/data/data_csv.h"
 #include "companion/data/data_files.h"
 #include "companion/data/data_text.h"
 #include "entry/messages.h"

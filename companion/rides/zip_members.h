@@ -1,0 +1,47 @@
+// The members of a zip, read with libarchive one after the other. For
+// companion/rides/sources.cpp alone.
+//
+// libarchive reads a zip by its central directory, which says where each
+// member begins: a member whose data is damaged does not end the reading,
+// but a damaged local header (or a zip cut short) ends it there.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "companion/rides/unpack.h"
+
+struct archive;
+
+namespace cz::companion {
+
+class ZipMembers {
+ public:
+  explicit ZipMembers(std::string path);
+  ~ZipMembers();
+  ZipMembers(const ZipMembers&) = delete;
+  ZipMembers& operator=(const ZipMembers&) = delete;
+
+  // Opens the zip: false, with *error, when libarchive cannot read it.
+  bool open(std::string* error);
+  // Moves to the next member that is a file, giving its path (in UTF-8;
+  // "(member 3)" when libarchive can read no name of it) and the size its
+  // entry gives, when it gives one. False at
+  // the end, and when the rest of the zip cannot be read: *error then says
+  // why.
+  bool next(std::string* path, std::optional<std::uint64_t>* size, std::string* error);
+  // The current member's bytes (unpacked from the zip's own compression).
+  ByteStream& content();
+
+ private:
+  class Content;
+  std::string path_;
+  archive* a_ = nullptr;
+  std::unique_ptr<Content> content_;
+  std::size_t entries_ = 0;  // entries passed, of any kind
+  std::string last_;         // the last member's path, for messages
+};
+
+}  // namespace cz::companion
