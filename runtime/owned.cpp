@@ -12,6 +12,8 @@ int close_handle(int fd) {
   return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-int close_handle(std::FILE* f) { return std::fclose(f) == 0 ? 0 : errno; }
+int close_handle(std::FILE* f) {
+  return std::fclose(f) == 0 ? 0 : errno;
+}
 
 }  // namespace cz

@@ -18,9 +18,7 @@ class [[nodiscard]] Status {
   Status() = default;  // success
 
   // A failure with its reason. REQUIRES: reason is not empty.
-  static Status failure(std::string reason, int err = 0) {
-    return Status(err, std::move(reason));
-  }
+  static Status failure(std::string reason, int err = 0) { return Status(err, std::move(reason)); }
   // A failed system call: "WHAT: <strerror(err)>", with err kept.
   static Status from_errno(int err, std::string_view what);
 
