@@ -348,7 +348,11 @@ TEST_P(DataFiles, RebuildRefusesAKeyValueNoRecordCanHold) {
       EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
       sqlite3_close(db);
     };
-    set_record_2(text ? "'" + std::string(f.width + 1u, 'x') + "'" : "1 << 40");
+    // Appended, not "'" + text: GCC 12 at -O3 takes that for an overlapping
+    // copy (-Wrestrict), which fails a Release build with -Werror.
+    std::string too_long = "'";
+    too_long.append(f.width + 1u, 'x') += '\'';
+    set_record_2(text ? too_long : "1 << 40");
     open(file());
     EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt) << k.key_file;
     build(file());

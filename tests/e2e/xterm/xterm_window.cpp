@@ -177,7 +177,10 @@ void XtermWindow::start_server() {
   if (number.empty() || number.back() != '\n') {
     fail("the X server (Xvfb) did not start; scripts/deps.sh installs it");
   }
-  display_ = ":" + trimmed(number);
+  // The colon put in front of the number itself, not ":" + text: GCC 12 at
+  // -O3 takes that for an overlapping copy (-Wrestrict), which fails a
+  // Release build with -Werror.
+  display_ = trimmed(number).insert(0, 1, ':');
 }
 
 void XtermWindow::start_xterm(const std::vector<std::string>& command) {

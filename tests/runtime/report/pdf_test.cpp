@@ -129,9 +129,20 @@ std::vector<int> strokes(const RenderedPage& page, const RenderedPage::Box& b, b
 TEST_F(PdfPagesTest, BoxDrawingLinesRunOnFromCellToCellAndLineToLine) {
   // A single box (lines 5-10, columns 1-40) and a double one (lines 12-17).
   const auto box = [](char tl, char h, char tr, char v, char bl, char br) {
-    std::string b = "\r" + std::string(1, tl) + std::string(38, h) + tr + "\n";
-    for (int i = 0; i < 4; ++i) b += "\r" + std::string(1, v) + std::string(38, ' ') + v + "\n";
-    return b + "\r" + bl + std::string(38, h) + br + "\n";
+    // Appended piece by piece: GCC 12 at -O3 takes "\r" + string for an
+    // overlapping copy (-Wrestrict), which fails a Release build with -Werror.
+    const auto line = [](std::string& b, char left, char fill, char right) {
+      b += '\r';
+      b += left;
+      b.append(38, fill);
+      b += right;
+      b += '\n';
+    };
+    std::string b;
+    line(b, tl, h, tr);
+    for (int i = 0; i < 4; ++i) line(b, v, ' ', v);
+    line(b, bl, h, br);
+    return b;
   };
   const std::string pdf = pdf_of(lfs(4) + box('\xDA', '\xC4', '\xBF', '\xB3', '\xC0', '\xD9') +
                                  "\n" + box('\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC'));

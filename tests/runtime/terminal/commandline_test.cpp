@@ -146,8 +146,11 @@ TEST(CommandLine, DataDirectoryMustBeADirectory) {
   EXPECT_EQ(data_directory_problem(dir.path()), "");
   EXPECT_EQ(data_directory_problem(dir.file("missing")),
             "the data directory '" + dir.file("missing") + "' does not exist");
-  EXPECT_EQ(data_directory_problem(dir.file("plain")),
-            "'" + dir.file("plain") + "' is not a directory");
+  // Appended, not "'" + text: GCC 12 at -O3 takes that for an overlapping
+  // copy (-Wrestrict), which fails a Release build with -Werror.
+  std::string not_a_directory = "'";
+  not_a_directory += dir.file("plain") + "' is not a directory";
+  EXPECT_EQ(data_directory_problem(dir.file("plain")), not_a_directory);
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ std::string visible(const std::string& bytes) {
     if (ch == 0x1B) {
       s += "\\e";
     } else if (ch < 0x20) {
-      s += "^" + std::string(1, static_cast<char>(ch + 0x40));
+      s += '^';
+      s += static_cast<char>(ch + 0x40);
     } else {
       s += static_cast<char>(ch);
     }
