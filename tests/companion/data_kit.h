@@ -13,7 +13,7 @@
 #include "companion/companion.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 
 struct Ran {
   int code = -1;
@@ -43,9 +43,6 @@ inline std::string fixture(const std::string& name) {
   return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / "data" / name).string();
 }
 
-using testkit::file_bytes;
-using testkit::write_file;
-
 // Lines as a CSV file ends them.
 inline std::string crlf(const std::vector<std::string>& lines) {
   std::string s;
@@ -59,4 +56,4 @@ inline const std::vector<std::string>& file_names() {
   return names;
 }
 
-}  // namespace cz::testing
+}  // namespace cz::testkit

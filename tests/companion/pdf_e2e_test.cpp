@@ -6,7 +6,7 @@
 #include "tests/runtime/report/pdf_kit.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 TEST(PdfE2e, PrintoutsFromTheMenuMakeThePagesCadenzoPdfMakesOfTheirBytes) {
@@ -41,4 +41,4 @@ TEST(PdfE2e, PrintoutsFromTheMenuMakeThePagesCadenzoPdfMakesOfTheirBytes) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -17,7 +17,7 @@
 #include "tests/companion/data_kit.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 
 // Runs `cadenzo summary ARGS...` on the current directory.
 inline Ran run_summary(std::vector<std::string> args) {
@@ -66,4 +66,4 @@ inline void add_bicycle(const std::string& name, double prevmile) {
   ASSERT_EQ(errorcode(), 0) << error();
 }
 
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -21,7 +21,7 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 using companion::kBarColour;
@@ -226,4 +226,4 @@ TEST(SummaryPlot, AFileThatCannotBeWrittenIsSaid) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -14,7 +14,7 @@
 #include "companion/companion.h"
 #include "tests/companion/summary_kit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 // Two months around a year's end, a ride without a date, a name in two
@@ -304,4 +304,4 @@ TEST(Summary, BadArgumentsAreACommandLineError) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -8,7 +8,7 @@
 #include "tests/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -239,4 +239,4 @@ TEST(E2eCadenzo, EscAndEveryFormOfCtrlEscEndTheProgramWith0) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -15,7 +15,7 @@
 #include "tests/e2e/probe_layout.h"
 #include "tests/e2e/tmux.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 using namespace cz::probe;
@@ -284,4 +284,4 @@ INSTANTIATE_TEST_SUITE_P(Paths, E2eProbeExit,
                          });
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -563,4 +563,4 @@ void leave_program(const TmuxPane& pane, std::string_view window) {
   leave_menu(pane);
 }
 
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -19,8 +19,8 @@
 //
 //     CZ_REQUIRE_TMUX();
 //     cz::testkit::TempDir data;
-//     cz::e2e::TmuxPane pane(cz::e2e::cadenzo_in(data.path()),
-//                            cz::e2e::PaneOptions().with_term("screen"));
+//     cz::testkit::TmuxPane pane(cz::testkit::cadenzo_in(data.path()),
+//                            cz::testkit::PaneOptions().with_term("screen"));
 //     ASSERT_TRUE(pane.wait_for("Press Esc to quit program")) << pane.dump();
 //     EXPECT_EQ(pane.screen().at(25, 29).pc_attr(), 0x07);
 //     pane.keys({"Escape"});
@@ -41,7 +41,7 @@
 #include <utility>
 #include <vector>
 
-namespace cz::e2e {
+namespace cz::testkit {
 
 // How long a wait may take before it counts as failed: generous, since only
 // a broken program takes anywhere near it.
@@ -217,12 +217,12 @@ void leave_menu(const TmuxPane& pane);
 // the two are not read as one sequence.
 void leave_program(const TmuxPane& pane, std::string_view window);
 
-}  // namespace cz::e2e
+}  // namespace cz::testkit
 
 // Skips the test, saying why, when tmux is not there.
 #define CZ_REQUIRE_TMUX()                                                                  \
   do {                                                                                     \
-    if (!::cz::e2e::TmuxPane::available()) {                                               \
+    if (!::cz::testkit::TmuxPane::available()) {                                           \
       GTEST_SKIP() << "tmux is not installed; end-to-end tests need it (scripts/deps.sh)"; \
     }                                                                                      \
   } while (false)

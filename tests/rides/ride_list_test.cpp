@@ -195,7 +195,7 @@ TEST_F(RideListTest, ARideThatVanishedChangesNothing) {
 // A write that fails: the stop box, Enter to go on; the total stays as the
 // file is, and the next request that is carried out counts as it should.
 TEST(RideListFaults, AFailedWriteLeavesTheTotalAsTheFileIs) {
-  cz::testing::FaultVfs& vfs = cz::testing::FaultVfs::instance();
+  cz::testkit::FaultVfs& vfs = cz::testkit::FaultVfs::instance();
   const struct {
     const char* what;
     std::vector<Stroke> keys;  // up to the key that writes

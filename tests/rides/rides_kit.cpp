@@ -12,8 +12,8 @@ namespace cz::testkit {
 
 RideFiles::RideFiles(bool faults) : cwd_(dir_.path()), faults_(faults) {
   if (faults_) {
-    cz::testing::FaultVfs::instance().reset();
-    files_testing::use_vfs(cz::testing::FaultVfs::kName);
+    cz::testkit::FaultVfs::instance().reset();
+    files_testing::use_vfs(cz::testkit::FaultVfs::kName);
   }
   create(LOG_FILE);
   clear(LOG_FILE);
@@ -23,7 +23,7 @@ RideFiles::RideFiles(bool faults) : cwd_(dir_.path()), faults_(faults) {
 RideFiles::~RideFiles() {
   close(LOG_FILE);
   if (faults_) {
-    cz::testing::FaultVfs::instance().reset();
+    cz::testkit::FaultVfs::instance().reset();
     files_testing::use_vfs("");
   }
   GL = GlobalVariables{};

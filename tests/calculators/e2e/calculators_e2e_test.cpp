@@ -10,7 +10,7 @@
 #include "tests/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 TEST(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
@@ -104,4 +104,4 @@ TEST(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

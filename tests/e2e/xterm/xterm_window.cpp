@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -277,4 +277,4 @@ std::string XtermWindow::describe() const {
          testkit::escaped(out.size() > tail ? out.substr(out.size() - tail) : out);
 }
 
-}  // namespace cz::e2e
+}  // namespace cz::testkit

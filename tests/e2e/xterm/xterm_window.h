@@ -36,7 +36,7 @@
 #include "tests/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 
 class XtermWindow {
  public:
@@ -79,4 +79,4 @@ class XtermWindow {
   pid_t xterm_ = 0;
 };
 
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -9,7 +9,7 @@
 #include "tests/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 // A list on the screen: its first row and the column its names start at.
@@ -149,4 +149,4 @@ TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -10,7 +10,7 @@
 #include "tests/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 // "Total Mileage:" and the average, where the list and the form show them.
@@ -96,4 +96,4 @@ TEST(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

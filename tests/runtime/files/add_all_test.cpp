@@ -14,7 +14,7 @@
 #include "tests/runtime/files/test_file.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 // A fill that adds the names one by one.
@@ -170,4 +170,4 @@ TEST(AddAll, CutShortItIsRolledBackByTheNextOpen) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

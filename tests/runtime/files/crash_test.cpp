@@ -28,7 +28,7 @@
 #include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 enum Kind : std::int32_t { kAdd, kPut, kDel, kFailed };
@@ -277,4 +277,4 @@ INSTANTIATE_TEST_SUITE_P(Kills, Crash,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -12,7 +12,7 @@
 #include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 // The report of the ProgramEnd that `action` throws; "" when it returns.
@@ -121,4 +121,4 @@ TEST(Fatal, DamageFoundWhileReadingEndsTheProgram) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 // A fault file is our header followed by the real file of the default VFS.
@@ -264,4 +264,4 @@ bool FaultVfs::read_fails(const std::string& path) const {
          path.compare(path.size() - read_suffix_.size(), read_suffix_.size(), read_suffix_) == 0;
 }
 
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace cz::testing {
+namespace cz::testkit {
 
 class FaultVfs {
  public:
@@ -70,4 +70,4 @@ class FaultVfs {
   std::mt19937 rng_;
 };
 
-}  // namespace cz::testing
+}  // namespace cz::testkit

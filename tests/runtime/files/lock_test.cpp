@@ -10,7 +10,7 @@
 #include "runtime/files/files.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 int entries(const std::string& dir) {
@@ -90,4 +90,4 @@ TEST(DataDirectoryLock, MissingDirectoryIsExplained) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

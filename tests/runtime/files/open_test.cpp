@@ -20,7 +20,7 @@
 #include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 const char* const kDat = "SAMPLE.DAT";
@@ -620,4 +620,4 @@ TEST(Open, AccessDeniedPosts5) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

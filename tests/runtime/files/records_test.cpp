@@ -13,7 +13,7 @@
 #include "runtime/files/files.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 std::string bytes_of(const SampleRecord& r) {
@@ -299,4 +299,4 @@ TEST(Records, NameIsTheDosName) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -13,7 +13,7 @@
 #include "runtime/program.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 struct Seen {
@@ -144,4 +144,4 @@ TEST(ScanInPhysicalOrder, AValueItsFieldCannotHoldEndsTheProgramAsNextDoes) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

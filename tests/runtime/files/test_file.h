@@ -11,7 +11,7 @@
 #include "runtime/values.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 
 struct SampleRecord {    // offset
   Str<8> NAME;           //  0  key SMP:BYNAME (K01)
@@ -59,9 +59,7 @@ std::vector<std::int32_t> physical_positions(File& file);
 // The NAMEs of SAMPLE in SMP:BYNAME order, each followed by a blank.
 std::string names_in_key_order();
 
-// Whole files, and whether a file exists.
-using testkit::file_bytes;
-using testkit::write_file;
+// Whether a file exists.
 bool exists(const std::string& path);
 
 // Runs SQL on a file with a connection of its own, as another SQLite tool
@@ -80,4 +78,4 @@ void populate(int n);
 // returns, or 128 + signal).
 int in_child(int (*child)());
 
-}  // namespace cz::testing
+}  // namespace cz::testkit

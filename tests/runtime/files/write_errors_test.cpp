@@ -16,7 +16,7 @@
 #include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 // What the files hold, read through the services.
@@ -196,4 +196,4 @@ TEST(WriteErrors, ChangesBehindTheKeysPost46) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit
