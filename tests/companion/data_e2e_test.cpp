@@ -11,7 +11,7 @@
 
 #include "runtime/files/files.h"
 #include "tests/companion/data_kit.h"
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testkit {

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "tests/e2e/tmux.h"
-#include "tests/runtime/report/pdf_kit.h"
+#include "tests/testkit/e2e/tmux.h"
+#include "tests/testkit/report/pdf_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz {

@@ -2,8 +2,8 @@
 // (tmux), and cadenzo pdf over the same bytes: the same pages.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/tmux.h"
-#include "tests/runtime/report/pdf_kit.h"
+#include "tests/testkit/e2e/tmux.h"
+#include "tests/testkit/report/pdf_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testkit {

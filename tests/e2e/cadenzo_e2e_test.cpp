@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testkit {

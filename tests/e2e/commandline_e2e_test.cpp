@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "runtime/files/files.h"
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testkit {

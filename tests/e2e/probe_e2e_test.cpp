@@ -13,7 +13,7 @@
 #include "runtime/program.h"
 #include "runtime/terminal/style.h"
 #include "tests/e2e/probe_layout.h"
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 
 namespace cz::testkit {
 namespace {

@@ -71,6 +71,17 @@ void add_or_fail(File& f) {
 
 }  // namespace
 
+PrintoutHarness::PrintoutHarness() {
+  GL = GlobalVariables{};
+}
+
+PrintoutHarness::~PrintoutHarness() {
+  for (File* f : kFiles) close(*f);
+  PER = PersonRecord{};
+  BIK = BikeRecord{};
+  LOG = LogRecord{};
+}
+
 void make_data_files() {
   for (File* f : kFiles) {
     create(*f);

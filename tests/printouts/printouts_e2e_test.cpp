@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "tests/e2e/tmux.h"
 #include "tests/printouts/print_fixtures.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/e2e/tmux.h"
+#include "tests/testkit/report/print_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testkit {

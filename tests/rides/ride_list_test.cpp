@@ -10,7 +10,7 @@
 #include "runtime/dates.h"
 #include "runtime/keys/keys.h"
 #include "tests/rides/rides_kit.h"
-#include "tests/runtime/files/fault_vfs.h"
+#include "tests/testkit/files/fault_vfs.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {

@@ -6,7 +6,7 @@
 
 #include "runtime/files/testing.h"
 #include "runtime/keys/keys.h"
-#include "tests/runtime/files/fault_vfs.h"
+#include "tests/testkit/files/fault_vfs.h"
 
 namespace cz::testkit {
 

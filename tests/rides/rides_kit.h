@@ -14,8 +14,8 @@ namespace cz::testkit {
 
 // A fresh empty directory made current, LOG created in it (closed), the LOG
 // buffer cleared and the global variables as at start. With `faults`, LOG's
-// connection goes through the fault-injecting VFS (tests/runtime/files/
-// fault_vfs.h), all faults cleared. LOG is closed again at the end.
+// connection goes through the fault-injecting VFS
+// (tests/testkit/files/fault_vfs.h), all faults cleared. LOG is closed again at the end.
 class RideFiles {
  public:
   explicit RideFiles(bool faults = false);

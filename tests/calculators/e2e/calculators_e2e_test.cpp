@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testkit {

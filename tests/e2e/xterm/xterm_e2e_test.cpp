@@ -9,8 +9,8 @@
 
 #include "runtime/keys/keys.h"
 #include "runtime/terminal/terminal.h"
-#include "tests/e2e/tmux.h"
 #include "tests/e2e/xterm/xterm_window.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testkit {

@@ -2,7 +2,7 @@
 // the test through a pipe when each call begins and when it has returned; the
 // test kills it with SIGKILL at many moments, most of them inside a call.
 // Killed as it is, the writer loses nothing it wrote; killed while the fault
-// VFS holds its unsynced writes (tests/runtime/files/fault_vfs.h), it loses
+// VFS holds its unsynced writes (tests/testkit/files/fault_vfs.h), it loses
 // what a power loss would. After every kill the files must open, or open
 // after a build (the key files were not closed), and hold every operation
 // that returned, nothing that did not, except perhaps the single call in
@@ -25,8 +25,8 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
-#include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
+#include "tests/testkit/files/fault_vfs.h"
 
 namespace cz::testkit {
 namespace {

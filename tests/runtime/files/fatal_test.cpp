@@ -9,8 +9,8 @@
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
 #include "runtime/program.h"
-#include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
+#include "tests/testkit/files/fault_vfs.h"
 
 namespace cz::testkit {
 namespace {

@@ -17,8 +17,8 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
-#include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
+#include "tests/testkit/files/fault_vfs.h"
 
 namespace cz::testkit {
 namespace {

@@ -15,7 +15,7 @@
 #include "runtime/report/report.h"
 #include "runtime/screen/screen.h"
 #include "runtime/settings.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
 namespace cz {
 namespace {

@@ -9,8 +9,8 @@
 #include "runtime/program.h"
 #include "runtime/report/report.h"
 #include "runtime/settings.h"
-#include "tests/runtime/report/pdf_kit.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/pdf_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
 namespace cz {
 namespace {

@@ -14,8 +14,8 @@
 #include <filesystem>
 
 #include "runtime/report/report.h"
-#include "tests/runtime/report/pdf_kit.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/pdf_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
 namespace cz {
 namespace {

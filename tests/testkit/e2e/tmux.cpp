@@ -1,4 +1,4 @@
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "tests/runtime/files/fault_vfs.h"
+#include "tests/testkit/files/fault_vfs.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -53,7 +53,7 @@ std::string golden(const std::string& name);
 
 // A fresh screen and report state with the memory display and a
 // PrintKeyboard installed, the printer sent to PRINTER.TXT in a directory
-// of its own (made current) and GL cleared; everything undone at the end.
+// of its own (made current); everything undone at the end.
 class PrintHarness {
  public:
   PrintHarness();

@@ -1,6 +1,5 @@
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
-#include "data/declarations.h"
 #include "runtime/console.h"
 #include "runtime/cp437.h"
 #include "runtime/program.h"
@@ -85,16 +84,11 @@ PrintHarness::PrintHarness() : cwd_(dir.path()), saved_destination_(printer_dest
   reset_report_state();
   install_devices(&screen.display, &keys);
   set_printer_destination(printer_file());
-  GL = GlobalVariables{};
 }
 
 PrintHarness::~PrintHarness() {
   reset_report_state();
   set_printer_destination(saved_destination_);
-  for (File* f : {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE}) close(*f);
-  PER = PersonRecord{};
-  BIK = BikeRecord{};
-  LOG = LogRecord{};
 }
 
 std::string PrintHarness::box_row(int row) const {
