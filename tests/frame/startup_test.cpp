@@ -26,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testkit::Ending;
+using testkit::on_screen;
+using testkit::rows_with;
 using testkit::ScreenHarness;
 
 const char* const kAllFiles[] = {"PERSON.DAT", "PERSON.K01",  "BIKE.DAT",   "BIKE.K01",
@@ -155,18 +157,7 @@ TEST_F(StartupTest, AFailedRebuildStopsWithTheReverseVideoLineShowing) {
   EXPECT_EQ(line.find(want), 24u) << line;  // (80 - 33 + 1) / 2 blanks before it
   EXPECT_EQ(h.attr(25, 1), 0x70);
   EXPECT_EQ(h.attr(25, 80), 0x70);
-  bool found = false;
-  for (int r = 1; r <= 25; ++r)
-    if (h.row(r).find("Cannot Build BIKE.DAT - Error: ") != std::string::npos) found = true;
-  EXPECT_TRUE(found);
-}
-
-// Rows of the shown screen that hold `text`.
-int rows_with(const ScreenHarness& h, const std::string& text) {
-  int n = 0;
-  for (int r = 1; r <= 25; ++r)
-    if (h.row(r).find(text) != std::string::npos) ++n;
-  return n;
+  EXPECT_TRUE(on_screen(h, "Cannot Build BIKE.DAT - Error: "));
 }
 
 TEST_F(StartupTest, AFileThatCannotBeOpenedStopsBeforeTheNextFile) {

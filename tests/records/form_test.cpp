@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "runtime/keys/keys.h"
-#include "tests/records/records_kit.h"
 #include "tests/records/small_screens.h"
+#include "tests/testkit/data/data_files.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
@@ -23,6 +23,7 @@ using testkit::kSmallForm;
 using testkit::kSmallMessageRow;
 using testkit::kSmallMileRow;
 using testkit::kSmallNameRow;
+using testkit::rider;
 using testkit::rider_names;
 using testkit::ScreenHarness;
 using testkit::Stroke;
@@ -52,8 +53,8 @@ Ending run_form(ScreenHarness& h, int request, std::int32_t position,
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ann_ = add_rider("Ann", 1);
-    bob_ = add_rider("Bob", 2);
+    ann_ = add_rider(rider("Ann", 1));
+    bob_ = add_rider(rider("Bob", 2));
   }
   DataFiles files;
   std::int32_t ann_ = 0, bob_ = 0;
@@ -127,8 +128,8 @@ TEST_F(FormTest, CompletingCarriesTheRequestOut) {
   for (const auto& c : cases) {
     DataFiles fresh;
     ScreenHarness h;
-    add_rider("Ann", 1);
-    std::int32_t bob = add_rider("Bob", 2);
+    add_rider(rider("Ann", 1));
+    std::int32_t bob = add_rider(rider("Bob", 2));
     Ending e = run_form(h, c.request, bob, c.keys);
     EXPECT_EQ(e.kind, Ending::kReturned) << c.what;
     EXPECT_EQ(GL.REQUEST, 0) << c.what;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "runtime/files/testing.h"
+
 namespace cz::testkit {
 namespace {
 
@@ -262,6 +264,18 @@ bool FaultVfs::growth_allowed(std::int64_t bytes) {
 bool FaultVfs::read_fails(const std::string& path) const {
   return !read_suffix_.empty() && path.size() >= read_suffix_.size() &&
          path.compare(path.size() - read_suffix_.size(), read_suffix_.size(), read_suffix_) == 0;
+}
+
+FaultVfsInUse::FaultVfsInUse(bool in_use) : in_use_(in_use) {
+  if (!in_use_) return;
+  FaultVfs::instance().reset();
+  files_testing::use_vfs(FaultVfs::kName);
+}
+
+FaultVfsInUse::~FaultVfsInUse() {
+  if (!in_use_) return;
+  FaultVfs::instance().reset();
+  files_testing::use_vfs("");
 }
 
 }  // namespace cz::testkit

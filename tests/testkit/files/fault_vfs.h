@@ -70,4 +70,17 @@ class FaultVfs {
   std::mt19937 rng_;
 };
 
+// For the object's life the file services open their files through the fault
+// VFS (when `in_use`), every fault cleared as it starts and as it ends.
+class FaultVfsInUse {
+ public:
+  explicit FaultVfsInUse(bool in_use = true);
+  ~FaultVfsInUse();
+  FaultVfsInUse(const FaultVfsInUse&) = delete;
+  FaultVfsInUse& operator=(const FaultVfsInUse&) = delete;
+
+ private:
+  bool in_use_;
+};
+
 }  // namespace cz::testkit

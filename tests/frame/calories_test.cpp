@@ -1,6 +1,6 @@
-// SHOWCAL from the main menu: its window cell for cell, the calorie table's
-// numbers, the weight kept in the buffer from one visit to the next, and
-// nothing written to CALORIE.DAT.
+// SHOWCAL from the main menu, which places its window: the window cell for
+// cell, the calorie table's numbers, the weight kept in the buffer from one
+// visit to the next, and nothing written to CALORIE.DAT.
 #include "calculators/calories.h"
 
 #include <gtest/gtest.h>
@@ -8,25 +8,38 @@
 #include <string>
 #include <vector>
 
+#include "frame/menu.h"
 #include "runtime/keys/keys.h"
-#include "tests/calculators/calculators_kit.h"
-#include "tests/records/small_screens.h"
+#include "tests/testkit/data/data_files.h"
+#include "tests/testkit/screen_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz {
 namespace {
 
-using testkit::CalculatorFiles;
-using testkit::choose;
+using testkit::DataFiles;
 using testkit::Ending;
+using testkit::expect_screen;
 using testkit::file_bytes;
 using testkit::help_corner;
 using testkit::on_screen;
-using testkit::run_menu;
 using testkit::ScreenHarness;
 using testkit::type;
 
 using Texts = std::vector<std::string>;
+
+// Types the keys that choose Calorie Consumption in the main menu as it
+// opens: five Down presses from "Personal Information".
+void choose_calories(ScreenHarness& h) {
+  for (int i = 0; i < 5; ++i) h.keys.type(key::Down);
+  h.keys.type(key::Enter);
+}
+
+// Runs the main menu (its own window under the calculator's) until the keys
+// run out.
+Ending run_menu(ScreenHarness& h) {
+  return h.run([] { MAIN(); });
+}
 
 // Where the window lands when it is opened from its menu entry on row 19.
 constexpr int kTop = 3, kLeft = 16;
@@ -46,49 +59,57 @@ Texts table(const ScreenHarness& h) {
 
 class CaloriesTest : public ::testing::Test {
  protected:
-  CalculatorFiles files;
+  DataFiles files{&PERSON, &BIKE, &GEAR, &CALORIE};
   ScreenHarness h;
 };
 
 TEST_F(CaloriesTest, TheWindowIsCentredUnderItsMenuEntryAndDrawnCellForCell) {
   CAL.WEIGHT = 150;
-  choose(h, testkit::kCalories);
+  choose_calories(h);
   run_menu(h);
-  const char* rows[] = {
-      /*  3 */ "╔════════════════════════════════════════════════╗",
-      /*  4 */ "║                                                ║",
-      /*  5 */ "║               Calorie Consumption              ║",
-      /*  6 */ "╠════════════════════════════════════════════════╣",
-      /*  7 */ "║              Your Weight : 150.00              ║",
-      /*  8 */ "║                                                ║",
-      /*  9 */ "║   8 mph  =  4.43  Calories burned per minute   ║",
-      /* 10 */ "║   10 mph =  5.33  Calories burned per minute   ║",
-      /* 11 */ "║   12 mph =  6.39  Calories burned per minute   ║",
-      /* 12 */ "║   14 mph =  7.68  Calories burned per minute   ║",
-      /* 13 */ "║   15 mph =  8.42  Calories burned per minute   ║",
-      /* 14 */ "║   16 mph =  9.23  Calories burned per minute   ║",
-      /* 15 */ "║   17 mph = 10.13  Calories burned per minute   ║",
-      /* 16 */ "║   18 mph = 11.10  Calories burned per minute   ║",
-      /* 17 */ "║   19 mph = 12.17  Calories burned per minute   ║",
-      /* 18 */ "║   20 mph = 13.37  Calories burned per minute   ║",
-      /* 19 */ "║   21 mph = 14.63  Calories burned per minute   ║",
-      /* 20 */ "║   23 mph = 17.60  Calories burned per minute   ║",
-      /* 21 */ "║   25 mph = 21.17  Calories burned per minute   ║",
-      /* 22 */ "╚════════════════════════════════════════════════╝",
-  };
-  for (int r = 3; r <= 22; ++r) EXPECT_EQ(h.text(r, kLeft, 50), rows[r - 3]) << "row " << r;
+  expect_screen(h,
+                {
+                    {3, "╔════════════════════════════════════════════════╗"},
+                    {4, "║                                                ║"},
+                    {5, "║               Calorie Consumption              ║"},
+                    {6, "╠════════════════════════════════════════════════╣"},
+                    {7, "║              Your Weight : 150.00              ║"},
+                    {8, "║                                                ║"},
+                    {9, "║   8 mph  =  4.43  Calories burned per minute   ║"},
+                    {10, "║   10 mph =  5.33  Calories burned per minute   ║"},
+                    {11, "║   12 mph =  6.39  Calories burned per minute   ║"},
+                    {12, "║   14 mph =  7.68  Calories burned per minute   ║"},
+                    {13, "║   15 mph =  8.42  Calories burned per minute   ║"},
+                    {14, "║   16 mph =  9.23  Calories burned per minute   ║"},
+                    {15, "║   17 mph = 10.13  Calories burned per minute   ║"},
+                    {16, "║   18 mph = 11.10  Calories burned per minute   ║"},
+                    {17, "║   19 mph = 12.17  Calories burned per minute   ║"},
+                    {18, "║   20 mph = 13.37  Calories burned per minute   ║"},
+                    {19, "║   21 mph = 14.63  Calories burned per minute   ║"},
+                    {20, "║   23 mph = 17.60  Calories burned per minute   ║"},
+                    {21, "║   25 mph = 21.17  Calories burned per minute   ║"},
+                    {22, "╚════════════════════════════════════════════════╝"},
+                },
+                {
+                    {3, 16, 0x1E},
+                    {7, 30, 0x1E},
+                    {7, 31, 0x1C},
+                    {7, 43, 0x1C},
+                    {7, 44, 0x1E},
+                    {7, 45, 0x70},
+                    {7, 50, 0x70},
+                    {7, 51, 0x1E},
+                    {9, 20, 0x1E},
+                    {9, 29, 0x1E},
+                    {21, 33, 0x1E},
+                    {21, 36, 0x1E},
+                    {22, 65, 0x1E},
+                },
+                {.col = kLeft, .blank_around = false});
   // The menu shows on either side and above.
   EXPECT_EQ(h.text(3, 11, 5), "║║   ");
   EXPECT_EQ(h.text(19, 66, 6), "    ║║");
   EXPECT_EQ(h.text(2, 29, 25), "Bicycle Logbook Main Menu");
-  const struct {
-    int row, col, attr;
-  } colours[] = {
-      {3, 16, 0x1E},  {7, 30, 0x1E},  {7, 31, 0x1C},  {7, 43, 0x1C}, {7, 44, 0x1E},
-      {7, 45, 0x70},  {7, 50, 0x70},  {7, 51, 0x1E},  {9, 20, 0x1E}, {9, 29, 0x1E},
-      {21, 33, 0x1E}, {21, 36, 0x1E}, {22, 65, 0x1E},
-  };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
   EXPECT_EQ(h.display.cursor.row, 7);  // waiting in the weight
   EXPECT_EQ(h.display.cursor.col, 45);
 }
@@ -123,7 +144,7 @@ TEST_F(CaloriesTest, TheTableOfEachWeight) {
   for (const auto& c : cases) {
     ScreenHarness visit;
     CAL.WEIGHT = c.weight;
-    choose(visit, testkit::kCalories);
+    choose_calories(visit);
     run_menu(visit);
     EXPECT_EQ(table(visit), c.shows) << c.weight;
   }
@@ -150,7 +171,7 @@ TEST_F(CaloriesTest, TheWeightStoredIsKeptFromOneVisitToTheNext) {
   for (const auto& c : cases) {
     ScreenHarness visit;
     CAL.WEIGHT = 120;
-    choose(visit, testkit::kCalories);
+    choose_calories(visit);
     type(visit, c.keys);
     run_menu(visit);
     EXPECT_EQ(CAL.WEIGHT.scaled(), c.stored) << c.what;
@@ -164,7 +185,7 @@ TEST_F(CaloriesTest, TheWeightStoredIsKeptFromOneVisitToTheNext) {
 TEST_F(CaloriesTest, TheFirstVisitShowsZeroAndTheNextTheWeightStored) {
   Texts before, after;
   std::string kept;
-  choose(h, testkit::kCalories);
+  choose_calories(h);
   h.keys.then([&] { before = table(h); });
   type(h, {key::CtrlHome, "150", key::Enter, key::Enter});
   h.keys.then([&] {
@@ -187,7 +208,7 @@ TEST_F(CaloriesTest, NothingIsWrittenAndNoEarlierErrorIsShown) {
   get(PERSON, 0);
   ASSERT_NE(errorcode(), 0);
   bool stop_box = true;
-  choose(h, testkit::kCalories);
+  choose_calories(h);
   type(h, {key::CtrlHome, "150", key::Enter});
   h.keys.then([&] { stop_box = on_screen(h, "Press Esc to quit program"); });
   EXPECT_EQ(run_menu(h).kind, Ending::kKeysRanOut);
@@ -202,7 +223,7 @@ TEST_F(CaloriesTest, NothingIsWrittenAndNoEarlierErrorIsShown) {
 }
 
 TEST_F(CaloriesTest, F1IsNoKeyOfItsOwnHere) {
-  choose(h, testkit::kCalories);
+  choose_calories(h);
   type(h, {key::F1});
   run_menu(h);
   EXPECT_EQ(help_corner(h), (testkit::Corner{0, 0}));
