@@ -15,7 +15,7 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "tests/companion/data_kit.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/data/data_files.h"
 
 namespace cz::testkit {
 
@@ -25,45 +25,45 @@ inline Ran run_summary(std::vector<std::string> args) {
   return cadenzo(std::filesystem::current_path().string(), args);
 }
 
-// A fresh data directory made current, with empty LOG and BIKE files; both
-// closed again at the end.
-class SummaryDir {
+// A fresh data directory made current, with empty LOG and BIKE files
+// (DataFiles).
+class SummaryDir : public DataFiles {
  public:
-  SummaryDir() : cwd_(dir_.path()) {
-    create(LOG_FILE);
-    create(BIKE);
-  }
-  ~SummaryDir() {
-    close(LOG_FILE);
-    close(BIKE);
-  }
-  std::string path(const std::string& name) const { return dir_.file(name); }
-
- private:
-  testkit::TempDir dir_;
-  testkit::ScopedCwd cwd_;
+  SummaryDir() : DataFiles{&LOG_FILE, &BIKE} {}
 };
 
-// `date` as YYYY-MM-DD, or "" for a ride without a date.
-inline void add_ride(const std::string& date, double miles, int hours, int minutes, int seconds,
-                     const std::string& bike) {
-  clear(LOG_FILE);
-  LOG.DATE = date.empty() ? 0 : companion::parse_iso_date(date).value();
-  LOG.MILE = miles;
-  LOG.HOUR = hours;
-  LOG.MIN = minutes;
-  LOG.SEC = seconds;
-  LOG.BIKE = bike;
-  add(LOG_FILE);
-  ASSERT_EQ(errorcode(), 0) << error();
+// Rides and bicycles as the summary's tests give them, added with add_ride
+// and add_bicycle. A ride's `date` is YYYY-MM-DD, or "" for a ride without
+// a date.
+struct SummaryRide {
+  std::string date;
+  double miles;
+  int hours, minutes, seconds;
+  std::string bike;
+};
+inline void add_rides(const std::vector<SummaryRide>& rides) {
+  for (const SummaryRide& r : rides) {
+    LogRecord ride;
+    ride.DATE = r.date.empty() ? 0 : companion::parse_iso_date(r.date).value();
+    ride.MILE = r.miles;
+    ride.HOUR = r.hours;
+    ride.MIN = r.minutes;
+    ride.SEC = r.seconds;
+    ride.BIKE = r.bike;
+    add_ride(ride);
+  }
 }
 
-inline void add_bicycle(const std::string& name, double prevmile) {
-  clear(BIKE);
-  BIK.NAME = name;
-  BIK.PREVMILE = prevmile;
-  add(BIKE);
-  ASSERT_EQ(errorcode(), 0) << error();
+struct SummaryBicycle {
+  std::string name;
+  double prevmile;
+};
+inline void add_bicycles(const std::vector<SummaryBicycle>& bicycles) {
+  for (const SummaryBicycle& b : bicycles) {
+    BikeRecord bike = bicycle(b.name);
+    bike.PREVMILE = b.prevmile;
+    add_bicycle(bike);
+  }
 }
 
 }  // namespace cz::testkit

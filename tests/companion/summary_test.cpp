@@ -21,13 +21,17 @@ namespace {
 // spellings, a name with a comma and a quote that BIKE does not have, and a
 // bicycle without rides.
 void add_small_log() {
-  add_bicycle("Colnago", 1234.50);
-  add_bicycle("Bianchi", 500);
-  add_ride("2026-01-15", 40.00, 1, 45, 30, "Trek, \"Domane\"");
-  add_ride("2025-12-30", 20.50, 1, 10, 0, "Colnago");
-  add_ride("2026-01-02", 40.00, 2, 0, 0, "colnago  ");
-  add_ride("", 5.00, 0, 20, 0, "");
-  add_ride("2026-01-20", 12.25, 0, 40, 15, "Colnago");
+  add_bicycles({
+      {"Colnago", 1234.50},
+      {"Bianchi", 500},
+  });
+  add_rides({
+      {"2026-01-15", 40.00, 1, 45, 30, "Trek, \"Domane\""},
+      {"2025-12-30", 20.50, 1, 10, 0, "Colnago"},
+      {"2026-01-02", 40.00, 2, 0, 0, "colnago  "},
+      {"", 5.00, 0, 20, 0, ""},
+      {"2026-01-20", 12.25, 0, 40, 15, "Colnago"},
+  });
 }
 
 // The averages are the totals' miles over the totals' time: 2026-01 rode
@@ -82,9 +86,11 @@ TEST(Summary, TheTableAlignsTheSameFigures) {
 // Hours run on past 24; a line whose time is 0 has the average 0.
 TEST(Summary, RidingTimeIsSummedInSecondsAndShownAsHours) {
   SummaryDir dir;
-  add_ride("2026-03-01", 100, 20, 59, 59, "a");
-  add_ride("2026-03-02", 50, 5, 3, 10, "a");
-  add_ride("2026-04-01", 12.5, 0, 0, 0, "a");
+  add_rides({
+      {"2026-03-01", 100, 20, 59, 59, "a"},
+      {"2026-03-02", 50, 5, 3, 10, "a"},
+      {"2026-04-01", 12.5, 0, 0, 0, "a"},
+  });
   const Ran r = run_summary({"--csv"});
   EXPECT_NE(r.out.find("\r\nperiod,2026-03,2026-03-01,2026-03-31,2,150.00,93789,26:03:09,5.8,100."
                        "00,2026-03-01,"),
@@ -117,13 +123,17 @@ std::vector<std::string> rows_of(const std::vector<std::string>& args) {
 
 TEST(Summary, FromToAndBikeSelectTheRides) {
   SummaryDir dir;
-  add_bicycle("Colnago", 100);
-  add_bicycle("Trek", 50);
-  add_ride("2020-12-31", 10, 0, 30, 0, "Colnago");
-  add_ride("2021-01-03", 20, 1, 0, 0, "trek");
-  add_ride("2021-01-04", 30, 1, 30, 0, " COLNAGO");
-  add_ride("2021-02-01", 40, 2, 0, 0, "Colnago");
-  add_ride("", 50, 2, 30, 0, "Colnago");
+  add_bicycles({
+      {"Colnago", 100},
+      {"Trek", 50},
+  });
+  add_rides({
+      {"2020-12-31", 10, 0, 30, 0, "Colnago"},
+      {"2021-01-03", 20, 1, 0, 0, "trek"},
+      {"2021-01-04", 30, 1, 30, 0, " COLNAGO"},
+      {"2021-02-01", 40, 2, 0, 0, "Colnago"},
+      {"", 50, 2, 30, 0, "Colnago"},
+  });
   using Rows = std::vector<std::string>;
   const struct {
     std::vector<std::string> args;
@@ -158,9 +168,11 @@ TEST(Summary, FromToAndBikeSelectTheRides) {
 
 TEST(Summary, ARangeSaysHowManyRidesWithoutADateItLeftOut) {
   SummaryDir dir;
-  add_ride("2026-05-01", 10, 0, 30, 0, "");
-  add_ride("", 20, 1, 0, 0, "");
-  add_ride("", 30, 1, 0, 0, "");
+  add_rides({
+      {"2026-05-01", 10, 0, 30, 0, ""},
+      {"", 20, 1, 0, 0, ""},
+      {"", 30, 1, 0, 0, ""},
+  });
   const Ran r = run_summary({"--from", "2026-01-01"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("Rides per month, from 2026-01-01\n"), std::string::npos) << r.out;
@@ -175,9 +187,11 @@ TEST(Summary, ARangeSaysHowManyRidesWithoutADateItLeftOut) {
 // name shown is the first in byte order that BIKE gives.
 TEST(Summary, BicyclesOfOneNameAreOneLine) {
   SummaryDir dir;
-  add_bicycle("colnago", 10);
-  add_bicycle("Colnago ", 20.25);
-  add_ride("2026-05-01", 10, 0, 30, 0, "COLNAGO");
+  add_bicycles({
+      {"colnago", 10},
+      {"Colnago ", 20.25},
+  });
+  add_rides({{"2026-05-01", 10, 0, 30, 0, "COLNAGO"}});
   const Ran r = run_summary({});
   EXPECT_NE(r.out.find("\nColnago +      1      10.00       30.25        40.25\n"),
             std::string::npos)
@@ -192,7 +206,7 @@ TEST(Summary, BicyclesOfOneNameAreOneLine) {
 
 TEST(Summary, AnEmptyLogHasOnlyItsTotalAndTheBicyclesPrevMiles) {
   SummaryDir dir;
-  add_bicycle("Bianchi", 1500);
+  add_bicycles({{"Bianchi", 1500}});
   EXPECT_EQ(run_summary({"--csv"}).out,
             "section,label,first_day,last_day,rides,miles,seconds,riding_time,average_mph,"
             "longest_miles,longest_date,prevmile,total_miles,bike_records\r\n"
@@ -265,7 +279,7 @@ class RefusingOutput : public std::streambuf {
 
 TEST(Summary, OutputThatCannotBeWrittenIsAFailure) {
   SummaryDir dir;
-  add_ride("2026-05-01", 10, 0, 30, 0, "");
+  add_rides({{"2026-05-01", 10, 0, 30, 0, ""}});
   RefusingOutput refusing;
   std::streambuf* old_out = std::cout.rdbuf(&refusing);
   ::testing::internal::CaptureStderr();
