@@ -211,9 +211,7 @@ std::string stop_message_as_ordinary_user(const std::string& dir) {
   pid_t pid = fork();
   if (pid == 0) {
     ::close(fds[0]);
-    if (geteuid() == 0 &&
-        (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
-      _exit(2);
+    if (!testkit::become_nobody()) _exit(2);
     std::string message;
     {
       testkit::ScopedCwd cwd(dir);

@@ -18,6 +18,7 @@ namespace {
 using testkit::add_ride;
 using testkit::Ending;
 using testkit::expect_screen;
+using testkit::prepare_request;
 using testkit::ride_miles;
 using testkit::ride_on;
 using testkit::RideFiles;
@@ -33,17 +34,11 @@ struct At {
 };
 constexpr At kDateAt{8, 31}, kMileAt{8, 52}, kMinAt{10, 44}, kSecAt{10, 62}, kBikeAt{12, 36};
 
-// Prepares the buffer as the ride list does for `request`: cleared for an
-// add, the ride at `position` read for a change or a delete.
-void prepare(int request, std::int32_t position = 0) {
-  clear(LOG_FILE);
-  get(LOG_FILE, request == 1 ? 0 : position);
-  GL.REQUEST = static_cast<std::int16_t>(request);
-}
-
+// The form run as the ride list calls it for `request` on the ride at
+// `position`, the keys typed.
 Ending run_form(ScreenHarness& h, int request, std::int32_t position,
                 const std::vector<Stroke>& keys) {
-  prepare(request, position);
+  prepare_request(LOG_FILE, request, position);
   type(h, keys);
   return h.run([] { UPDRIDE(); });
 }
@@ -138,7 +133,7 @@ TEST_F(RideFormTest, TheAverageIsShownAndKeptAsShown) {
     type(form, typed({"010592", c.mile, c.hour, c.min, c.sec}));
     form.keys.then([&] { shown = average(form); });  // waiting in the bicycle
     type(form, {key::CtrlEnter});
-    prepare(1);
+    prepare_request(LOG_FILE, 1);
     Ending e = form.run([] { UPDRIDE(); });
     const std::string what = std::string(c.mile) + " in " + c.hour + ":" + c.min + ":" + c.sec;
     ASSERT_EQ(e.kind, Ending::kReturned) << what;

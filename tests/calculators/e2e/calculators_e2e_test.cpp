@@ -17,10 +17,8 @@ TEST(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
   TmuxPane pane(cadenzo_in(data.path()));
-  choose_menu_entry(pane, 3);
   // No set-ups yet: the form opens at once for an add.
-  ASSERT_TRUE(pane.wait_for("Your Gearing Chart")) << pane.dump();
-  ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+  open_empty_list(pane, 3, "Your Gearing Chart");
   pane.text("Road");
   pane.keys({"Enter"});
   type_field(pane, "27.00");
@@ -41,8 +39,7 @@ TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
   testkit::TempDir data;
   TmuxPane pane(cadenzo_in(data.path()));
   // A rider from the personal information first.
-  choose_menu_entry(pane, 0);
-  ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+  open_empty_list(pane, 0, "Update Personal Information");
   pane.text("Ann");
   pane.keys({"C-j"});
   ASSERT_TRUE(shows(pane, 11, 29, "Ann ")) << pane.dump();

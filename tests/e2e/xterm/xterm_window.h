@@ -38,14 +38,12 @@
 
 namespace cz::testkit {
 
-class XtermWindow {
+class XtermWindow : Uncopyable {
  public:
   // Fails the test (and throws) when the server, the window or the focus
   // cannot be had within kPatience.
   explicit XtermWindow(std::vector<std::string> command);
   ~XtermWindow();
-  XtermWindow(const XtermWindow&) = delete;
-  XtermWindow& operator=(const XtermWindow&) = delete;
 
   // Keys by xdotool name, pressed one after the other: "ctrl+Escape",
   // "shift+Tab", "a", "KP_Enter".

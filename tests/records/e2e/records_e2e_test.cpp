@@ -38,15 +38,29 @@ bool list_becomes(const TmuxPane& pane, const List& list, const Names& want) {
   return pane.wait_until([&] { return names(pane, list) == want; });
 }
 
+// Adds a record of each name with Ins in the list, each stored from its
+// first field; after each add the list must show its page.
+struct Add {
+  const char* name;
+  Names page;
+};
+void add_each(const TmuxPane& pane, const List& list, const std::vector<Add>& adds) {
+  for (const Add& add : adds) {
+    pane.keys({"IC"});
+    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    pane.text(add.name);
+    pane.keys({"C-j"});
+    ASSERT_TRUE(list_becomes(pane, list, add.page)) << pane.dump();
+  }
+}
+
 TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
   CZ_REQUIRE_TMUX();
   testkit::TempDir data;
   {
     TmuxPane pane(cadenzo_in(data.path()));
-    choose_menu_entry(pane, 0);
     // The riders' file is empty: the form opens at once for an add.
-    ASSERT_TRUE(pane.wait_for("Update Personal Information")) << pane.dump();
-    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    open_empty_list(pane, 0, "Update Personal Information");
     pane.text("Smith");
     pane.keys({"Enter", "Enter", "Enter"});
     pane.text("il");  // the state, in capitals
@@ -54,17 +68,7 @@ TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
     ASSERT_TRUE(list_becomes(pane, kRiders, {"Smith"})) << pane.dump();
     // After each add the page starts with the new rider, the riders after it
     // below, in key order whatever the letter case.
-    const struct {
-      const char* name;
-      Names page;
-    } adds[] = {{"baker", {"baker", "Smith"}}, {"Smith", {"Smith"}}};
-    for (const auto& add : adds) {
-      pane.keys({"IC"});
-      ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
-      pane.text(add.name);
-      pane.keys({"C-j"});
-      ASSERT_TRUE(list_becomes(pane, kRiders, add.page)) << pane.dump();
-    }
+    add_each(pane, kRiders, {{"baker", {"baker", "Smith"}}, {"Smith", {"Smith"}}});
     // Up at the top scrolls back through the riders before.
     pane.keys({"Up", "Up"});
     ASSERT_TRUE(list_becomes(pane, kRiders, {"baker", "Smith", "Smith"})) << pane.dump();
@@ -94,9 +98,7 @@ TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
   testkit::TempDir data;
   {
     TmuxPane pane(cadenzo_in(data.path()));
-    choose_menu_entry(pane, 1);
-    ASSERT_TRUE(pane.wait_for("UPDATE BICYCLE INFORMATION")) << pane.dump();
-    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    open_empty_list(pane, 1, "UPDATE BICYCLE INFORMATION");
     // Name, bar, previous mileage, stem, serial: across each row, then down.
     pane.text("Trek");
     pane.keys({"Enter"});
@@ -107,17 +109,7 @@ TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
     pane.text("WTU123");
     pane.keys({"C-j"});
     ASSERT_TRUE(list_becomes(pane, kBicycles, {"Trek"})) << pane.dump();
-    const struct {
-      const char* name;
-      Names page;
-    } adds[] = {{"bianchi", {"bianchi", "Trek"}}, {"Trek", {"Trek"}}};
-    for (const auto& add : adds) {
-      pane.keys({"IC"});
-      ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
-      pane.text(add.name);
-      pane.keys({"C-j"});
-      ASSERT_TRUE(list_becomes(pane, kBicycles, add.page)) << pane.dump();
-    }
+    add_each(pane, kBicycles, {{"bianchi", {"bianchi", "Trek"}}, {"Trek", {"Trek"}}});
     pane.keys({"Up", "Up"});
     ASSERT_TRUE(list_becomes(pane, kBicycles, {"bianchi", "Trek", "Trek"})) << pane.dump();
     // Change the bicycle added last (the second Trek), then delete it.

@@ -33,10 +33,8 @@ TEST(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
   testkit::TempDir data;
   {
     TmuxPane pane(cadenzo_in(data.path()));
-    choose_menu_entry(pane, 2);
     // No rides yet: the form opens at once for an add.
-    ASSERT_TRUE(pane.wait_for("UPDATE DAILY RIDE")) << pane.dump();
-    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    open_empty_list(pane, 2, "UPDATE DAILY RIDE");
     // An empty date is refused: solid blocks, and the form stays in the date.
     pane.keys({"Enter"});
     ASSERT_TRUE(shows(pane, 8, 31, "████████")) << pane.dump();

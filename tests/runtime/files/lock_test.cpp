@@ -23,23 +23,11 @@ int entries(const std::string& dir) {
 
 TEST(DataDirectoryLock, SecondProcessIsRefusedUntilTheFirstEnds) {
   testkit::TempDir dir;
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t first = fork();
-  if (first == 0) {
-    ::close(release[1]);
+  HoldingChild first([&] {
     std::string why;
-    char ok = lock_data_directory(dir.path(), &why) == DirectoryLock::kTaken ? 'y' : 'n';
-    (void)!write(ready[1], &ok, 1);
-    char c;
-    (void)!read(release[0], &c, 1);  // holds the lock until released or orphaned
-    _exit(0);
-  }
-  ::close(release[0]);
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
+    return lock_data_directory(dir.path(), &why) == DirectoryLock::kTaken;
+  });
+  ASSERT_TRUE(first.took_hold());
 
   // Tried in a child, so that this test process never holds the lock itself.
   auto try_lock = [&] {
@@ -61,11 +49,8 @@ TEST(DataDirectoryLock, SecondProcessIsRefusedUntilTheFirstEnds) {
   };
   EXPECT_EQ(try_lock(), 1);
   EXPECT_EQ(entries(dir.path()), 2);  // . and .. only
-  ::close(release[1]);
-  waitpid(first, nullptr, 0);
+  first.release();
   EXPECT_EQ(try_lock(), 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 TEST(DataDirectoryLock, TheHolderMayAskAgain) {

@@ -293,10 +293,7 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
 // could not hold: build refuses the file as a read would refuse the record,
 // whatever the key's type, and leaves the key files as they were.
 TEST(Open, BuildRefusesAKeyValueTheRecordCannotHold) {
-  const struct {
-    const char* what;
-    const char* damage;
-  } kCases[] = {
+  const Tampering kCases[] = {
       {"a decimal key beyond its digits", "UPDATE RECORD SET WEIGHT = 1 << 40 WHERE POS = 3"},
       {"a text key too long", "UPDATE RECORD SET NAME = 'abcdefghij' WHERE POS = 3"},
       {"a text key with a NUL", "UPDATE RECORD SET NAME = 'ab' || char(0) WHERE POS = 3"},
@@ -305,7 +302,7 @@ TEST(Open, BuildRefusesAKeyValueTheRecordCannotHold) {
     DataDir dir;
     populate(100);
     close(SAMPLE);
-    sql(kDat, std::string("PRAGMA ignore_check_constraints = 1; ") + c.damage);
+    sql(kDat, std::string("PRAGMA ignore_check_constraints = 1; ") + c.sql);
     open(SAMPLE);
     ASSERT_EQ(errorcode(), kKeyFileMustBeRebuilt) << c.what;
     Snapshot before = Snapshot::take();
@@ -579,17 +576,13 @@ TEST(Open, CreateReplacesAnExistingFile) {
 // Access is refused by the permissions: as root, which may open anything,
 // the open runs in a child that has given up root first.
 int open_as_nobody() {
-  if (geteuid() == 0 &&
-      (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
-    return 200;
+  if (!become_nobody()) return 200;
   open(SAMPLE);
   return errorcode();
 }
 
 int create_as_nobody() {
-  if (geteuid() == 0 &&
-      (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
-    return 200;
+  if (!become_nobody()) return 200;
   create(SAMPLE);
   return errorcode();
 }

@@ -94,10 +94,7 @@ TEST(Records, OtherToolsCannotStoreWhatARecordCannotHold) {
   add_sample("bert");
   close(SAMPLE);
   const std::string p = dir.path("SAMPLE.DAT");
-  const struct {
-    const char* what;
-    const char* statement;
-  } kRefused[] = {
+  const Tampering kRefused[] = {
       {"a character code page 437 lacks", "UPDATE RECORD SET NAME = 'caf\u20ac'"},
       {"an embedded NUL", "UPDATE RECORD SET NAME = 'ab' || char(0) || 'c'"},
       {"text that is not UTF-8", "UPDATE RECORD SET CODE = CAST(x'41FF' AS TEXT)"},
@@ -111,7 +108,7 @@ TEST(Records, OtherToolsCannotStoreWhatARecordCannotHold) {
        "BEGIN; INSERT INTO FREE VALUES (7); UPDATE FREE SET POS = 1; COMMIT"},
       {"a free position out of range", "INSERT INTO FREE VALUES (0)"},
   };
-  for (const auto& r : kRefused) EXPECT_EQ(sql_rc(p, r.statement), SQLITE_CONSTRAINT) << r.what;
+  for (const auto& r : kRefused) EXPECT_EQ(sql_rc(p, r.sql), SQLITE_CONSTRAINT) << r.what;
   // Every character code page 437 has, the glyph of 0x00 among them, is taken.
   sql(p, "UPDATE RECORD SET NAME = '\u00e4pfel\u2400\u263a' WHERE POS = 1");
   open(SAMPLE);

@@ -62,6 +62,14 @@ std::string names_in_key_order();
 // Whether a file exists.
 bool exists(const std::string& path);
 
+// What another SQLite tool does to a file behind the file services: its SQL
+// (or the part of it a test completes), and what that is in a failure
+// message.
+struct Tampering {
+  const char* what;
+  const char* sql;
+};
+
 // Runs SQL on a file with a connection of its own, as another SQLite tool
 // would; fails the test on an error. sql_rc returns SQLite's result code
 // instead.

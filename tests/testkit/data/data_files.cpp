@@ -89,6 +89,12 @@ std::vector<std::string> set_up_names() {
   return names(GEA_BYNAME, GEA, &GearRecord::NAME);
 }
 
+void prepare_request(File& file, int request, std::int32_t position) {
+  clear(file);
+  get(file, request == 1 ? 0 : position);
+  GL.REQUEST = static_cast<std::int16_t>(request);
+}
+
 void delete_behind(File& file, std::int32_t position) {
   const std::size_t size = file.decl().record_size;
   const std::string saved(reinterpret_cast<const char*>(file.record()), size);

@@ -21,8 +21,6 @@ class DataFiles {
  public:
   explicit DataFiles(std::initializer_list<File*> files = {&PERSON, &BIKE});
   ~DataFiles();
-  DataFiles(const DataFiles&) = delete;
-  DataFiles& operator=(const DataFiles&) = delete;
   std::string path(const std::string& name) const { return dir_.file(name); }
 
  private:
@@ -48,6 +46,11 @@ BikeRecord bicycle(std::string_view name, std::string_view serial = "");
 std::vector<std::string> rider_names();
 std::vector<std::string> bicycle_names();
 std::vector<std::string> set_up_names();
+
+// Prepares `file`'s buffer as a browse does before it calls its form for
+// `request`: cleared for an add (1), the record at `position` read for a
+// change (2) or a delete (3); GL.REQUEST set to `request`.
+void prepare_request(File& file, int request, std::int32_t position = 0);
 
 // Deletes the record at `position` behind the screens' back, as another
 // program would, keeping the file's buffer as it was.

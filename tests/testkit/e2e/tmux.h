@@ -41,6 +41,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/testkit/testkit.h"
+
 namespace cz::testkit {
 
 // How long a wait may take before it counts as failed: generous, since only
@@ -125,7 +127,7 @@ struct PaneOptions {
   }
 };
 
-class TmuxPane {
+class TmuxPane : Uncopyable {
  public:
   // Whether tmux can be run at all.
   static bool available();
@@ -134,8 +136,6 @@ class TmuxPane {
   // test (and throws) when tmux cannot start it.
   explicit TmuxPane(std::vector<std::string> command, PaneOptions options = {});
   ~TmuxPane();
-  TmuxPane(const TmuxPane&) = delete;
-  TmuxPane& operator=(const TmuxPane&) = delete;
 
   // The pane's working directory.
   const std::string& cwd() const { return cwd_; }
@@ -207,6 +207,15 @@ void type_field(const TmuxPane& pane, const std::string& text);
 // Waits for the main menu and chooses the entry `downs` rows below the first
 // of the left column.
 void choose_menu_entry(const TmuxPane& pane, int downs);
+
+// Chooses the entry `downs` rows below the first whose file is still empty,
+// so that its list opens the form for an add at once, and waits for that
+// form: `title`, then "Record will be Added".
+void open_empty_list(const TmuxPane& pane, int downs, std::string_view title);
+
+// Waits for the program to end: it must end with `code` and leave the
+// terminal as it found it. `what`, when given, starts the failure messages.
+void expect_end(const TmuxPane& pane, int code, const std::string& what = "");
 
 // Esc leaves the main menu: the program ends with 0 and the terminal as it
 // was.

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/testkit.h"
+
 namespace cz::testkit {
 
 class FaultVfs {
@@ -72,12 +74,10 @@ class FaultVfs {
 
 // For the object's life the file services open their files through the fault
 // VFS (when `in_use`), every fault cleared as it starts and as it ends.
-class FaultVfsInUse {
+class FaultVfsInUse : Uncopyable {
  public:
   explicit FaultVfsInUse(bool in_use = true);
   ~FaultVfsInUse();
-  FaultVfsInUse(const FaultVfsInUse&) = delete;
-  FaultVfsInUse& operator=(const FaultVfsInUse&) = delete;
 
  private:
   bool in_use_;

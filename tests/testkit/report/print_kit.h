@@ -54,12 +54,10 @@ std::string golden(const std::string& name);
 // A fresh screen and report state with the memory display and a
 // PrintKeyboard installed, the printer sent to PRINTER.TXT in a directory
 // of its own (made current); everything undone at the end.
-class PrintHarness {
+class PrintHarness : Uncopyable {
  public:
   PrintHarness();
   ~PrintHarness();
-  PrintHarness(const PrintHarness&) = delete;
-  PrintHarness& operator=(const PrintHarness&) = delete;
 
   Ending run(const std::function<void()>& procedure) { return screen.run(procedure); }
   // What the printer destination holds now.
