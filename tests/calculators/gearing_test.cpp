@@ -19,6 +19,7 @@ using testkit::add_set_up;
 using testkit::DataFiles;
 using testkit::Ending;
 using testkit::expect_screen;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 using testkit::set_up_names;
 using testkit::type;
@@ -119,6 +120,14 @@ TEST_F(GearingTest, TheFormIsDrawnCellForCell) {
   add_set_up(set_up(kRoad));
   h.keys.type(key::Enter);  // the browse calls the form with this set-up
   h.run([] { SHOWGEAR(); });
+  // The colours: first the labels' painted areas and the window colour just
+  // past them, then the name being edited, the entries not being edited and
+  // the chart.
+  const std::vector<ScreenColour> colours = {
+      {6, 9, 0x1C},   {6, 22, 0x1C},  {7, 25, 0x1C}, {7, 26, 0x1E},  {8, 9, 0x1C},
+      {22, 22, 0x1C}, {5, 9, 0x1E},   {6, 23, 0x70}, {6, 37, 0x70},  {6, 38, 0x1E},
+      {7, 27, 0x1E},  {22, 23, 0x1E}, {9, 48, 0x1E}, {11, 48, 0x1E}, {8, 46, 0x1E},
+  };
   expect_screen(
       h,
       {
@@ -148,26 +157,7 @@ TEST_F(GearingTest, TheFormIsDrawnCellForCell) {
           {24, "║                         Press the F1 key for help                        ║"},
           {25, "╚══════════════════════════════════════════════════════════════════════════╝"},
       },
-      {
-          // the labels' painted areas, and the window colour just past them
-          {6, 9, 0x1C},
-          {6, 22, 0x1C},
-          {7, 25, 0x1C},
-          {7, 26, 0x1E},
-          {8, 9, 0x1C},
-          {22, 22, 0x1C},
-          {5, 9, 0x1E},
-          // the name being edited, the entries not being edited, the chart
-          {6, 23, 0x70},
-          {6, 37, 0x70},
-          {6, 38, 0x1E},
-          {7, 27, 0x1E},
-          {22, 23, 0x1E},
-          {9, 48, 0x1E},
-          {11, 48, 0x1E},
-          {8, 46, 0x1E},
-      },
-      {.col = 3});
+      colours, {.col = 3});
   EXPECT_EQ(h.display.cursor.row, 6);  // waiting in the name
 }
 

@@ -22,6 +22,7 @@ using testkit::expect_screen;
 using testkit::on_screen;
 using testkit::rider;
 using testkit::rider_names;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 using testkit::type;
 
@@ -61,6 +62,11 @@ TEST_F(HeartTest, TheListIsDrawnCellForCell) {
   add_rider(rider("Bob"));
   add_rider(rider("Ann"));
   h.run([] { SHOWHEART(); });
+  // The colours: light blue on light grey, the bar in its reverse.
+  const std::vector<ScreenColour> colours = {
+      {6, 16, 0x1E}, {6, 17, 0x79}, {18, 64, 0x79}, {18, 65, 0x1E}, {5, 17, 0x1E}, {19, 17, 0x1E},
+      {6, 27, 0x79}, {6, 28, 0x1F}, {6, 54, 0x1F},  {6, 55, 0x79},  {7, 28, 0x79}, {21, 29, 0x1E},
+  };
   expect_screen(h,
                 {
                     {3, "╔════════════════════════════════════════════════╗"},
@@ -75,22 +81,7 @@ TEST_F(HeartTest, TheListIsDrawnCellForCell) {
                     {22, "║            Press the F1 key for help           ║"},
                     {23, "╚════════════════════════════════════════════════╝"},
                 },
-                {
-                    // light blue on light grey, the bar in its reverse
-                    {6, 16, 0x1E},
-                    {6, 17, 0x79},
-                    {18, 64, 0x79},
-                    {18, 65, 0x1E},
-                    {5, 17, 0x1E},
-                    {19, 17, 0x1E},
-                    {6, 27, 0x79},
-                    {6, 28, 0x1F},
-                    {6, 54, 0x1F},
-                    {6, 55, 0x79},
-                    {7, 28, 0x79},
-                    {21, 29, 0x1E},
-                },
-                {.col = 16});
+                colours, {.col = 16});
   EXPECT_EQ(h.ch(21, 29), 0x18);
   EXPECT_EQ(h.ch(21, 30), 0x19);
 }
@@ -99,6 +90,14 @@ TEST_F(HeartTest, TheFormIsDrawnCellForCell) {
   get(PERSON, add_rider(zone("Ann", 40, 0.85, 0.65)));
   GL.REQUEST = 2;
   h.run([] { UPDHEART(); });
+  // The colours: first the labels' painted areas, then the age
+  // being edited in the reverse of yellow on blue, and the rest.
+  const std::vector<ScreenColour> colours = {
+      {8, 43, 0x1E},  {8, 44, 0x1C},  {8, 47, 0x1C},  {9, 40, 0x1C},  {10, 52, 0x1C},
+      {14, 39, 0x1C}, {14, 52, 0x1C}, {14, 53, 0x1E}, {17, 38, 0x1C}, {18, 48, 0x1C},
+      {18, 49, 0x1E}, {8, 48, 0x69},  {8, 49, 0x69},  {8, 50, 0x1E},  {9, 53, 0x1E},
+      {9, 56, 0x1E},  {14, 55, 0x1E}, {18, 57, 0x1E},
+  };
   expect_screen(h,
                 {
                     {4, "╔════════════════════════════════════════════════════╗"},
@@ -121,29 +120,7 @@ TEST_F(HeartTest, TheFormIsDrawnCellForCell) {
                     {24, "║          ║      Ctrl-C is Ctrl-Esc.     ║          ║"},
                     {25, "╚══════════╩══════════════════════════════╩══════════╝"},
                 },
-                {
-                    // the labels' painted areas
-                    {8, 43, 0x1E},
-                    {8, 44, 0x1C},
-                    {8, 47, 0x1C},
-                    {9, 40, 0x1C},
-                    {10, 52, 0x1C},
-                    {14, 39, 0x1C},
-                    {14, 52, 0x1C},
-                    {14, 53, 0x1E},
-                    {17, 38, 0x1C},
-                    {18, 48, 0x1C},
-                    {18, 49, 0x1E},
-                    // the age being edited in the reverse of yellow on blue; the rest
-                    {8, 48, 0x69},
-                    {8, 49, 0x69},
-                    {8, 50, 0x1E},
-                    {9, 53, 0x1E},
-                    {9, 56, 0x1E},
-                    {14, 55, 0x1E},
-                    {18, 57, 0x1E},
-                },
-                {.col = 21});
+                colours, {.col = 21});
   EXPECT_EQ(h.display.cursor.row, 8);                            // waiting in the age
   EXPECT_EQ(GL.MSG, centre_text("Record will be Changed", 30));  // set, but shown nowhere
   EXPECT_FALSE(on_screen(h, "Record will be"));

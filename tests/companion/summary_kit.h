@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,28 +34,31 @@ class SummaryDir : public DataFiles {
   SummaryDir() : DataFiles{&LOG_FILE, &BIKE} {}
 };
 
-// Rides and bicycles as the summary's tests give them, added with add_ride
-// and add_bicycle. A ride's `date` is YYYY-MM-DD, or "" for a ride without
-// a date.
-struct SummaryRide {
-  std::string date;
-  double miles;
-  int hours, minutes, seconds;
-  std::string bike;
-};
-inline void add_rides(const std::vector<SummaryRide>& rides) {
-  for (const SummaryRide& r : rides) {
+// Rides as the summary's tests give them, one a line of four fields parted
+// by '|': the date (YYYY-MM-DD; empty for a ride without one), the miles,
+// the riding time (H:MM:SS) and the bicycle as the ride form stored it,
+// blanks and all. Each is added with add_ride.
+inline void add_rides(const std::vector<std::string>& rides) {
+  for (const std::string& line : rides) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string v; f.size() < 3 && std::getline(fields, v, '|');) f.push_back(v);
+    std::getline(fields, f.emplace_back());  // the bicycle: the rest, '|' or not
+    ASSERT_EQ(f.size(), 4u) << line;
+    int hours = 0, minutes = 0, seconds = 0;
+    ASSERT_EQ(std::sscanf(f[2].c_str(), "%d:%d:%d", &hours, &minutes, &seconds), 3) << line;
     LogRecord ride;
-    ride.DATE = r.date.empty() ? 0 : companion::parse_iso_date(r.date).value();
-    ride.MILE = r.miles;
-    ride.HOUR = r.hours;
-    ride.MIN = r.minutes;
-    ride.SEC = r.seconds;
-    ride.BIKE = r.bike;
+    ride.DATE = f[0].empty() ? 0 : companion::parse_iso_date(f[0]).value();
+    ride.MILE = std::stod(f[1]);
+    ride.HOUR = hours;
+    ride.MIN = minutes;
+    ride.SEC = seconds;
+    ride.BIKE = f[3];
     add_ride(ride);
   }
 }
 
+// Bicycles with a name and a previous mileage, each added with add_bicycle.
 struct SummaryBicycle {
   std::string name;
   double prevmile;

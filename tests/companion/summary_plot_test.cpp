@@ -121,10 +121,10 @@ bool has(const std::vector<std::string>& texts, const std::string& t) {
 // January, March and April ridden, February not: its place stays empty.
 void add_three_months() {
   add_rides({
-      {"2026-01-10", 10, 0, 40, 0, "Colnago"},
-      {"2026-03-05", 15, 1, 0, 0, "Colnago"},
-      {"2026-03-25", 5, 0, 20, 0, "Trek"},
-      {"2026-04-30", 40, 2, 0, 0, "Colnago"},
+      "2026-01-10|10|0:40:00|Colnago",
+      "2026-03-05|15|1:00:00|Colnago",
+      "2026-03-25|5|0:20:00|Trek",
+      "2026-04-30|40|2:00:00|Colnago",
   });
 }
 

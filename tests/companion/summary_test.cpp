@@ -26,11 +26,11 @@ void add_small_log() {
       {"Bianchi", 500},
   });
   add_rides({
-      {"2026-01-15", 40.00, 1, 45, 30, "Trek, \"Domane\""},
-      {"2025-12-30", 20.50, 1, 10, 0, "Colnago"},
-      {"2026-01-02", 40.00, 2, 0, 0, "colnago  "},
-      {"", 5.00, 0, 20, 0, ""},
-      {"2026-01-20", 12.25, 0, 40, 15, "Colnago"},
+      "2026-01-15|40.00|1:45:30|Trek, \"Domane\"",
+      "2025-12-30|20.50|1:10:00|Colnago",
+      "2026-01-02|40.00|2:00:00|colnago  ",
+      "|5.00|0:20:00|",
+      "2026-01-20|12.25|0:40:15|Colnago",
   });
 }
 
@@ -87,9 +87,9 @@ TEST(Summary, TheTableAlignsTheSameFigures) {
 TEST(Summary, RidingTimeIsSummedInSecondsAndShownAsHours) {
   SummaryDir dir;
   add_rides({
-      {"2026-03-01", 100, 20, 59, 59, "a"},
-      {"2026-03-02", 50, 5, 3, 10, "a"},
-      {"2026-04-01", 12.5, 0, 0, 0, "a"},
+      "2026-03-01|100|20:59:59|a",
+      "2026-03-02|50|5:03:10|a",
+      "2026-04-01|12.5|0:00:00|a",
   });
   const Ran r = run_summary({"--csv"});
   EXPECT_NE(r.out.find("\r\nperiod,2026-03,2026-03-01,2026-03-31,2,150.00,93789,26:03:09,5.8,100."
@@ -128,11 +128,11 @@ TEST(Summary, FromToAndBikeSelectTheRides) {
       {"Trek", 50},
   });
   add_rides({
-      {"2020-12-31", 10, 0, 30, 0, "Colnago"},
-      {"2021-01-03", 20, 1, 0, 0, "trek"},
-      {"2021-01-04", 30, 1, 30, 0, " COLNAGO"},
-      {"2021-02-01", 40, 2, 0, 0, "Colnago"},
-      {"", 50, 2, 30, 0, "Colnago"},
+      "2020-12-31|10|0:30:00|Colnago",
+      "2021-01-03|20|1:00:00|trek",
+      "2021-01-04|30|1:30:00| COLNAGO",
+      "2021-02-01|40|2:00:00|Colnago",
+      "|50|2:30:00|Colnago",
   });
   using Rows = std::vector<std::string>;
   const struct {
@@ -169,9 +169,9 @@ TEST(Summary, FromToAndBikeSelectTheRides) {
 TEST(Summary, ARangeSaysHowManyRidesWithoutADateItLeftOut) {
   SummaryDir dir;
   add_rides({
-      {"2026-05-01", 10, 0, 30, 0, ""},
-      {"", 20, 1, 0, 0, ""},
-      {"", 30, 1, 0, 0, ""},
+      "2026-05-01|10|0:30:00|",
+      "|20|1:00:00|",
+      "|30|1:00:00|",
   });
   const Ran r = run_summary({"--from", "2026-01-01"});
   EXPECT_EQ(r.code, 0);
@@ -191,7 +191,7 @@ TEST(Summary, BicyclesOfOneNameAreOneLine) {
       {"colnago", 10},
       {"Colnago ", 20.25},
   });
-  add_rides({{"2026-05-01", 10, 0, 30, 0, "COLNAGO"}});
+  add_rides({"2026-05-01|10|0:30:00|COLNAGO"});
   const Ran r = run_summary({});
   EXPECT_NE(r.out.find("\nColnago +      1      10.00       30.25        40.25\n"),
             std::string::npos)
@@ -279,7 +279,7 @@ class RefusingOutput : public std::streambuf {
 
 TEST(Summary, OutputThatCannotBeWrittenIsAFailure) {
   SummaryDir dir;
-  add_rides({{"2026-05-01", 10, 0, 30, 0, ""}});
+  add_rides({"2026-05-01|10|0:30:00|"});
   RefusingOutput refusing;
   std::streambuf* old_out = std::cout.rdbuf(&refusing);
   ::testing::internal::CaptureStderr();

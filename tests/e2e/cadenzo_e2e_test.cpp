@@ -160,9 +160,7 @@ TEST(E2eCadenzo, MenuKeysMoveTheHighlight) {
   pane.keys({"e"});
   ASSERT_TRUE(highlight_becomes(pane, 12));
   pane.keys({"Enter"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 0);
+  expect_end(pane, 0);
 }
 
 TEST(E2eCadenzo, HelpOpensOverTheMenuAndEscRestoresItCellForCell) {
@@ -192,10 +190,7 @@ TEST(E2eCadenzo, HelpOpensOverTheMenuAndEscRestoresItCellForCell) {
       const int mask = after.at(r, c).text == " " ? 0x70 : 0xFF;
       EXPECT_EQ(after.at(r, c).pc_attr() & mask, before.at(r, c).pc_attr() & mask) << r << "," << c;
     }
-  pane.keys({"Escape"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 0);
+  leave_menu(pane);
 }
 
 TEST(E2eCadenzo, EscAndEveryFormOfCtrlEscEndTheProgramWith0) {

@@ -50,6 +50,14 @@ bool window_open(const ScreenHarness& h) {
 std::string weight(const ScreenHarness& h) {
   return h.text(kTop + 4, kLeft + 29, 6);
 }
+// Thirteen values written in one line, each five characters wide, a blank
+// between them.
+Texts values(std::string_view line) {
+  Texts out;
+  for (std::size_t at = 0; at < line.size(); at += 6) out.emplace_back(line.substr(at, 5));
+  return out;
+}
+
 // The thirteen values, 8 mph first.
 Texts table(const ScreenHarness& h) {
   Texts out;
@@ -117,36 +125,24 @@ TEST_F(CaloriesTest, TheWindowIsCentredUnderItsMenuEntryAndDrawnCellForCell) {
 TEST_F(CaloriesTest, TheTableOfEachWeight) {
   const struct {
     double weight;
-    Texts shows;
+    const char* shows;  // the thirteen values, 8 mph first (values())
   } cases[] = {
-      {0, Texts(13, " 0.00")},
-      {100,
-       {" 2.95", " 3.55", " 4.26", " 5.12", " 5.61", " 6.15", " 6.75", " 7.40", " 8.11", " 8.91",
-        " 9.75", "11.73", "14.11"}},
+      {0, " 0.00  0.00  0.00  0.00  0.00  0.00  0.00  0.00  0.00  0.00  0.00  0.00  0.00"},
+      {100, " 2.95  3.55  4.26  5.12  5.61  6.15  6.75  7.40  8.11  8.91  9.75 11.73 14.11"},
       // 4.425, 5.325 (the double 5.324999999999999), 8.415 ... all round up
-      {150,
-       {" 4.43", " 5.33", " 6.39", " 7.68", " 8.42", " 9.23", "10.13", "11.10", "12.17", "13.37",
-        "14.63", "17.60", "21.17"}},
-      {120,
-       {" 3.54", " 4.26", " 5.11", " 6.14", " 6.73", " 7.38", " 8.10", " 8.88", " 9.73", "10.69",
-        "11.70", "14.08", "16.93"}},
-      {708.68,
-       {"20.91", "25.16", "30.19", "36.28", "39.76", "43.58", "47.84", "52.44", "57.47", "63.14",
-        "69.10", "83.13", "99.99"}},
+      {150, " 4.43  5.33  6.39  7.68  8.42  9.23 10.13 11.10 12.17 13.37 14.63 17.60 21.17"},
+      {120, " 3.54  4.26  5.11  6.14  6.73  7.38  8.10  8.88  9.73 10.69 11.70 14.08 16.93"},
+      {708.68, "20.91 25.16 30.19 36.28 39.76 43.58 47.84 52.44 57.47 63.14 69.10 83.13 99.99"},
       // 99.996... rounds to 100.00, three integer digits
-      {708.69,
-       {"20.91", "25.16", "30.19", "36.28", "39.76", "43.58", "47.84", "52.44", "57.47", "63.14",
-        "69.10", "83.13", "*****"}},
-      {999.99,
-       {"29.50", "35.50", "42.60", "51.20", "56.10", "61.50", "67.50", "74.00", "81.10", "89.10",
-        "97.50", "*****", "*****"}},
+      {708.69, "20.91 25.16 30.19 36.28 39.76 43.58 47.84 52.44 57.47 63.14 69.10 83.13 *****"},
+      {999.99, "29.50 35.50 42.60 51.20 56.10 61.50 67.50 74.00 81.10 89.10 97.50 ***** *****"},
   };
   for (const auto& c : cases) {
     ScreenHarness visit;
     CAL.WEIGHT = c.weight;
     choose_calories(visit);
     run_menu(visit);
-    EXPECT_EQ(table(visit), c.shows) << c.weight;
+    EXPECT_EQ(table(visit), values(c.shows)) << c.weight;
   }
 }
 

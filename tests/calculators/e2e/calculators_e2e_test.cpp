@@ -13,9 +13,9 @@
 namespace cz::testkit {
 namespace {
 
-TEST(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+class E2eCalculators : public ProgramTest {};
+
+TEST_F(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
   TmuxPane pane(cadenzo_in(data.path()));
   // No set-ups yet: the form opens at once for an add.
   open_empty_list(pane, 3, "Your Gearing Chart");
@@ -34,9 +34,7 @@ TEST(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
   leave_program(pane, "Bicycle Gear Calculator");
 }
 
-TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+TEST_F(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
   TmuxPane pane(cadenzo_in(data.path()));
   // A rider from the personal information first.
   open_empty_list(pane, 0, "Update Personal Information");
@@ -71,9 +69,7 @@ TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
   leave_program(pane, "Target Heart Zone");
 }
 
-TEST(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+TEST_F(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
   TmuxPane pane(cadenzo_in(data.path()));
   choose_menu_entry(pane, 5);
   ASSERT_TRUE(pane.wait_for("Calories burned per minute")) << pane.dump();

@@ -12,6 +12,8 @@
 namespace cz::testkit {
 namespace {
 
+class E2eRecords : public ProgramTest {};
+
 // A list on the screen: its first row and the column its names start at.
 struct List {
   int first_row, rows, col;
@@ -54,9 +56,25 @@ void add_each(const TmuxPane& pane, const List& list, const std::vector<Add>& ad
   }
 }
 
-TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+// In the form of a change: the name typed afresh and the record stored;
+// the list must then show `page`.
+void rename(const TmuxPane& pane, const List& list, const char* name, const Names& page) {
+  pane.keys({"C-Home"});
+  pane.text(name);
+  pane.keys({"C-j"});
+  ASSERT_TRUE(list_becomes(pane, list, page)) << pane.dump();
+}
+
+// Deletes the record under the bar, with Enter at the confirmation; the list
+// must then show `page`.
+void delete_under_bar(const TmuxPane& pane, const List& list, const Names& page) {
+  pane.keys({"DC"});
+  ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
+  pane.keys({"Enter"});
+  ASSERT_TRUE(list_becomes(pane, list, page)) << pane.dump();
+}
+
+TEST_F(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
   {
     TmuxPane pane(cadenzo_in(data.path()));
     // The riders' file is empty: the form opens at once for an add.
@@ -76,15 +94,9 @@ TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
     pane.keys({"Down", "Enter"});
     ASSERT_TRUE(pane.wait_for("Record will be Changed")) << pane.dump();
     EXPECT_EQ(pane.screen().text(15, 24, 12), "STATE    :IL");
-    pane.keys({"C-Home"});
-    pane.text("Jones");
-    pane.keys({"C-j"});
-    ASSERT_TRUE(list_becomes(pane, kRiders, {"Jones", "Smith"})) << pane.dump();
-    // Delete Jones, with Enter at the confirmation.
-    pane.keys({"DC"});
-    ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
-    pane.keys({"Enter"});
-    ASSERT_TRUE(list_becomes(pane, kRiders, {"Smith"})) << pane.dump();
+    rename(pane, kRiders, "Jones", {"Jones", "Smith"});
+    // Delete Jones.
+    delete_under_bar(pane, kRiders, {"Smith"});
     leave_program(pane, "Select Record to Update or Change");
   }
   TmuxPane again(cadenzo_in(data.path()));
@@ -93,9 +105,7 @@ TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
   leave_program(again, "Select Record to Update or Change");
 }
 
-TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+TEST_F(E2eRecords, BicyclesWithTheirComponentsAreKept) {
   {
     TmuxPane pane(cadenzo_in(data.path()));
     open_empty_list(pane, 1, "UPDATE BICYCLE INFORMATION");
@@ -115,14 +125,8 @@ TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
     // Change the bicycle added last (the second Trek), then delete it.
     pane.keys({"Down", "Down", "Enter"});
     ASSERT_TRUE(pane.wait_for("Record will be Changed")) << pane.dump();
-    pane.keys({"C-Home"});
-    pane.text("Colnago");
-    pane.keys({"C-j"});
-    ASSERT_TRUE(list_becomes(pane, kBicycles, {"Colnago", "Trek"})) << pane.dump();
-    pane.keys({"DC"});
-    ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
-    pane.keys({"Enter"});
-    ASSERT_TRUE(list_becomes(pane, kBicycles, {"Trek"})) << pane.dump();
+    rename(pane, kBicycles, "Colnago", {"Colnago", "Trek"});
+    delete_under_bar(pane, kBicycles, {"Trek"});
     leave_program(pane, "Bicycle Name");
   }
   TmuxPane again(cadenzo_in(data.path()));

@@ -13,6 +13,8 @@
 namespace cz::testkit {
 namespace {
 
+class E2eRides : public ProgramTest {};
+
 // "Total Mileage:" and the average, where the list and the form show them.
 bool total_is(const TmuxPane& pane, const std::string& total) {
   return shows(pane, 3, 46, std::string(12 - total.size(), ' ') + total);
@@ -28,9 +30,7 @@ bool cursor_at(const TmuxPane& pane, int row, int col) {
   });
 }
 
-TEST(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+TEST_F(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
   {
     TmuxPane pane(cadenzo_in(data.path()));
     // No rides yet: the form opens at once for an add.

@@ -27,12 +27,10 @@ using testkit::PrintHarness;
 // A form of six writes: the title's CR, the header's CR, the form, the
 // closing CR, the footer's padding (a CR and 2 LFs) and the footer's CR.
 extern const Report kListing;
-const Report kTitleReport{3};
-const Structure kTitle{&kTitleReport, "\r"};
 const Structure kCr{&kListing, "\r"};
 const Structure kForm{&kListing, "FORM\r\n"};
 const Report kListing{3, {}, {}, &kCr, &kCr};
-const BlankForm kBlankForm{kTitle, kForm, kCr};
+const BlankForm kBlankForm{testkit::kCrTitle, kForm, kCr};
 constexpr std::string_view kFormBytes = "\r\rFORM\r\n\r\r\n\n\r";
 constexpr int kWrites = 6;
 

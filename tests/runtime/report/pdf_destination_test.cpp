@@ -23,15 +23,13 @@ using testkit::RenderedPage;
 // Printouts of one page each, ending with a form feed: X on line 1 in
 // column 1 (the first kind) or column 2 (the second), END on line 4.
 extern const Report kListing;
-const Report kTitleReport{3};
-const Structure kTitle{&kTitleReport, "\r"};
 const Structure kCr{&kListing, "\r"};
 const Structure kFooter{&kListing, "\rEND\r\n\f"};
 const Report kListing{3, {}, {}, &kCr, &kFooter};
 const Structure kFirstForm{&kListing, "\rX\r\n"};
 const Structure kSecondForm{&kListing, "\r X\r\n"};
-const BlankForm kFirst{kTitle, kFirstForm, kCr};
-const BlankForm kSecond{kTitle, kSecondForm, kCr};
+const BlankForm kFirst{testkit::kCrTitle, kFirstForm, kCr};
+const BlankForm kSecond{testkit::kCrTitle, kSecondForm, kCr};
 
 class PdfDestination : public ::testing::Test {
  protected:

@@ -554,6 +554,10 @@ void choose_menu_entry(const TmuxPane& pane, int downs) {
   pane.keys({"Enter"});
 }
 
+void ProgramTest::SetUp() {
+  CZ_REQUIRE_TMUX();
+}
+
 void open_empty_list(const TmuxPane& pane, int downs, std::string_view title) {
   choose_menu_entry(pane, downs);
   ASSERT_TRUE(pane.wait_for(title)) << pane.dump();

@@ -30,6 +30,7 @@
 //     EXPECT_TRUE(end->terminal_normal()) << end->describe();
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -187,6 +188,14 @@ class TmuxPane : Uncopyable {
   std::string socket_;
   std::string cwd_;
   bool own_cwd_ = false;
+};
+
+// The fixture of the tests of the real program: each skipped, saying why,
+// when tmux is not there, each with a data directory of its own.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  TempDir data;
 };
 
 // ---- steps through the program itself ------------------------------------------

@@ -12,6 +12,12 @@
 
 namespace cz::testkit {
 
+namespace {
+const Report kCrTitleReport{3};
+}  // namespace
+
+const Structure kCrTitle{&kCrTitleReport, "\r"};
+
 void PrintKeyboard::at_poll(int n, std::initializer_list<int> keys) {
   auto& at = scheduled_[n];
   at.insert(at.end(), keys);

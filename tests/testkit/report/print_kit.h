@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/display.h"
+#include "runtime/report/report.h"
 #include "tests/testkit/screen_kit.h"
 #include "tests/testkit/testkit.h"
 
@@ -42,6 +43,10 @@ class PrintKeyboard : public Keyboard {
   int always_ = 0;
   bool in_poll_ = false;
 };
+
+// The title of the tests' own small printouts: one CR, as every printout's
+// title starts.
+extern const Structure kCrTitle;
 
 // Printer bytes as readable text: CR as <CR>, FF as <FF>, NUL as <NUL>, any
 // other control byte as <xx> in hex, and a run of n LFs as <LF> or <LF*n>
