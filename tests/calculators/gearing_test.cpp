@@ -80,6 +80,11 @@ TEST_F(GearingTest, TheListIsDrawnCellForCell) {
   add_set_up(set_up({"Track", 27, {}, {}}));
   add_set_up(set_up(kRoad));
   h.run([] { SHOWGEAR(); });
+  const std::vector<ScreenColour> colours = {
+      {3, 21, 0x1E},  {7, 22, 0x1E}, {8, 21, 0x1E}, {8, 22, 0x71}, {20, 61, 0x71},
+      {21, 22, 0x1E}, {8, 32, 0x71}, {8, 33, 0x17}, {8, 49, 0x17}, {8, 50, 0x71},
+      {9, 33, 0x71},  {8, 62, 0x1E}, {5, 31, 0x1E},
+  };
   expect_screen(h,
                 {
                     {2, ""},
@@ -96,22 +101,7 @@ TEST_F(GearingTest, TheListIsDrawnCellForCell) {
                     {23, "╚════════════════════════════════════════╝"},
                     {24, ""},
                 },
-                {
-                    {3, 21, 0x1E},
-                    {7, 22, 0x1E},
-                    {8, 21, 0x1E},
-                    {8, 22, 0x71},
-                    {20, 61, 0x71},
-                    {21, 22, 0x1E},
-                    {8, 32, 0x71},
-                    {8, 33, 0x17},
-                    {8, 49, 0x17},
-                    {8, 50, 0x71},
-                    {9, 33, 0x71},
-                    {8, 62, 0x1E},
-                    {5, 31, 0x1E},
-                },
-                {.col = 21});
+                colours, {.col = 21});
   EXPECT_EQ(h.ch(5, 31), 0x18);  // the arrows are the code page's own
   EXPECT_EQ(h.ch(5, 32), 0x19);
 }

@@ -23,6 +23,7 @@ using testkit::expect_screen;
 using testkit::file_bytes;
 using testkit::help_corner;
 using testkit::on_screen;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 using testkit::type;
 
@@ -75,6 +76,11 @@ TEST_F(CaloriesTest, TheWindowIsCentredUnderItsMenuEntryAndDrawnCellForCell) {
   CAL.WEIGHT = 150;
   choose_calories(h);
   run_menu(h);
+  const std::vector<ScreenColour> colours = {
+      {3, 16, 0x1E},  {7, 30, 0x1E},  {7, 31, 0x1C},  {7, 43, 0x1C}, {7, 44, 0x1E},
+      {7, 45, 0x70},  {7, 50, 0x70},  {7, 51, 0x1E},  {9, 20, 0x1E}, {9, 29, 0x1E},
+      {21, 33, 0x1E}, {21, 36, 0x1E}, {22, 65, 0x1E},
+  };
   expect_screen(h,
                 {
                     {3, "╔════════════════════════════════════════════════╗"},
@@ -98,22 +104,7 @@ TEST_F(CaloriesTest, TheWindowIsCentredUnderItsMenuEntryAndDrawnCellForCell) {
                     {21, "║   25 mph = 21.17  Calories burned per minute   ║"},
                     {22, "╚════════════════════════════════════════════════╝"},
                 },
-                {
-                    {3, 16, 0x1E},
-                    {7, 30, 0x1E},
-                    {7, 31, 0x1C},
-                    {7, 43, 0x1C},
-                    {7, 44, 0x1E},
-                    {7, 45, 0x70},
-                    {7, 50, 0x70},
-                    {7, 51, 0x1E},
-                    {9, 20, 0x1E},
-                    {9, 29, 0x1E},
-                    {21, 33, 0x1E},
-                    {21, 36, 0x1E},
-                    {22, 65, 0x1E},
-                },
-                {.col = kLeft, .blank_around = false});
+                colours, {.col = kLeft, .blank_around = false});
   // The menu shows on either side and above.
   EXPECT_EQ(h.text(3, 11, 5), "║║   ");
   EXPECT_EQ(h.text(19, 66, 6), "    ║║");

@@ -16,6 +16,7 @@ namespace {
 
 using testkit::Ending;
 using testkit::expect_screen;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 
 // Where each entry is on the screen, in entry order.
@@ -53,6 +54,12 @@ TEST_F(MenuTest, TheMenuIsDrawnAsTheFrameTableSays) {
   run_menu({});
   // Colours: the painted areas light red on blue, the rest yellow on blue,
   // the columns outside the window as start-up left them.
+  const std::vector<ScreenColour> colours = {
+      {2, 29, 0x1C},  {2, 54, 0x1C},  {2, 28, 0x1E},  {2, 55, 0x1E},  {5, 35, 0x1C},  {5, 47, 0x1C},
+      {5, 48, 0x1E},  {7, 15, 0x1C},  {7, 36, 0x1C},  {7, 37, 0x1E},  {7, 47, 0x1C},  {7, 56, 0x1C},
+      {22, 12, 0x1C}, {22, 70, 0x1C}, {22, 11, 0x1E}, {24, 14, 0x1C}, {24, 13, 0x1E}, {1, 11, 0x1E},
+      {9, 16, 0x70},  {11, 15, 0x1E}, {1, 10, 0x07},  {1, 72, 0x07},
+  };
   expect_screen(
       h,
       {
@@ -71,11 +78,7 @@ TEST_F(MenuTest, TheMenuIsDrawnAsTheFrameTableSays) {
           {23, "          ╠═══════════════════════════════════════════════════════════╣         "},
           {25, "          ╚═══════════════════════════════════════════════════════════╝         "},
       },
-      {{2, 29, 0x1C},  {2, 54, 0x1C},  {2, 28, 0x1E},  {2, 55, 0x1E},  {5, 35, 0x1C},
-       {5, 47, 0x1C},  {5, 48, 0x1E},  {7, 15, 0x1C},  {7, 36, 0x1C},  {7, 37, 0x1E},
-       {7, 47, 0x1C},  {7, 56, 0x1C},  {22, 12, 0x1C}, {22, 70, 0x1C}, {22, 11, 0x1E},
-       {24, 14, 0x1C}, {24, 13, 0x1E}, {1, 11, 0x1E},  {9, 16, 0x70},  {11, 15, 0x1E},
-       {1, 10, 0x07},  {1, 72, 0x07}});
+      colours);
   // Today's date under the title, in the window colour.
   EXPECT_EQ(h.text(3, 38, 8), format_date(today()));
   EXPECT_EQ(h.attr(3, 38), 0x1E);

@@ -20,6 +20,7 @@ using testkit::expect_screen;
 using testkit::help_corner;
 using testkit::rider;
 using testkit::rider_names;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 using testkit::type;
 
@@ -35,6 +36,11 @@ TEST_F(RidersTest, TheListIsDrawnCellForCell) {
   add_rider(rider("Ann"));
   add_rider(rider("Bob"));
   h.run([] { SHOWPER(); });
+  const std::vector<ScreenColour> colours = {
+      {3, 21, 0x1E},  {4, 25, 0x1E},  {9, 39, 0x1E},  {11, 21, 0x1E}, {11, 60, 0x1E},
+      {11, 22, 0x71}, {20, 59, 0x71}, {21, 22, 0x1E}, {12, 29, 0x71}, {11, 27, 0x71},
+      {11, 28, 0x17}, {11, 54, 0x17}, {11, 55, 0x71}, {12, 28, 0x71}, {2, 30, 0x07},
+  };
   expect_screen(h,
                 {
                     {2, ""},
@@ -54,24 +60,7 @@ TEST_F(RidersTest, TheListIsDrawnCellForCell) {
                     {23, "╚══════════════════════════════════════╝"},
                     {24, ""},
                 },
-                {
-                    {3, 21, 0x1E},
-                    {4, 25, 0x1E},
-                    {9, 39, 0x1E},
-                    {11, 21, 0x1E},
-                    {11, 60, 0x1E},
-                    {11, 22, 0x71},
-                    {20, 59, 0x71},
-                    {21, 22, 0x1E},
-                    {12, 29, 0x71},
-                    {11, 27, 0x71},
-                    {11, 28, 0x17},
-                    {11, 54, 0x17},
-                    {11, 55, 0x71},
-                    {12, 28, 0x71},
-                    {2, 30, 0x07},
-                },
-                {.col = 21});
+                colours, {.col = 21});
 }
 
 TEST_F(RidersTest, TheListShowsTheWholeName) {
@@ -101,6 +90,11 @@ TEST_F(RidersTest, TheFormIsDrawnCellForCell) {
   std::int32_t at = add_rider(ann_smith());
   h.keys.type({key::Enter});  // the browse calls the form with this rider
   h.run([] { SHOWPER(); });
+  const std::vector<ScreenColour> colours = {
+      {1, 1, 0x1E},   {2, 3, 0x1E},   {7, 27, 0x1E},  {9, 23, 0x1E}, {9, 24, 0x1C},
+      {23, 33, 0x1C}, {10, 24, 0x1C}, {9, 34, 0x70},  {9, 58, 0x70}, {9, 59, 0x1E},
+      {11, 34, 0x1E}, {23, 42, 0x1E}, {24, 34, 0x1E},
+  };
   expect_screen(
       h,
       {
@@ -130,21 +124,7 @@ TEST_F(RidersTest, TheFormIsDrawnCellForCell) {
           {24, "║                    ║                                      ║                  ║"},
           {25, "╚════════════════════╩══════════════════════════════════════╩══════════════════╝"},
       },
-      {
-          {1, 1, 0x1E},
-          {2, 3, 0x1E},
-          {7, 27, 0x1E},
-          {9, 23, 0x1E},
-          {9, 24, 0x1C},
-          {23, 33, 0x1C},
-          {10, 24, 0x1C},
-          {9, 34, 0x70},
-          {9, 58, 0x70},
-          {9, 59, 0x1E},
-          {11, 34, 0x1E},
-          {23, 42, 0x1E},
-          {24, 34, 0x1E},
-      });
+      colours);
   EXPECT_EQ(h.display.cursor.row, 9);  // waiting in the name
   EXPECT_EQ(pointer(PERSON), at);
 }

@@ -22,6 +22,7 @@ using testkit::prepare_request;
 using testkit::ride_miles;
 using testkit::ride_on;
 using testkit::RideFiles;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 using testkit::Stroke;
 using testkit::type;
@@ -70,6 +71,15 @@ std::int32_t add_sample_ride(double ttemp = 0) {
 
 TEST_F(RideFormTest, TheFormIsDrawnCellForCell) {
   run_form(h, 2, add_sample_ride(), {});
+  const std::vector<ScreenColour> colours = {
+      {1, 1, 0x1E},   {2, 3, 0x1E},   {6, 26, 0x1E},  {8, 21, 0x1E},  {8, 22, 0x1C},
+      {8, 30, 0x1C},  {8, 31, 0x70},  {8, 38, 0x70},  {8, 39, 0x1E},  {8, 43, 0x1C},
+      {8, 51, 0x1C},  {8, 52, 0x1E},  {10, 17, 0x1E}, {10, 18, 0x1C}, {10, 26, 0x1C},
+      {10, 27, 0x1E}, {10, 35, 0x1C}, {10, 43, 0x1C}, {10, 44, 0x1E}, {10, 53, 0x1C},
+      {10, 61, 0x1C}, {10, 62, 0x1E}, {12, 22, 0x1C}, {17, 35, 0x1C}, {12, 36, 0x1E},
+      {13, 30, 0x1C}, {18, 22, 0x1E}, {19, 31, 0x1E}, {19, 32, 0x1C}, {19, 41, 0x1C},
+      {19, 42, 0x1E}, {22, 33, 0x1E}, {25, 80, 0x1E},
+  };
   expect_screen(
       h,
       {
@@ -99,15 +109,7 @@ TEST_F(RideFormTest, TheFormIsDrawnCellForCell) {
           {24, "║                                                                              ║"},
           {25, "╚══════════════════════════════════════════════════════════════════════════════╝"},
       },
-      {
-          {1, 1, 0x1E},   {2, 3, 0x1E},   {6, 26, 0x1E},  {8, 21, 0x1E},  {8, 22, 0x1C},
-          {8, 30, 0x1C},  {8, 31, 0x70},  {8, 38, 0x70},  {8, 39, 0x1E},  {8, 43, 0x1C},
-          {8, 51, 0x1C},  {8, 52, 0x1E},  {10, 17, 0x1E}, {10, 18, 0x1C}, {10, 26, 0x1C},
-          {10, 27, 0x1E}, {10, 35, 0x1C}, {10, 43, 0x1C}, {10, 44, 0x1E}, {10, 53, 0x1C},
-          {10, 61, 0x1C}, {10, 62, 0x1E}, {12, 22, 0x1C}, {17, 35, 0x1C}, {12, 36, 0x1E},
-          {13, 30, 0x1C}, {18, 22, 0x1E}, {19, 31, 0x1E}, {19, 32, 0x1C}, {19, 41, 0x1C},
-          {19, 42, 0x1E}, {22, 33, 0x1E}, {25, 80, 0x1E},
-      });
+      colours);
   EXPECT_TRUE(cursor_at(h, kDateAt));  // a change waits in the date first
 }
 
