@@ -16,6 +16,7 @@
 #include "data/declarations.h"
 #include "runtime/console.h"
 #include "runtime/keys/keys.h"
+#include "runtime/owned.h"
 #include "runtime/program.h"
 #include "runtime/screen/screen.h"
 #include "tests/testkit/screen_kit.h"
@@ -232,11 +233,11 @@ std::string stop_message_as_ordinary_user(const std::string& dir) {
     _exit(0);
   }
   ::close(fds[1]);
+  const UniqueFd from_child(fds[0]);
   std::string out;
   char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+  for (ssize_t n; (n = read(from_child.get(), buf, sizeof buf)) > 0;)
     out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";

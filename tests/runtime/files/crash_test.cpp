@@ -25,6 +25,7 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
+#include "runtime/owned.h"
 #include "tests/runtime/files/test_file.h"
 #include "tests/testkit/files/fault_vfs.h"
 
@@ -191,6 +192,7 @@ TEST_P(Crash, KilledWriterLosesNothingThatReturned) {
       writer(fds[1], next_index, c.power_loss, writer_seed);
     }
     ::close(fds[1]);
+    const UniqueFd from_writer(fds[0]);
     // Every fifth kill lands at start-up (opening, rolling back), the others
     // inside or just after one of the first few calls.
     std::vector<Message> got;
@@ -199,7 +201,7 @@ TEST_P(Crash, KilledWriterLosesNothingThatReturned) {
     } else {
       int wait_for = 1 + static_cast<int>(rng() % 4), begun = 0;
       Message m;
-      while (begun < wait_for && read(fds[0], &m, sizeof m) == sizeof m) {
+      while (begun < wait_for && read(from_writer.get(), &m, sizeof m) == sizeof m) {
         got.push_back(m);
         if (!m.done) ++begun;
       }
@@ -214,8 +216,7 @@ TEST_P(Crash, KilledWriterLosesNothingThatReturned) {
       }
     }
     Message m;
-    while (read(fds[0], &m, sizeof m) == sizeof m) got.push_back(m);
-    ::close(fds[0]);
+    while (read(from_writer.get(), &m, sizeof m) == sizeof m) got.push_back(m);
 
     std::optional<Message> in_flight;
     for (const Message& msg : got) {

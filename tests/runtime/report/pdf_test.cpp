@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "runtime/owned.h"
 #include "runtime/report/report.h"
 #include "tests/testkit/report/pdf_kit.h"
 #include "tests/testkit/report/print_kit.h"
@@ -46,10 +47,8 @@ class PdfPagesTest : public ::testing::Test {
   // write_pdf() over the bytes, as a printer file holds them.
   std::optional<PdfFailure> write(std::string_view bytes, const std::string& pdf) {
     testkit::write_file(dir.file("printer.prn"), bytes);
-    const int from = ::open(dir.file("printer.prn").c_str(), O_RDONLY);
-    auto failed = write_pdf(from, pdf);
-    ::close(from);
-    return failed;
+    const UniqueFd from(::open(dir.file("printer.prn").c_str(), O_RDONLY));
+    return write_pdf(from.get(), pdf);
   }
   std::string pdf_of(std::string_view bytes) {
     const std::string pdf = dir.file("out.pdf");
@@ -294,9 +293,8 @@ TEST_F(PdfPagesTest, AFullDiskLeavesTheOldPdfWhole) {
   std::optional<PdfFailure> failed;
   {
     testkit::FileSizeLimit limit(old.size() / 2);
-    const int from = ::open(dir.file("printer.prn").c_str(), O_RDONLY);
-    failed = write_pdf(from, pdf);
-    ::close(from);
+    const UniqueFd from(::open(dir.file("printer.prn").c_str(), O_RDONLY));
+    failed = write_pdf(from.get(), pdf);
   }
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->err, EFBIG);

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "runtime/owned.h"
+
 namespace cz::testkit {
 namespace {
 
@@ -246,18 +248,20 @@ ProcessResult run_process(const std::vector<std::string>& argv,
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  UniqueFd to_child(in[1]);
+  UniqueFd from_child[2] = {UniqueFd(out[0]), UniqueFd(err[0])};
   if (input) {
     std::string_view rest = *input;
     while (!rest.empty()) {
-      const ssize_t n = write(in[1], rest.data(), rest.size());
+      const ssize_t n = write(to_child.get(), rest.data(), rest.size());
       if (n <= 0) break;
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
   }
-  close(in[1]);
+  to_child.close();
 
   ProcessResult result;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[2] = {{from_child[0].get(), POLLIN, 0}, {from_child[1].get(), POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_fds = 2;
   while (open_fds > 0) {
@@ -272,7 +276,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
       if (n > 0) {
         sinks[k]->append(buf, static_cast<std::size_t>(n));
       } else {
-        close(fds[k].fd);
+        from_child[k].close();
         fds[k].fd = -1;
         --open_fds;
       }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "runtime/files/testing.h"
+#include "runtime/owned.h"
 
 namespace cz::testkit {
 namespace {
@@ -48,10 +49,9 @@ void write_through(const std::string& path, const Held& w) {
     (void)it->second->pMethods->xWrite(it->second, w.bytes.data(), int(w.bytes.size()), w.offset);
     return;
   }
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)!pwrite(fd, w.bytes.data(), w.bytes.size(), w.offset);
-  ::close(fd);
+  const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd) return;
+  (void)!pwrite(fd.get(), w.bytes.data(), w.bytes.size(), w.offset);
 }
 
 // Write `i` of `path` reaches the file, after the older ones it covers.
