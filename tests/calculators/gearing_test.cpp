@@ -68,23 +68,19 @@ Ending show_chart(ScreenHarness& h) {
   return h.run([] { UPDGEAR(); });
 }
 
-class GearingTest : public ::testing::Test {
- protected:
-  DataFiles files{&PERSON, &BIKE, &GEAR, &CALORIE};
-  ScreenHarness h;
-};
+class GearingTest : public testkit::ScreenTest<&PERSON, &BIKE, &GEAR, &CALORIE> {};
 
 const Gears kRoad{"Road", 27.00, {52, 39}, {12, 13, 14, 15, 17, 19, 21, 23}};
 
 TEST_F(GearingTest, TheListIsDrawnCellForCell) {
-  add_set_up(set_up({"Track", 27, {}, {}}));
-  add_set_up(set_up(kRoad));
-  h.run([] { SHOWGEAR(); });
   const std::vector<ScreenColour> colours = {
       {3, 21, 0x1E},  {7, 22, 0x1E}, {8, 21, 0x1E}, {8, 22, 0x71}, {20, 61, 0x71},
       {21, 22, 0x1E}, {8, 32, 0x71}, {8, 33, 0x17}, {8, 49, 0x17}, {8, 50, 0x71},
       {9, 33, 0x71},  {8, 62, 0x1E}, {5, 31, 0x1E},
   };
+  add_set_up(set_up({"Track", 27, {}, {}}));
+  add_set_up(set_up(kRoad));
+  h.run([] { SHOWGEAR(); });
   expect_screen(h,
                 {
                     {2, ""},
@@ -107,9 +103,6 @@ TEST_F(GearingTest, TheListIsDrawnCellForCell) {
 }
 
 TEST_F(GearingTest, TheFormIsDrawnCellForCell) {
-  add_set_up(set_up(kRoad));
-  h.keys.type(key::Enter);  // the browse calls the form with this set-up
-  h.run([] { SHOWGEAR(); });
   // The colours: first the labels' painted areas and the window colour just
   // past them, then the name being edited, the entries not being edited and
   // the chart.
@@ -118,6 +111,9 @@ TEST_F(GearingTest, TheFormIsDrawnCellForCell) {
       {22, 22, 0x1C}, {5, 9, 0x1E},   {6, 23, 0x70}, {6, 37, 0x70},  {6, 38, 0x1E},
       {7, 27, 0x1E},  {22, 23, 0x1E}, {9, 48, 0x1E}, {11, 48, 0x1E}, {8, 46, 0x1E},
   };
+  add_set_up(set_up(kRoad));
+  h.keys.type(key::Enter);  // the browse calls the form with this set-up
+  h.run([] { SHOWGEAR(); });
   expect_screen(
       h,
       {

@@ -52,21 +52,17 @@ std::vector<std::string> rates(const ScreenHarness& h) {
   return {h.text(14, 55, 3), h.text(17, 55, 3), h.text(18, 55, 3)};
 }
 
-class HeartTest : public ::testing::Test {
- protected:
-  DataFiles files{&PERSON, &BIKE, &GEAR, &CALORIE};
-  ScreenHarness h;
-};
+class HeartTest : public testkit::ScreenTest<&PERSON, &BIKE, &GEAR, &CALORIE> {};
 
 TEST_F(HeartTest, TheListIsDrawnCellForCell) {
-  add_rider(rider("Bob"));
-  add_rider(rider("Ann"));
-  h.run([] { SHOWHEART(); });
   // The colours: light blue on light grey, the bar in its reverse.
   const std::vector<ScreenColour> colours = {
       {6, 16, 0x1E}, {6, 17, 0x79}, {18, 64, 0x79}, {18, 65, 0x1E}, {5, 17, 0x1E}, {19, 17, 0x1E},
       {6, 27, 0x79}, {6, 28, 0x1F}, {6, 54, 0x1F},  {6, 55, 0x79},  {7, 28, 0x79}, {21, 29, 0x1E},
   };
+  add_rider(rider("Bob"));
+  add_rider(rider("Ann"));
+  h.run([] { SHOWHEART(); });
   expect_screen(h,
                 {
                     {3, "╔════════════════════════════════════════════════╗"},
@@ -87,9 +83,6 @@ TEST_F(HeartTest, TheListIsDrawnCellForCell) {
 }
 
 TEST_F(HeartTest, TheFormIsDrawnCellForCell) {
-  get(PERSON, add_rider(zone("Ann", 40, 0.85, 0.65)));
-  GL.REQUEST = 2;
-  h.run([] { UPDHEART(); });
   // The colours: first the labels' painted areas, then the age
   // being edited in the reverse of yellow on blue, and the rest.
   const std::vector<ScreenColour> colours = {
@@ -98,6 +91,9 @@ TEST_F(HeartTest, TheFormIsDrawnCellForCell) {
       {18, 49, 0x1E}, {8, 48, 0x69},  {8, 49, 0x69},  {8, 50, 0x1E},  {9, 53, 0x1E},
       {9, 56, 0x1E},  {14, 55, 0x1E}, {18, 57, 0x1E},
   };
+  get(PERSON, add_rider(zone("Ann", 40, 0.85, 0.65)));
+  GL.REQUEST = 2;
+  h.run([] { UPDHEART(); });
   expect_screen(h,
                 {
                     {4, "╔════════════════════════════════════════════════════╗"},

@@ -66,21 +66,17 @@ Texts table(const ScreenHarness& h) {
   return out;
 }
 
-class CaloriesTest : public ::testing::Test {
- protected:
-  DataFiles files{&PERSON, &BIKE, &GEAR, &CALORIE};
-  ScreenHarness h;
-};
+class CaloriesTest : public testkit::ScreenTest<&PERSON, &BIKE, &GEAR, &CALORIE> {};
 
 TEST_F(CaloriesTest, TheWindowIsCentredUnderItsMenuEntryAndDrawnCellForCell) {
-  CAL.WEIGHT = 150;
-  choose_calories(h);
-  run_menu(h);
   const std::vector<ScreenColour> colours = {
       {3, 16, 0x1E},  {7, 30, 0x1E},  {7, 31, 0x1C},  {7, 43, 0x1C}, {7, 44, 0x1E},
       {7, 45, 0x70},  {7, 50, 0x70},  {7, 51, 0x1E},  {9, 20, 0x1E}, {9, 29, 0x1E},
       {21, 33, 0x1E}, {21, 36, 0x1E}, {22, 65, 0x1E},
   };
+  CAL.WEIGHT = 150;
+  choose_calories(h);
+  run_menu(h);
   expect_screen(h,
                 {
                     {3, "╔════════════════════════════════════════════════╗"},

@@ -51,7 +51,6 @@ class MenuTest : public ::testing::Test {
 };
 
 TEST_F(MenuTest, TheMenuIsDrawnAsTheFrameTableSays) {
-  run_menu({});
   // Colours: the painted areas light red on blue, the rest yellow on blue,
   // the columns outside the window as start-up left them.
   const std::vector<ScreenColour> colours = {
@@ -60,6 +59,7 @@ TEST_F(MenuTest, TheMenuIsDrawnAsTheFrameTableSays) {
       {22, 12, 0x1C}, {22, 70, 0x1C}, {22, 11, 0x1E}, {24, 14, 0x1C}, {24, 13, 0x1E}, {1, 11, 0x1E},
       {9, 16, 0x70},  {11, 15, 0x1E}, {1, 10, 0x07},  {1, 72, 0x07},
   };
+  run_menu({});
   expect_screen(
       h,
       {

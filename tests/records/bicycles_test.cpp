@@ -22,20 +22,16 @@ using testkit::type;
 
 using Names = std::vector<std::string>;
 
-class BicyclesTest : public ::testing::Test {
- protected:
-  DataFiles files;
-  ScreenHarness h;
-};
+class BicyclesTest : public testkit::ScreenTest<&PERSON, &BIKE> {};
 
 TEST_F(BicyclesTest, TheListIsDrawnCellForCell) {
-  add_bicycle(bicycle("Trek"));
-  add_bicycle(bicycle("Bianchi"));
-  h.run([] { SHOWBIKE(); });
   const std::vector<ScreenColour> colours = {
       {4, 21, 0x1E},  {8, 21, 0x1E}, {9, 21, 0x1E}, {9, 22, 0x71}, {20, 61, 0x71}, {9, 62, 0x1E},
       {21, 22, 0x1E}, {9, 28, 0x17}, {9, 54, 0x17}, {9, 55, 0x71}, {10, 28, 0x71}, {7, 35, 0x1E},
   };
+  add_bicycle(bicycle("Trek"));
+  add_bicycle(bicycle("Bianchi"));
+  h.run([] { SHOWBIKE(); });
   expect_screen(h,
                 {
                     {3, ""},
@@ -56,6 +52,11 @@ TEST_F(BicyclesTest, TheListIsDrawnCellForCell) {
 }
 
 TEST_F(BicyclesTest, TheFormIsDrawnCellForCell) {
+  const std::vector<ScreenColour> colours = {
+      {7, 3, 0x1E},  {7, 4, 0x1C},  {19, 13, 0x1C}, {7, 14, 0x70},  {7, 38, 0x70},
+      {7, 39, 0x1E}, {7, 43, 0x1E}, {7, 44, 0x1C},  {19, 53, 0x1C}, {7, 54, 0x1E},
+      {20, 4, 0x1E}, {6, 44, 0x1E}, {4, 26, 0x1E},
+  };
   BikeRecord trek = bicycle("Trek", "WTU123");
   trek.PREVMILE = 1500;
   trek.BAR = "Deda";
@@ -66,11 +67,6 @@ TEST_F(BicyclesTest, TheFormIsDrawnCellForCell) {
   h.keys.type({key::Enter});
   h.run([] { SHOWBIKE(); });
   const std::string inside = "║" + std::string(78, ' ') + "║";
-  const std::vector<ScreenColour> colours = {
-      {7, 3, 0x1E},  {7, 4, 0x1C},  {19, 13, 0x1C}, {7, 14, 0x70},  {7, 38, 0x70},
-      {7, 39, 0x1E}, {7, 43, 0x1E}, {7, 44, 0x1C},  {19, 53, 0x1C}, {7, 54, 0x1E},
-      {20, 4, 0x1E}, {6, 44, 0x1E}, {4, 26, 0x1E},
-  };
   expect_screen(
       h,
       {

@@ -62,14 +62,12 @@ bool form_shown(const ScreenHarness& h) {
          h.text(testkit::kSmallMessageRow, 31, 30).find_first_not_of(' ') != std::string::npos;
 }
 
-class BrowseTest : public ::testing::Test {
+class BrowseTest : public testkit::ScreenTest<&PERSON, &BIKE> {
  protected:
   Ending run(const std::vector<Stroke>& keys) {
     type(h, keys);
     return h.run([] { browse(kBrowse); });
   }
-  DataFiles files;
-  ScreenHarness h;
 };
 
 const std::vector<std::string> kSeven = {"Ann", "Bob", "Cy", "Dee", "Eve", "Fay", "Gus"};

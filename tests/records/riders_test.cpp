@@ -26,21 +26,17 @@ using testkit::type;
 
 using Names = std::vector<std::string>;
 
-class RidersTest : public ::testing::Test {
- protected:
-  DataFiles files;
-  ScreenHarness h;
-};
+class RidersTest : public testkit::ScreenTest<&PERSON, &BIKE> {};
 
 TEST_F(RidersTest, TheListIsDrawnCellForCell) {
-  add_rider(rider("Ann"));
-  add_rider(rider("Bob"));
-  h.run([] { SHOWPER(); });
   const std::vector<ScreenColour> colours = {
       {3, 21, 0x1E},  {4, 25, 0x1E},  {9, 39, 0x1E},  {11, 21, 0x1E}, {11, 60, 0x1E},
       {11, 22, 0x71}, {20, 59, 0x71}, {21, 22, 0x1E}, {12, 29, 0x71}, {11, 27, 0x71},
       {11, 28, 0x17}, {11, 54, 0x17}, {11, 55, 0x71}, {12, 28, 0x71}, {2, 30, 0x07},
   };
+  add_rider(rider("Ann"));
+  add_rider(rider("Bob"));
+  h.run([] { SHOWPER(); });
   expect_screen(h,
                 {
                     {2, ""},
@@ -87,14 +83,14 @@ PersonRecord ann_smith() {
 }
 
 TEST_F(RidersTest, TheFormIsDrawnCellForCell) {
-  std::int32_t at = add_rider(ann_smith());
-  h.keys.type({key::Enter});  // the browse calls the form with this rider
-  h.run([] { SHOWPER(); });
   const std::vector<ScreenColour> colours = {
       {1, 1, 0x1E},   {2, 3, 0x1E},   {7, 27, 0x1E},  {9, 23, 0x1E}, {9, 24, 0x1C},
       {23, 33, 0x1C}, {10, 24, 0x1C}, {9, 34, 0x70},  {9, 58, 0x70}, {9, 59, 0x1E},
       {11, 34, 0x1E}, {23, 42, 0x1E}, {24, 34, 0x1E},
   };
+  std::int32_t at = add_rider(ann_smith());
+  h.keys.type({key::Enter});  // the browse calls the form with this rider
+  h.run([] { SHOWPER(); });
   expect_screen(
       h,
       {
@@ -167,12 +163,15 @@ TEST_F(RidersTest, ANewRiderShowsNoDateAndNoMileage) {
   EXPECT_EQ(h.text(23, 34, 9), "     0.00");
 }
 
+// Where the help window opens after `keys` in the list.
+struct HelpCase {
+  const char* what;
+  std::vector<int> keys;
+  Corner at;
+};
+
 TEST_F(RidersTest, HelpOpensBesideTheFieldInUse) {
-  const struct {
-    const char* what;
-    std::vector<int> keys;
-    Corner at;
-  } cases[] = {
+  const HelpCase cases[] = {
       {"from the list", {}, {2, 16}},
       {"from the list's last row", {key::Down}, {2, 16}},
       {"from the name", {key::Enter}, {2, 16}},

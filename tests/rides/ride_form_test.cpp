@@ -52,11 +52,7 @@ bool cursor_at(const ScreenHarness& h, At at) {
   return h.display.cursor.row == at.row && h.display.cursor.col == at.col;
 }
 
-class RideFormTest : public ::testing::Test {
- protected:
-  RideFiles files;
-  ScreenHarness h;
-};
+class RideFormTest : public testkit::ScreenTest<&LOG_FILE> {};
 
 // A ride of 12.34 miles in 45 minutes 30 seconds on 5 January 1992; `ttemp`
 // is what LOG.TTEMP held before the form.
@@ -70,7 +66,6 @@ std::int32_t add_sample_ride(double ttemp = 0) {
 }
 
 TEST_F(RideFormTest, TheFormIsDrawnCellForCell) {
-  run_form(h, 2, add_sample_ride(), {});
   const std::vector<ScreenColour> colours = {
       {1, 1, 0x1E},   {2, 3, 0x1E},   {6, 26, 0x1E},  {8, 21, 0x1E},  {8, 22, 0x1C},
       {8, 30, 0x1C},  {8, 31, 0x70},  {8, 38, 0x70},  {8, 39, 0x1E},  {8, 43, 0x1C},
@@ -80,6 +75,7 @@ TEST_F(RideFormTest, TheFormIsDrawnCellForCell) {
       {13, 30, 0x1C}, {18, 22, 0x1E}, {19, 31, 0x1E}, {19, 32, 0x1C}, {19, 41, 0x1C},
       {19, 42, 0x1E}, {22, 33, 0x1E}, {25, 80, 0x1E},
   };
+  run_form(h, 2, add_sample_ride(), {});
   expect_screen(
       h,
       {

@@ -40,22 +40,18 @@ std::string shown(const std::string& t) {
   return std::string(12 - t.size(), ' ') + t;
 }
 
-class RideListTest : public ::testing::Test {
- protected:
-  RideFiles files;
-  ScreenHarness h;
-};
+class RideListTest : public testkit::ScreenTest<&LOG_FILE> {};
 
 TEST_F(RideListTest, TheListIsDrawnCellForCell) {
-  add_ride(ride_on(day_number(2005, 12, 10), 100));
-  add_ride(ride_on(kJan5, 10.5));
-  add_ride(ride_on(kJan5, 2.25));  // two rides on one date: two rows, and both count
-  h.run([] { SHOWRIDE(); });
   const std::vector<ScreenColour> colours = {
       {1, 21, 0x1E},  {3, 31, 0x1E},  {3, 46, 0x1E},  {5, 22, 0x1E}, {6, 21, 0x1E},  {6, 22, 0x71},
       {6, 35, 0x71},  {6, 36, 0x17},  {6, 45, 0x17},  {6, 46, 0x71}, {7, 37, 0x71},  {20, 60, 0x71},
       {20, 61, 0x1E}, {21, 22, 0x1E}, {22, 29, 0x1E}, {1, 20, 0x07}, {24, 30, 0x07},
   };
+  add_ride(ride_on(day_number(2005, 12, 10), 100));
+  add_ride(ride_on(kJan5, 10.5));
+  add_ride(ride_on(kJan5, 2.25));  // two rides on one date: two rows, and both count
+  h.run([] { SHOWRIDE(); });
   expect_screen(h,
                 {
                     {1, "╔═══════════════════════════════════════╗"},

@@ -146,11 +146,7 @@ TEST(Open, DamagedOrForeignDataFileIsRefusedUntouched) {
 // Each damage is made to a key file of a sound file; open posts 46, and build
 // makes key files that list every record in order, so the next open succeeds.
 TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
-  using Damage = std::function<void()>;
-  const struct {
-    const char* what;
-    Damage damage;
-  } kCases[] = {
+  const Step kCases[] = {
       {"K01 missing", [] { unlink(kK01); }},
       {"K02 missing", [] { unlink(kK02); }},
       {"both missing",
@@ -257,7 +253,7 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
     DataDir dir;
     populate(250);
     close(SAMPLE);
-    c.damage();
+    c.take();
     std::string records = file_bytes(kDat);
     open(SAMPLE);
     EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt) << c.what;

@@ -247,11 +247,7 @@ TEST(Records, CurrentRecordFollowsReadsAndWrites) {
 TEST(Records, EveryServiceThatSucceedsClearsTheError) {
   DataDir dir;
   add_sample("anna");
-  using Service = void (*)();
-  const struct {
-    const char* what;
-    Service service;
-  } kServices[] = {
+  const Step kServices[] = {
       {"get", [] { get(SAMPLE, 1); }},      {"pointer", [] { (void)pointer(SAMPLE); }},
       {"eof", [] { (void)eof(SAMPLE); }},   {"bof", [] { (void)bof(SAMPLE); }},
       {"name", [] { (void)name(SAMPLE); }}, {"clear", [] { clear(SAMPLE); }},
@@ -260,7 +256,7 @@ TEST(Records, EveryServiceThatSucceedsClearsTheError) {
   for (const auto& s : kServices) {
     get(SAMPLE, 9);
     ASSERT_EQ(errorcode(), kRecordNotFound);
-    s.service();
+    s.take();
     EXPECT_EQ(errorcode(), 0) << s.what;
     EXPECT_EQ(error(), "") << s.what;
   }
@@ -268,11 +264,7 @@ TEST(Records, EveryServiceThatSucceedsClearsTheError) {
 
 // A created file is opened by its first set, add, cache or buffer.
 TEST(Records, CreatedFileOpensOnFirstUse) {
-  using Use = void (*)();
-  const struct {
-    const char* what;
-    Use use;
-  } kUses[] = {
+  const Step kUses[] = {
       {"set(key)", [] { set(SAMPLE_BYNAME); }},
       {"set(file)", [] { set(SAMPLE); }},
       {"cache", [] { cache(SAMPLE_BYWEIGHT, 0.25); }},
@@ -282,7 +274,7 @@ TEST(Records, CreatedFileOpensOnFirstUse) {
   for (const auto& u : kUses) {
     DataDir dir;
     EXPECT_EQ(pointer(SAMPLE), 0);
-    u.use();
+    u.take();
     EXPECT_EQ(errorcode(), 0) << u.what;
     add_sample("x");
     EXPECT_GT(pointer(SAMPLE), 0) << u.what;

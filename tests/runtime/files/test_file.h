@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ std::string names_in_key_order();
 
 // Whether a file exists.
 bool exists(const std::string& path);
+
+// A step a table of cases takes (a damage done to a file, a service called),
+// and what it is in a failure message.
+struct Step {
+  const char* what;
+  std::function<void()> take;
+};
 
 // What another SQLite tool does to a file behind the file services: its SQL
 // (or the part of it a test completes), and what that is in a failure

@@ -3,6 +3,8 @@
 // the forms store them (one helper a file), and what the files hold.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "data/declarations.h"
+#include "tests/testkit/screen_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testkit {
@@ -27,6 +30,15 @@ class DataFiles {
   TempDir dir_;
   ScopedCwd cwd_;
   std::vector<File*> files_;
+};
+
+// The fixture of the tests of screens over the data files: `Files` in a
+// fresh data directory (DataFiles) and the in-process screen.
+template <File*... Files>
+class ScreenTest : public ::testing::Test {
+ protected:
+  DataFiles files{Files...};
+  ScreenHarness h;
 };
 
 // Adds `record` to its file as a form stores it (add() from the buffer) and
