@@ -1,5 +1,6 @@
 // cadenzo summary on real LOG and BIKE files: the figures per period and per
 // bicycle, the selections, both forms of output, and what it leaves alone.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 
 namespace cz::testkit {
 namespace {
+
+using ::testing::HasSubstr;
 
 // Two months around a year's end, a ride without a date, a name in two
 // spellings, a name with a comma and a quote that BIKE does not have, and a
@@ -92,16 +95,11 @@ TEST(Summary, RidingTimeIsSummedInSecondsAndShownAsHours) {
       "2026-04-01|12.5|0:00:00|a",
   });
   const Ran r = run_summary({"--csv"});
-  EXPECT_NE(r.out.find("\r\nperiod,2026-03,2026-03-01,2026-03-31,2,150.00,93789,26:03:09,5.8,100."
-                       "00,2026-03-01,"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("\r\nperiod,2026-04,2026-04-01,2026-04-30,1,12.50,0,0:00:00,0.0,"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("\r\ntotal,,,,3,162.50,93789,26:03:09,6.2,100.00,2026-03-01,"),
-            std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out,
+              HasSubstr("\r\nperiod,2026-03,2026-03-01,2026-03-31,2,150.00,93789,26:03:09,5.8,100."
+                        "00,2026-03-01,"));
+  EXPECT_THAT(r.out, HasSubstr("\r\nperiod,2026-04,2026-04-01,2026-04-30,1,12.50,0,0:00:00,0.0,"));
+  EXPECT_THAT(r.out, HasSubstr("\r\ntotal,,,,3,162.50,93789,26:03:09,6.2,100.00,2026-03-01,"));
 }
 
 // The rows of the CSV of `args`: section and label, then rides and miles.
@@ -175,12 +173,11 @@ TEST(Summary, ARangeSaysHowManyRidesWithoutADateItLeftOut) {
   });
   const Ran r = run_summary({"--from", "2026-01-01"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("Rides per month, from 2026-01-01\n"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Rides per month, from 2026-01-01\n"));
   EXPECT_EQ(r.out.find("no date"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n2 rides without a date left out: --from and --to select dated rides "
-                       "only.\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out,
+              HasSubstr("\n2 rides without a date left out: --from and --to select dated rides "
+                        "only.\n"));
 }
 
 // Several bicycles of one name are one line, their PREVMILEs added; the
@@ -193,12 +190,8 @@ TEST(Summary, BicyclesOfOneNameAreOneLine) {
   });
   add_rides({"2026-05-01|10|0:30:00|COLNAGO"});
   const Ran r = run_summary({});
-  EXPECT_NE(r.out.find("\nColnago +      1      10.00       30.25        40.25\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("\n+ a name BIKE has more than once: their prev miles added.\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out, HasSubstr("\nColnago +      1      10.00       30.25        40.25\n"));
+  EXPECT_THAT(r.out, HasSubstr("\n+ a name BIKE has more than once: their prev miles added.\n"));
   EXPECT_NE(run_summary({"--csv"}).out.find("\r\nbike,Colnago,,,1,10.00,1800,0:30:00,20.0,10.00,"
                                             "2026-05-01,30.25,40.25,2\r\n"),
             std::string::npos);
@@ -258,7 +251,7 @@ TEST(Summary, KeyFilesThatMustBeRebuiltAreRebuiltAndSaidSo) {
   const Ran r = run_summary({"--csv"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "cadenzo summary: rebuilding the key files of LOG.DAT\n");
-  EXPECT_NE(r.out.find("\r\ntotal,,,,5,117.75,"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("\r\ntotal,,,,5,117.75,"));
 }
 
 TEST(Summary, ADamagedFileIsNamedAndNothingIsWritten) {

@@ -16,9 +16,6 @@ namespace cz {
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::Ending;
-using testkit::PrintHarness;
-using testkit::RenderedPage;
 
 // Printouts of one page each, ending with a form feed: X on line 1 in
 // column 1 (the first kind) or column 2 (the second), END on line 4.
@@ -30,6 +27,10 @@ const Structure kFirstForm{&kListing, "\rX\r\n"};
 const Structure kSecondForm{&kListing, "\r X\r\n"};
 const BlankForm kFirst{testkit::kCrTitle, kFirstForm, kCr};
 const BlankForm kSecond{testkit::kCrTitle, kSecondForm, kCr};
+
+using testkit::Ending;
+using testkit::PrintHarness;
+using testkit::RenderedPage;
 
 class PdfDestination : public ::testing::Test {
  protected:
