@@ -148,35 +148,46 @@ TEST_F(GearingTest, TheFormIsDrawnCellForCell) {
 }
 
 TEST_F(GearingTest, TheGearOfEachCell) {
-  const struct {
+  struct Cell {
     const char* what;
     int chainwheel, freewheel;  // their positions, 1-5 and 1-10
     int teeth, sprocket;
     double wheel;
     const char* shows;
-  } cases[] = {
+  };
+  // The gear rounded half up from its text of 14 digits.
+  const std::vector<Cell> rounded = {
       {"52 x 13 on 27.00", 1, 1, 52, 13, 27.00, "108"},
       {"42 x 17: 66.705... rounds up", 2, 3, 42, 17, 27.00, " 67"},
       {"39 x 21: 50.142... after one blank", 5, 10, 39, 21, 27.00, " 50"},
       {"39 x 18: the double 58.49999999999999 is 58.5 in 14 digits", 3, 7, 39, 18, 27.00, " 59"},
       {"45 x 12 on 26.00: exactly 97.5", 4, 2, 45, 12, 26.00, " 98"},
       {"50 x 12: exactly 112.5", 1, 4, 50, 12, 27.00, "113"},
+  };
+  // Up to three integer digits fit the cell.
+  const std::vector<Cell> widest = {
       {"99 x 1 on 99.99: four integer digits", 1, 1, 99, 1, 99.99, "***"},
       {"99 x 1 on 10.09: 998.91", 1, 1, 99, 1, 10.09, "999"},
       {"99 x 1 on 10.10: 999.9 rounds to four digits", 1, 1, 99, 1, 10.10, "***"},
+  };
+  // No teeth or no wheel: no gear.
+  const std::vector<Cell> none = {
       {"a freewheel of 0 teeth", 1, 1, 52, 0, 27.00, "  0"},
       {"a chainwheel of 0 teeth", 1, 1, 0, 13, 27.00, "  0"},
       {"a wheel of 0", 1, 1, 52, 13, 0, "  0"},
   };
-  for (const auto& c : cases) {
-    ScreenHarness chart;
-    clear(GEAR);
-    chainwheel(GEA, c.chainwheel) = c.teeth;
-    freewheel(GEA, c.freewheel) = c.sprocket;
-    GEA.WHEEL = c.wheel;
-    show_chart(chart);
-    EXPECT_EQ(gear_cell(chart, c.chainwheel, c.freewheel), c.shows) << c.what;
-    EXPECT_EQ(header_cell(chart, c.chainwheel), c.teeth ? std::to_string(c.teeth) : " 0") << c.what;
+  for (const std::vector<Cell>* cells : {&rounded, &widest, &none}) {
+    for (const Cell& c : *cells) {
+      ScreenHarness chart;
+      clear(GEAR);
+      chainwheel(GEA, c.chainwheel) = c.teeth;
+      freewheel(GEA, c.freewheel) = c.sprocket;
+      GEA.WHEEL = c.wheel;
+      show_chart(chart);
+      EXPECT_EQ(gear_cell(chart, c.chainwheel, c.freewheel), c.shows) << c.what;
+      EXPECT_EQ(header_cell(chart, c.chainwheel), c.teeth ? std::to_string(c.teeth) : " 0")
+          << c.what;
+    }
   }
 }
 

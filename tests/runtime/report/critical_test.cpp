@@ -91,18 +91,15 @@ TEST_F(CriticalTest, TheBoxShowsItsTextsAndHighlightsTheLetters) {
 }
 
 TEST_F(CriticalTest, IgnoreAndFailDropEachWriteAndThePrintoutGoesOn) {
-  const struct {
-    int answer;
-    int recorded;
-  } cases[] = {{'I', kNoError}, {'F', kAccessDenied}};
+  const testkit::BoxAnswer cases[] = {{'I', kNoError}, {'F', kAccessDenied}};
   for (const auto& c : cases) {
     fs::create_directory(h.dir.file("adir"));
     h.keys.prompts = 0;
-    h.keys.answer_always(c.answer);
+    h.keys.answer_always(c.key);
     print_to(h.dir.file("adir"));
     EXPECT_EQ(ending_.kind, Ending::kReturned);
-    EXPECT_EQ(h.keys.prompts, kWrites) << char(c.answer);  // every write tried and asked about
-    EXPECT_EQ(print_error(), c.recorded) << char(c.answer);
+    EXPECT_EQ(h.keys.prompts, kWrites) << char(c.key);  // every write tried and asked about
+    EXPECT_EQ(print_error(), c.recorded) << char(c.key);
     EXPECT_TRUE(fs::is_empty(h.dir.file("adir")));
     expect_screen_restored();
   }

@@ -99,22 +99,19 @@ TEST_F(PdfDestination, AMissingDirectoryIsAPrinterOffLineAndRetryWritesThePdf) {
 }
 
 TEST_F(PdfDestination, IgnoreAndFailLeaveThePrintoutOutOfThePdf) {
-  const struct {
-    int answer;
-    int recorded;
-  } cases[] = {{'I', kNoError}, {'F', kFileNotFound}};
+  const testkit::BoxAnswer cases[] = {{'I', kNoError}, {'F', kFileNotFound}};
   for (const auto& c : cases) {
     fs::remove_all(h.dir.file("out"));
     reset_report_state();
     h.keys.prompts = 0;
-    h.keys.answer({c.answer});
+    h.keys.answer({c.key});
     ASSERT_EQ(print().kind, Ending::kReturned);
-    EXPECT_EQ(h.keys.prompts, 1) << char(c.answer);
-    EXPECT_EQ(print_error(), c.recorded) << char(c.answer);
+    EXPECT_EQ(h.keys.prompts, 1) << char(c.key);
+    EXPECT_EQ(print_error(), c.recorded) << char(c.key);
     // Once the directory is there, the next printout is the PDF's only one.
     fs::create_directory(h.dir.file("out"));
     ASSERT_EQ(print().kind, Ending::kReturned);
-    EXPECT_EQ(testkit::pdf_page_count(pdf_), 1) << char(c.answer);
+    EXPECT_EQ(testkit::pdf_page_count(pdf_), 1) << char(c.key);
   }
 }
 

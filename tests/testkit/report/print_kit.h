@@ -44,6 +44,13 @@ class PrintKeyboard : public Keyboard {
   bool in_poll_ = false;
 };
 
+// A key answering the critical-error box, and the error code the printout
+// then records.
+struct BoxAnswer {
+  int key;
+  int recorded;
+};
+
 // The title of the tests' own small printouts: one CR, as every printout's
 // title starts.
 extern const Structure kCrTitle;
