@@ -40,6 +40,13 @@ bool list_becomes(const TmuxPane& pane, const List& list, const Names& want) {
   return pane.wait_until([&] { return names(pane, list) == want; });
 }
 
+// Chooses the list `downs` rows below the first menu entry; it must show
+// `page`.
+void open_list(const TmuxPane& pane, int downs, const List& list, const Names& page) {
+  choose_menu_entry(pane, downs);
+  ASSERT_TRUE(list_becomes(pane, list, page)) << pane.dump();
+}
+
 // Adds a record of each name with Ins in the list, each stored from its
 // first field; after each add the list must show its page.
 struct Add {
@@ -100,8 +107,7 @@ TEST_F(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
     leave_program(pane, "Select Record to Update or Change");
   }
   TmuxPane again(cadenzo_in(data.path()));
-  choose_menu_entry(again, 0);
-  ASSERT_TRUE(list_becomes(again, kRiders, {"baker", "Smith"})) << again.dump();
+  open_list(again, 0, kRiders, {"baker", "Smith"});
   leave_program(again, "Select Record to Update or Change");
 }
 
@@ -130,8 +136,7 @@ TEST_F(E2eRecords, BicyclesWithTheirComponentsAreKept) {
     leave_program(pane, "Bicycle Name");
   }
   TmuxPane again(cadenzo_in(data.path()));
-  choose_menu_entry(again, 1);
-  ASSERT_TRUE(list_becomes(again, kBicycles, {"bianchi", "Trek"})) << again.dump();
+  open_list(again, 1, kBicycles, {"bianchi", "Trek"});
   again.keys({"Down", "Enter"});
   ASSERT_TRUE(again.wait_for("Record will be Changed")) << again.dump();
   const Screen s = again.screen();
