@@ -50,8 +50,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench;
 
-constexpr int kSmall = 1000;
-constexpr int kLarge = 1000000;
 constexpr int kPageSize = 10;  // SHOWPER's list
 constexpr int kRepeats = 40;   // samples of each step per round
 constexpr int kRounds = 7;
@@ -250,10 +248,10 @@ std::string micro(double s) {
 }
 
 int run() {
-  const std::string small = data_dir(kSmall), large = data_dir(kLarge);
+  const std::string small = data_dir(kSmallFile), large = data_dir(kLargeFile);
   const fs::path home = fs::current_path();
-  std::printf("browse benchmark: PERSON with %d riders against %d, list of %d rows\n", kLarge,
-              kSmall, kPageSize);
+  std::printf("browse benchmark: PERSON with %d riders against %d, list of %d rows\n", kLargeFile,
+              kSmallFile, kPageSize);
 
   std::map<std::string, double> best[2], alone[2];
   time_steps(true, small, large, best);
@@ -276,16 +274,17 @@ int run() {
          double(big) / double(little), 2);
 
   for (const char* term : {"xterm-256color", "screen"}) {
-    for (const auto& [riders, dir] : {std::pair{kLarge, large}, std::pair{kSmall, small}}) {
+    for (const auto& [riders, dir] : {std::pair{kLargeFile, large}, std::pair{kSmallFile, small}}) {
       fs::current_path(dir);
       open(PERSON);
       Bytes b = scroll_bytes(term);
       close(PERSON);
       fs::current_path(home);
-      report("one-row scroll bytes",
-             format("%s, %s: %.1f bytes for %.1f cells", term, riders == kLarge ? "1M" : "1,000",
-                    b.bytes / (2 * kRepeats), b.cells / (2 * kRepeats)),
-             b.bytes / b.cells, 2);
+      report(
+          "one-row scroll bytes",
+          format("%s, %s: %.1f bytes for %.1f cells", term, riders == kLargeFile ? "1M" : "1,000",
+                 b.bytes / (2 * kRepeats), b.cells / (2 * kRepeats)),
+          b.bytes / b.cells, 2);
     }
   }
   return g_lines.targets().exit_status();

@@ -41,6 +41,7 @@
 #include "bench/kit/measure.h"
 #include "bench/kit/shell.h"
 #include "data/declarations.h"
+#include "runtime/owned.h"
 
 namespace cz {
 namespace {
@@ -52,27 +53,9 @@ constexpr int kRides = 1000000;
 constexpr int kRounds = 3;
 constexpr double kTarget = 3;
 
-// Runs cadenzo with `args`, standard input from /dev/null and standard
-// output into a file; the wall time.
+// Runs cadenzo with `args`, its output into a file; the wall time.
 double cadenzo(const std::vector<std::string>& args) {
-  const auto t0 = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int from = ::open("/dev/null", O_RDONLY);
-    const int to = ::open("cadenzo-out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(from, 0);
-    dup2(to, 1);
-    std::vector<char*> argv = {const_cast<char*>(CADENZO_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double t = bench::seconds_since(t0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) bench::die("cadenzo " + args[2] + " failed");
-  return t;
+  return bench::run_program(CADENZO_BINARY, args, "cadenzo-out.txt", "cadenzo " + args[2]);
 }
 
 double shell(const std::string& db, const std::string& sql) {
@@ -84,9 +67,8 @@ double shell(const std::string& db, const std::string& sql) {
 double shell_export(const std::string& db, const std::string& sql, const std::string& csv) {
   const auto t0 = Clock::now();
   shell(db, sql);
-  const int fd = ::open(csv.c_str(), O_RDONLY);
-  if (fd < 0 || fdatasync(fd) != 0) bench::die("cannot sync " + csv);
-  ::close(fd);
+  const UniqueFd fd(::open(csv.c_str(), O_RDONLY));
+  if (!fd || fdatasync(fd.get()) != 0) bench::die("cannot sync " + csv);
   return bench::seconds_since(t0);
 }
 
@@ -156,6 +138,5 @@ int main() {
               best(export_ours) / best(export_view), "against the view");
   std::printf("data: export -> import -> export gives the same %zu bytes\n",
               bytes_of(exported).size());
-  lines.targets().print_summary();
-  return lines.targets().exit_status();
+  return lines.targets().finish();
 }

@@ -366,7 +366,7 @@ void memory_figure(const std::string& full, const std::string& small, const std:
          std::to_string(little - none) + " KiB at " + std::to_string(n_small));
 }
 
-int run(int rides, const std::string& root) {
+void run(int rides, const std::string& root) {
   std::string full = root + "/full", empty = root + "/empty", small = root + "/small";
   auto t0 = Clock::now();
   generate(empty, 0);
@@ -379,17 +379,12 @@ int run(int rides, const std::string& root) {
   scan_figure(full, rides);
   add_figure(full);
   memory_figure(full, small, empty);
-  g_lines.targets().print_summary();
-  fs::current_path(root + "/..");
-  fs::remove_all(root);
-  return g_lines.targets().exit_status();
 }
 
 }  // namespace
 }  // namespace cz
 
 int main(int argc, char** argv) {
-  const cz::bench::Command c = cz::bench::read_command(argc, argv, "--scan", "files-bench-data");
-  if (!c.child_dir.empty()) return cz::scan_child(c.child_dir);
-  return cz::run(c.rides, c.dir);
+  return cz::bench::data_benchmark_main(argc, argv, "--scan", "files-bench-data", cz::scan_child,
+                                        cz::run, cz::g_lines.targets());
 }

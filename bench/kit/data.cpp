@@ -36,6 +36,18 @@ Command read_command(int argc, char** argv, const std::string& child_flag,
   return c;
 }
 
+int data_benchmark_main(int argc, char** argv, const std::string& child_flag,
+                        const std::string& default_dir, int (*child)(const std::string& dir),
+                        void (*figures)(int rides, const std::string& dir),
+                        const Targets& targets) {
+  const Command c = read_command(argc, argv, child_flag, default_dir);
+  if (!c.child_dir.empty()) return child(c.child_dir);
+  figures(c.rides, c.dir);
+  std::filesystem::current_path(c.dir + "/..");
+  std::filesystem::remove_all(c.dir);
+  return targets.finish();
+}
+
 void create_files(const std::string& dir, std::initializer_list<File*> files) {
   fs::remove_all(dir);
   fs::create_directories(dir);

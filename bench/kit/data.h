@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bench/kit/figures.h"
 #include "runtime/files/files.h"
 
 namespace cz::bench {
@@ -22,6 +23,18 @@ struct Command {
 };
 Command read_command(int argc, char** argv, const std::string& child_flag,
                      const std::string& default_dir);
+
+// The main() of such a benchmark: `child(DIR)` when it is started as the
+// child, else `figures(rides, dir)`, then its data directory removed and its
+// last line printed; the exit status.
+int data_benchmark_main(int argc, char** argv, const std::string& child_flag,
+                        const std::string& default_dir, int (*child)(const std::string& dir),
+                        void (*figures)(int rides, const std::string& dir), const Targets& targets);
+
+// The two sizes of file that the benchmarks of steps which must not grow with
+// the file compare.
+inline constexpr int kSmallFile = 1000;
+inline constexpr int kLargeFile = 1000000;
 
 // Makes `dir` anew, with `files` created in it, empty; `dir` is then the
 // working directory. Ends the benchmark (die) on a failure.

@@ -19,6 +19,11 @@ class Targets {
   int exit_status() const { return all_met() ? 0 : 1; }
   // A benchmark's last line: "all targets met" or "TARGETS MISSED".
   void print_summary() const;
+  // A benchmark's end: its last line, then the exit status to end with.
+  int finish() const {
+    print_summary();
+    return exit_status();
+  }
 
  private:
   int missed_ = 0;

@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "runtime/owned.h"
+
 namespace cz::bench {
 
 class PtySink {
@@ -31,22 +33,23 @@ class PtySink {
 
   explicit PtySink(Mode mode = Mode::kCount) : mode_(mode) {
     winsize size{25, 80, 0, 0};
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
       throw std::runtime_error("openpty failed");
     }
+    master_.reset(master);
+    slave_.reset(slave);
     reader_ = std::thread([this] { read_all(); });
   }
   ~PtySink() {
     stop_ = true;
     reader_.join();
-    ::close(slave_);
-    ::close(master_);
   }
   PtySink(const PtySink&) = delete;
   PtySink& operator=(const PtySink&) = delete;
 
   // The program's side: its terminal.
-  int slave() const { return slave_; }
+  int slave() const { return slave_.get(); }
 
   // The bytes the program has written to slave() so far, all of them received.
   // REQUIRES: Mode::kCount.
@@ -54,7 +57,7 @@ class PtySink {
     // An APC string: terminals ignore it, and the program never writes one.
     const std::string mark = "\x1b_cadenzo-bench-mark-" + std::to_string(++marks_) + "\x1b\\";
     for (std::size_t done = 0; done < mark.size();) {
-      const ssize_t n = ::write(slave_, mark.data() + done, mark.size() - done);
+      const ssize_t n = ::write(slave_.get(), mark.data() + done, mark.size() - done);
       if (n <= 0) throw std::runtime_error("cannot write the mark");
       done += static_cast<std::size_t>(n);
     }
@@ -70,9 +73,9 @@ class PtySink {
   void read_all() {
     char buf[65536];
     while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{master_.get(), POLLIN, 0};
       if (poll(&p, 1, 10) <= 0) continue;
-      const ssize_t n = ::read(master_, buf, sizeof buf);
+      const ssize_t n = ::read(master_.get(), buf, sizeof buf);
       if (n <= 0 || mode_ == Mode::kDiscard) continue;
       {
         std::lock_guard lock(mutex_);
@@ -83,8 +86,8 @@ class PtySink {
   }
 
   const Mode mode_;
-  int master_ = -1;
-  int slave_ = -1;
+  UniqueFd master_;
+  UniqueFd slave_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable arrived_;

@@ -13,6 +13,26 @@
 
 namespace cz::bench {
 
+double run_program(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& out, const std::string& what) {
+  std::vector<char*> pointers = {const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) pointers.push_back(const_cast<char*>(a.c_str()));
+  pointers.push_back(nullptr);
+  const auto t0 = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(::open("/dev/null", O_RDONLY), 0);
+    dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double t = seconds_since(t0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die(what + " failed");
+  return t;
+}
+
 ShellRun run_shell(const std::string& db, const ShellScript& script, const char* sync_counter) {
   const std::string script_file = "bench-script.sql", count_file = "bench-syncs.txt";
   std::ofstream(script_file) << script.sql;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace cz::bench {
 
@@ -20,6 +21,13 @@ struct ShellScript {
   std::string output;  // its standard output goes into this file (made anew);
                        // empty: into this process's
 };
+
+// Runs `program` (a path) with `args` as a user would, to its end: standard
+// input from /dev/null, standard output into the file `out` (made anew).
+// Returns the wall time in seconds; ends the benchmark (die) with "<what>
+// failed" when it does not exit with 0.
+double run_program(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& out, const std::string& what);
 
 // Runs `sqlite3 -batch <db>` on `script` in the working directory (the
 // script is written there as bench-script.sql first). `sync_counter`, when

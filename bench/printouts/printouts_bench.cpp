@@ -136,7 +136,7 @@ void memory_figure(const std::string& full, const std::string& small, int rides)
          "1000 rides: " + std::to_string(little) + " KiB", double(big) / double(little), 2);
 }
 
-int run(int rides, const std::string& root) {
+void run(int rides, const std::string& root) {
   const std::string full = root + "/full", small = root + "/small";
   const auto t0 = Clock::now();
   generate(small, 1000);
@@ -145,18 +145,12 @@ int run(int rides, const std::string& root) {
               seconds_since(t0));
   time_figure(full, rides);
   memory_figure(full, small, rides);
-  g_lines.targets().print_summary();
-  fs::current_path(root + "/..");
-  fs::remove_all(root);
-  return g_lines.targets().exit_status();
 }
 
 }  // namespace
 }  // namespace cz
 
 int main(int argc, char** argv) {
-  const cz::bench::Command c =
-      cz::bench::read_command(argc, argv, "--print", "printouts-bench-data");
-  if (!c.child_dir.empty()) return cz::print_child(c.child_dir);
-  return cz::run(c.rides, c.dir);
+  return cz::bench::data_benchmark_main(argc, argv, "--print", "printouts-bench-data",
+                                        cz::print_child, cz::run, cz::g_lines.targets());
 }

@@ -50,8 +50,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench;
 
-constexpr int kSmall = 1000;
-constexpr int kLarge = 1000000;
 constexpr int kRounds = 7;
 constexpr int kEntries = 3;  // entries into the list per round
 // Each add, change and delete waits on the disk (its syncs), whose time another
@@ -243,8 +241,8 @@ void report(const std::string& what, const std::string& detail, double ratio, do
 }
 
 int run() {
-  const std::string small = data_dir(kSmall), large = data_dir(kLarge);
-  std::printf("rides benchmark: LOG with %d rides against %d, %d rounds\n", kLarge, kSmall,
+  const std::string small = data_dir(kSmallFile), large = data_dir(kLargeFile);
+  std::printf("rides benchmark: LOG with %d rides against %d, %d rounds\n", kLargeFile, kSmallFile,
               kRounds);
   std::map<std::string, double> best[2];
   double best_shell = 1e9;
@@ -292,8 +290,7 @@ int run() {
     std::printf("rides:   1M rides: %-58s %9s, %5.2f x the shell's sum\n", p.what,
                 ms(*std::min_element(p.times.begin(), p.times.end())).c_str(),
                 *std::min_element(p.times.begin(), p.times.end()) / best_shell);
-  g_lines.targets().print_summary();
-  return g_lines.targets().exit_status();
+  return g_lines.targets().finish();
 }
 
 }  // namespace

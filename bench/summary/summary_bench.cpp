@@ -88,24 +88,7 @@ std::string data_dir(int rides) {
 
 // Runs cadenzo with `args`, its standard output into `out`; its wall time.
 double cadenzo(const std::vector<std::string>& args, const std::string& out) {
-  std::vector<std::string> argv = {CADENZO_PROGRAM};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  const auto t0 = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(to, 1);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double t = seconds_since(t0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("cadenzo summary failed");
-  return t;
+  return run_program(CADENZO_PROGRAM, args, out, "cadenzo summary");
 }
 
 double summary_time(const std::string& dir) {
@@ -217,8 +200,7 @@ int run() {
               next_best / best_shell, "of the shell's GROUP BY");
   lines.aside({"", "the six fields through scan_in_physical_order(): " + ms(scan_best)},
               scan_best / best_shell, "of the shell's GROUP BY");
-  lines.targets().print_summary();
-  return lines.targets().exit_status();
+  return lines.targets().finish();
 }
 
 }  // namespace

@@ -8,15 +8,20 @@
 #include <vector>
 
 #include "runtime/keys/keys.h"
-#include "tests/calculators/calculators_kit.h"
-#include "tests/records/small_screens.h"
+#include "runtime/screen/screen.h"
+#include "tests/testkit/data/data_files.h"
+#include "tests/testkit/screen_kit.h"
 
 namespace cz {
 namespace {
 
-using testkit::CalculatorFiles;
+using testkit::add_set_up;
+using testkit::DataFiles;
 using testkit::Ending;
+using testkit::expect_screen;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
+using testkit::set_up_names;
 using testkit::type;
 
 struct Gears {
@@ -26,41 +31,26 @@ struct Gears {
   std::vector<int> freewheels;   // FW1 ...
 };
 
-// The tooth counts of the buffer: chainwheel 1-5, freewheel 1-10.
-Decimal<3, 0>& chainwheel(int i) {
-  Decimal<3, 0>* ch[] = {&GEA.CH1, &GEA.CH2, &GEA.CH3, &GEA.CH4, &GEA.CH5};
+// The tooth counts of a set-up: chainwheel 1-5, freewheel 1-10.
+Decimal<3, 0>& chainwheel(GearRecord& g, int i) {
+  Decimal<3, 0>* ch[] = {&g.CH1, &g.CH2, &g.CH3, &g.CH4, &g.CH5};
   return *ch[i - 1];
 }
-Decimal<3, 0>& freewheel(int j) {
-  Decimal<3, 0>* fw[] = {&GEA.FW1, &GEA.FW2, &GEA.FW3, &GEA.FW4, &GEA.FW5,
-                         &GEA.FW6, &GEA.FW7, &GEA.FW8, &GEA.FW9, &GEA.FW10};
+Decimal<3, 0>& freewheel(GearRecord& g, int j) {
+  Decimal<3, 0>* fw[] = {&g.FW1, &g.FW2, &g.FW3, &g.FW4, &g.FW5,
+                         &g.FW6, &g.FW7, &g.FW8, &g.FW9, &g.FW10};
   return *fw[j - 1];
 }
 
-void fill(const Gears& s) {
-  clear(GEAR);
-  GEA.NAME = s.name;
-  GEA.WHEEL = s.wheel;
+GearRecord set_up(const Gears& s) {
+  GearRecord g;
+  g.NAME = s.name;
+  g.WHEEL = s.wheel;
   for (std::size_t i = 0; i < s.chainwheels.size(); ++i)
-    chainwheel(static_cast<int>(i) + 1) = s.chainwheels[i];
+    chainwheel(g, static_cast<int>(i) + 1) = s.chainwheels[i];
   for (std::size_t j = 0; j < s.freewheels.size(); ++j)
-    freewheel(static_cast<int>(j) + 1) = s.freewheels[j];
-}
-
-std::int32_t add_set_up(const Gears& s) {
-  fill(s);
-  add(GEAR);
-  EXPECT_EQ(errorcode(), 0) << error();
-  std::int32_t at = pointer(GEAR);
-  clear(GEAR);
-  return at;
-}
-
-std::vector<std::string> set_up_names() {
-  std::vector<std::string> out;
-  set(GEA_BYNAME);
-  for (next(GEAR); errorcode() == 0; next(GEAR)) out.emplace_back(GEA.NAME.trimmed());
-  return out;
+    freewheel(g, static_cast<int>(j) + 1) = s.freewheels[j];
+  return g;
 }
 
 // The chart cell of chainwheel i and freewheel j on the screen, and the
@@ -78,135 +68,126 @@ Ending show_chart(ScreenHarness& h) {
   return h.run([] { UPDGEAR(); });
 }
 
-class GearingTest : public ::testing::Test {
- protected:
-  CalculatorFiles files;
-  ScreenHarness h;
-};
+class GearingTest : public testkit::ScreenTest<&PERSON, &BIKE, &GEAR, &CALORIE> {};
 
 const Gears kRoad{"Road", 27.00, {52, 39}, {12, 13, 14, 15, 17, 19, 21, 23}};
 
 TEST_F(GearingTest, TheListIsDrawnCellForCell) {
-  add_set_up({"Track", 27, {}, {}});
-  add_set_up(kRoad);
-  h.run([] { SHOWGEAR(); });
-  const std::string left(20, ' '), right(18, ' ');
-  const char* rows[] = {
-      /*  3 */ "╔════════════════════════════════════════╗",
-      /*  4 */ "║        Bicycle Gear Calculator         ║",
-      /*  5 */ "║ Use the ↑↓ arrow keys to select record ║",
-      /*  6 */ "║ INS to Add and DEL to Delete a record  ║",
-      /*  7 */ "╠════════════════════════════════════════╣",
-      /*  8 */ "║            Road                        ║",
-      /*  9 */ "║            Track                       ║",
-      /* 10 */ "║                                        ║",
-  };
-  for (int r = 3; r <= 10; ++r) EXPECT_EQ(h.row(r), left + rows[r - 3] + right) << "row " << r;
-  for (int r = 11; r <= 20; ++r) EXPECT_EQ(h.row(r), h.row(10)) << "row " << r;
-  EXPECT_EQ(h.row(21), left + "╠════════════════════════════════════════╣" + right);
-  EXPECT_EQ(h.row(22), left + "║       Press the F1 key for help        ║" + right);
-  EXPECT_EQ(h.row(23), left + "╚════════════════════════════════════════╝" + right);
-  EXPECT_EQ(h.row(2), std::string(80, ' '));
-  EXPECT_EQ(h.row(24), std::string(80, ' '));
-  const struct {
-    int row, col, attr;
-  } colours[] = {
+  const std::vector<ScreenColour> colours = {
       {3, 21, 0x1E},  {7, 22, 0x1E}, {8, 21, 0x1E}, {8, 22, 0x71}, {20, 61, 0x71},
       {21, 22, 0x1E}, {8, 32, 0x71}, {8, 33, 0x17}, {8, 49, 0x17}, {8, 50, 0x71},
       {9, 33, 0x71},  {8, 62, 0x1E}, {5, 31, 0x1E},
   };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  add_set_up(set_up({"Track", 27, {}, {}}));
+  add_set_up(set_up(kRoad));
+  h.run([] { SHOWGEAR(); });
+  expect_screen(h,
+                {
+                    {2, ""},
+                    {3, "╔════════════════════════════════════════╗"},
+                    {4, "║        Bicycle Gear Calculator         ║"},
+                    {5, "║ Use the ↑↓ arrow keys to select record ║"},
+                    {6, "║ INS to Add and DEL to Delete a record  ║"},
+                    {7, "╠════════════════════════════════════════╣"},
+                    {8, "║            Road                        ║"},
+                    {9, "║            Track                       ║"},
+                    {10, "║                                        ║", 20},
+                    {21, "╠════════════════════════════════════════╣"},
+                    {22, "║       Press the F1 key for help        ║"},
+                    {23, "╚════════════════════════════════════════╝"},
+                    {24, ""},
+                },
+                colours, {.col = 21});
   EXPECT_EQ(h.ch(5, 31), 0x18);  // the arrows are the code page's own
   EXPECT_EQ(h.ch(5, 32), 0x19);
 }
 
 TEST_F(GearingTest, TheFormIsDrawnCellForCell) {
-  add_set_up(kRoad);
+  // The colours: first the labels' painted areas and the window colour just
+  // past them, then the name being edited, the entries not being edited and
+  // the chart.
+  const std::vector<ScreenColour> colours = {
+      {6, 9, 0x1C},   {6, 22, 0x1C},  {7, 25, 0x1C}, {7, 26, 0x1E},  {8, 9, 0x1C},
+      {22, 22, 0x1C}, {5, 9, 0x1E},   {6, 23, 0x70}, {6, 37, 0x70},  {6, 38, 0x1E},
+      {7, 27, 0x1E},  {22, 23, 0x1E}, {9, 48, 0x1E}, {11, 48, 0x1E}, {8, 46, 0x1E},
+  };
+  add_set_up(set_up(kRoad));
   h.keys.type(key::Enter);  // the browse calls the form with this set-up
   h.run([] { SHOWGEAR(); });
-  const char* rows[] = {
-      /*  1 */ "╔══════════════════════════════════════════════════════════════════════════╗",
-      /*  2 */ "║               Ctrl-J is Ctrl-Enter and Ctrl-C is Ctrl-Esc.               ║",
-      /*  3 */ "╠══════════════════════════════════════════════════════════════════════════╣",
-      /*  4 */ "║                          Record will be Changed                          ║",
-      /*  5 */ "║                                                                          ║",
-      /*  6 */ "║     BICYCLE NAME :Road                                                   ║",
-      /*  7 */ "║     WHEEL SIZE INCHES 27.00                  Your Gearing Chart          ║",
-      /*  8 */ "║     CHAINWHEEL 1 :52                     ╔════╦════╦════╦════╦═════╗     ║",
-      /*  9 */ "║     CHAINWHEEL 2 :39                     ║ 52 ║ 39 ║  0 ║  0 ║  0  ║     ║",
-      /* 10 */ "║     CHAINWHEEL 3 : 0                     ╠════╬════╬════╬════╬═════╣     ║",
-      /* 11 */ "║     CHAINWHEEL 4 : 0                     ║ 117║  88║   0║   0║   0 ║     ║",
-      /* 12 */ "║     CHAINWHEEL 5 : 0                     ║ 108║  81║   0║   0║   0 ║     ║",
-      /* 13 */ "║     FREEWHEEL 1  :12                     ║ 100║  75║   0║   0║   0 ║     ║",
-      /* 14 */ "║     FREEWHEEL 2  :13                     ║  94║  70║   0║   0║   0 ║     ║",
-      /* 15 */ "║     FREEWHEEL 3  :14                     ║  83║  62║   0║   0║   0 ║     ║",
-      /* 16 */ "║     FREEWHEEL 4  :15                     ║  74║  55║   0║   0║   0 ║     ║",
-      /* 17 */ "║     FREEWHEEL 5  :17                     ║  67║  50║   0║   0║   0 ║     ║",
-      /* 18 */ "║     FREEWHEEL 6  :19                     ║  61║  46║   0║   0║   0 ║     ║",
-      /* 19 */ "║     FREEWHEEL 7  :21                     ║   0║   0║   0║   0║   0 ║     ║",
-      /* 20 */ "║     FREEWHEEL 8  :23                     ║   0║   0║   0║   0║   0 ║     ║",
-      /* 21 */ "║     FREEWHEEL 9  : 0                     ╚════╩════╩════╩════╩═════╝     ║",
-      /* 22 */ "║     FREEWHEEL 10 : 0                                                     ║",
-      /* 23 */ "╠══════════════════════════════════════════════════════════════════════════╣",
-      /* 24 */ "║                         Press the F1 key for help                        ║",
-      /* 25 */ "╚══════════════════════════════════════════════════════════════════════════╝",
-  };
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.row(r), "  " + std::string(rows[r - 1]) + "  ") << r;
-  const struct {
-    int row, col, attr;
-  } colours[] = {
-      // the labels' painted areas, and the window colour just past them
-      {6, 9, 0x1C},
-      {6, 22, 0x1C},
-      {7, 25, 0x1C},
-      {7, 26, 0x1E},
-      {8, 9, 0x1C},
-      {22, 22, 0x1C},
-      {5, 9, 0x1E},
-      // the name being edited, the entries not being edited, the chart
-      {6, 23, 0x70},
-      {6, 37, 0x70},
-      {6, 38, 0x1E},
-      {7, 27, 0x1E},
-      {22, 23, 0x1E},
-      {9, 48, 0x1E},
-      {11, 48, 0x1E},
-      {8, 46, 0x1E},
-  };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  expect_screen(
+      h,
+      {
+          {1, "╔══════════════════════════════════════════════════════════════════════════╗"},
+          {2, "║               Ctrl-J is Ctrl-Enter and Ctrl-C is Ctrl-Esc.               ║"},
+          {3, "╠══════════════════════════════════════════════════════════════════════════╣"},
+          {4, "║                          Record will be Changed                          ║"},
+          {5, "║                                                                          ║"},
+          {6, "║     BICYCLE NAME :Road                                                   ║"},
+          {7, "║     WHEEL SIZE INCHES 27.00                  Your Gearing Chart          ║"},
+          {8, "║     CHAINWHEEL 1 :52                     ╔════╦════╦════╦════╦═════╗     ║"},
+          {9, "║     CHAINWHEEL 2 :39                     ║ 52 ║ 39 ║  0 ║  0 ║  0  ║     ║"},
+          {10, "║     CHAINWHEEL 3 : 0                     ╠════╬════╬════╬════╬═════╣     ║"},
+          {11, "║     CHAINWHEEL 4 : 0                     ║ 117║  88║   0║   0║   0 ║     ║"},
+          {12, "║     CHAINWHEEL 5 : 0                     ║ 108║  81║   0║   0║   0 ║     ║"},
+          {13, "║     FREEWHEEL 1  :12                     ║ 100║  75║   0║   0║   0 ║     ║"},
+          {14, "║     FREEWHEEL 2  :13                     ║  94║  70║   0║   0║   0 ║     ║"},
+          {15, "║     FREEWHEEL 3  :14                     ║  83║  62║   0║   0║   0 ║     ║"},
+          {16, "║     FREEWHEEL 4  :15                     ║  74║  55║   0║   0║   0 ║     ║"},
+          {17, "║     FREEWHEEL 5  :17                     ║  67║  50║   0║   0║   0 ║     ║"},
+          {18, "║     FREEWHEEL 6  :19                     ║  61║  46║   0║   0║   0 ║     ║"},
+          {19, "║     FREEWHEEL 7  :21                     ║   0║   0║   0║   0║   0 ║     ║"},
+          {20, "║     FREEWHEEL 8  :23                     ║   0║   0║   0║   0║   0 ║     ║"},
+          {21, "║     FREEWHEEL 9  : 0                     ╚════╩════╩════╩════╩═════╝     ║"},
+          {22, "║     FREEWHEEL 10 : 0                                                     ║"},
+          {23, "╠══════════════════════════════════════════════════════════════════════════╣"},
+          {24, "║                         Press the F1 key for help                        ║"},
+          {25, "╚══════════════════════════════════════════════════════════════════════════╝"},
+      },
+      colours, {.col = 3});
   EXPECT_EQ(h.display.cursor.row, 6);  // waiting in the name
 }
 
 TEST_F(GearingTest, TheGearOfEachCell) {
-  const struct {
+  struct Cell {
     const char* what;
     int chainwheel, freewheel;  // their positions, 1-5 and 1-10
     int teeth, sprocket;
     double wheel;
     const char* shows;
-  } cases[] = {
+  };
+  // The gear rounded half up from its text of 14 digits.
+  const std::vector<Cell> rounded = {
       {"52 x 13 on 27.00", 1, 1, 52, 13, 27.00, "108"},
       {"42 x 17: 66.705... rounds up", 2, 3, 42, 17, 27.00, " 67"},
       {"39 x 21: 50.142... after one blank", 5, 10, 39, 21, 27.00, " 50"},
       {"39 x 18: the double 58.49999999999999 is 58.5 in 14 digits", 3, 7, 39, 18, 27.00, " 59"},
       {"45 x 12 on 26.00: exactly 97.5", 4, 2, 45, 12, 26.00, " 98"},
       {"50 x 12: exactly 112.5", 1, 4, 50, 12, 27.00, "113"},
+  };
+  // Up to three integer digits fit the cell.
+  const std::vector<Cell> widest = {
       {"99 x 1 on 99.99: four integer digits", 1, 1, 99, 1, 99.99, "***"},
       {"99 x 1 on 10.09: 998.91", 1, 1, 99, 1, 10.09, "999"},
       {"99 x 1 on 10.10: 999.9 rounds to four digits", 1, 1, 99, 1, 10.10, "***"},
+  };
+  // No teeth or no wheel: no gear.
+  const std::vector<Cell> none = {
       {"a freewheel of 0 teeth", 1, 1, 52, 0, 27.00, "  0"},
       {"a chainwheel of 0 teeth", 1, 1, 0, 13, 27.00, "  0"},
       {"a wheel of 0", 1, 1, 52, 13, 0, "  0"},
   };
-  for (const auto& c : cases) {
-    ScreenHarness chart;
-    clear(GEAR);
-    chainwheel(c.chainwheel) = c.teeth;
-    freewheel(c.freewheel) = c.sprocket;
-    GEA.WHEEL = c.wheel;
-    show_chart(chart);
-    EXPECT_EQ(gear_cell(chart, c.chainwheel, c.freewheel), c.shows) << c.what;
-    EXPECT_EQ(header_cell(chart, c.chainwheel), c.teeth ? std::to_string(c.teeth) : " 0") << c.what;
+  for (const std::vector<Cell>* cells : {&rounded, &widest, &none}) {
+    for (const Cell& c : *cells) {
+      ScreenHarness chart;
+      clear(GEAR);
+      chainwheel(GEA, c.chainwheel) = c.teeth;
+      freewheel(GEA, c.freewheel) = c.sprocket;
+      GEA.WHEEL = c.wheel;
+      show_chart(chart);
+      EXPECT_EQ(gear_cell(chart, c.chainwheel, c.freewheel), c.shows) << c.what;
+      EXPECT_EQ(header_cell(chart, c.chainwheel), c.teeth ? std::to_string(c.teeth) : " 0")
+          << c.what;
+    }
   }
 }
 
@@ -251,8 +232,8 @@ TEST_F(GearingTest, TheChartFollowsEveryFieldLeft) {
 }
 
 TEST_F(GearingTest, ChangeAndDeleteShowTheChartOfTheSetUpRead) {
-  add_set_up(kRoad);
-  add_set_up({"Track", 27, {48}, {15}});
+  add_set_up(set_up(kRoad));
+  add_set_up(set_up({"Track", 27, {48}, {15}}));
   std::vector<std::string> seen;
   auto look = [&] {
     h.keys.then([&] {

@@ -8,35 +8,34 @@
 #include <vector>
 
 #include "runtime/keys/keys.h"
-#include "tests/calculators/calculators_kit.h"
-#include "tests/records/small_screens.h"
+#include "runtime/screen/screen.h"
+#include "tests/testkit/data/data_files.h"
+#include "tests/testkit/screen_kit.h"
 
 namespace cz {
 namespace {
 
 using testkit::add_rider;
-using testkit::CalculatorFiles;
+using testkit::DataFiles;
 using testkit::Ending;
+using testkit::expect_screen;
 using testkit::on_screen;
+using testkit::rider;
 using testkit::rider_names;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 using testkit::type;
 
 using Names = std::vector<std::string>;
 
-std::int32_t add_zone(const char* name, int age, double upper, double lower) {
-  clear(PERSON);
-  PER.NAME = name;
-  PER.CITY = "Springfield";
-  PER.PREVMILE = 1234.5;
-  PER.AGE = age;
-  PER.UPPER = upper;
-  PER.LOWER = lower;
-  add(PERSON);
-  EXPECT_EQ(errorcode(), 0) << error();
-  std::int32_t at = pointer(PERSON);
-  clear(PERSON);
-  return at;
+// A rider of Springfield with a previous mileage and this heart zone.
+PersonRecord zone(const char* name, int age, double upper, double lower) {
+  PersonRecord r = rider(name, 1234.5);
+  r.CITY = "Springfield";
+  r.AGE = age;
+  r.UPPER = upper;
+  r.LOWER = lower;
+  return r;
 }
 
 // Age, upper and lower limit (in hundredths) of the first rider in name
@@ -53,102 +52,71 @@ std::vector<std::string> rates(const ScreenHarness& h) {
   return {h.text(14, 55, 3), h.text(17, 55, 3), h.text(18, 55, 3)};
 }
 
-class HeartTest : public ::testing::Test {
- protected:
-  CalculatorFiles files;
-  ScreenHarness h;
-};
+class HeartTest : public testkit::ScreenTest<&PERSON, &BIKE, &GEAR, &CALORIE> {};
 
 TEST_F(HeartTest, TheListIsDrawnCellForCell) {
-  add_rider("Bob");
-  add_rider("Ann");
-  h.run([] { SHOWHEART(); });
-  const std::string side(15, ' ');
-  const char* rows[] = {
-      /*  3 */ "╔════════════════════════════════════════════════╗",
-      /*  4 */ "║                Target Heart Zone               ║",
-      /*  5 */ "╠════════════════════════════════════════════════╣",
-      /*  6 */ "║            Ann                                 ║",
-      /*  7 */ "║            Bob                                 ║",
-      /*  8 */ "║                                                ║",
-  };
-  for (int r = 3; r <= 8; ++r) EXPECT_EQ(h.row(r), side + rows[r - 3] + side) << "row " << r;
-  for (int r = 9; r <= 18; ++r) EXPECT_EQ(h.row(r), h.row(8)) << "row " << r;
-  const char* bottom[] = {
-      /* 19 */ "╠════════════════════════════════════════════════╣",
-      /* 20 */ "║   Press INS to add or DEL to delete a record.  ║",
-      /* 21 */ "║    Use the ↑↓ arrow keys to select a record.   ║",
-      /* 22 */ "║            Press the F1 key for help           ║",
-      /* 23 */ "╚════════════════════════════════════════════════╝",
-  };
-  for (int r = 19; r <= 23; ++r) EXPECT_EQ(h.row(r), side + bottom[r - 19] + side) << "row " << r;
-  const struct {
-    int row, col, attr;
-  } colours[] = {
-      // light blue on light grey, the bar in its reverse
+  // The colours: light blue on light grey, the bar in its reverse.
+  const std::vector<ScreenColour> colours = {
       {6, 16, 0x1E}, {6, 17, 0x79}, {18, 64, 0x79}, {18, 65, 0x1E}, {5, 17, 0x1E}, {19, 17, 0x1E},
       {6, 27, 0x79}, {6, 28, 0x1F}, {6, 54, 0x1F},  {6, 55, 0x79},  {7, 28, 0x79}, {21, 29, 0x1E},
   };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  add_rider(rider("Bob"));
+  add_rider(rider("Ann"));
+  h.run([] { SHOWHEART(); });
+  expect_screen(h,
+                {
+                    {3, "╔════════════════════════════════════════════════╗"},
+                    {4, "║                Target Heart Zone               ║"},
+                    {5, "╠════════════════════════════════════════════════╣"},
+                    {6, "║            Ann                                 ║"},
+                    {7, "║            Bob                                 ║"},
+                    {8, "║                                                ║", 18},
+                    {19, "╠════════════════════════════════════════════════╣"},
+                    {20, "║   Press INS to add or DEL to delete a record.  ║"},
+                    {21, "║    Use the ↑↓ arrow keys to select a record.   ║"},
+                    {22, "║            Press the F1 key for help           ║"},
+                    {23, "╚════════════════════════════════════════════════╝"},
+                },
+                colours, {.col = 16});
   EXPECT_EQ(h.ch(21, 29), 0x18);
   EXPECT_EQ(h.ch(21, 30), 0x19);
 }
 
 TEST_F(HeartTest, TheFormIsDrawnCellForCell) {
-  get(PERSON, add_zone("Ann", 40, 0.85, 0.65));
+  // The colours: first the labels' painted areas, then the age
+  // being edited in the reverse of yellow on blue, and the rest.
+  const std::vector<ScreenColour> colours = {
+      {8, 43, 0x1E},  {8, 44, 0x1C},  {8, 47, 0x1C},  {9, 40, 0x1C},  {10, 52, 0x1C},
+      {14, 39, 0x1C}, {14, 52, 0x1C}, {14, 53, 0x1E}, {17, 38, 0x1C}, {18, 48, 0x1C},
+      {18, 49, 0x1E}, {8, 48, 0x69},  {8, 49, 0x69},  {8, 50, 0x1E},  {9, 53, 0x1E},
+      {9, 56, 0x1E},  {14, 55, 0x1E}, {18, 57, 0x1E},
+  };
+  get(PERSON, add_rider(zone("Ann", 40, 0.85, 0.65)));
   GL.REQUEST = 2;
   h.run([] { UPDHEART(); });
-  const std::string left(20, ' '), right(6, ' ');
-  const char* rows[] = {
-      /*  4 */ "╔════════════════════════════════════════════════════╗",
-      /*  5 */ "║          Calculate Your Target Heart Zone          ║",
-      /*  6 */ "║              Press the F1 key for Help             ║",
-      /*  7 */ "╠════════════════════════════════════════════════════╣",
-      /*  8 */ "║                      Age:40                        ║",
-      /*  9 */ "║                   Upper Limit:.85%                 ║",
-      /* 10 */ "║                   Lower Limit:.65%                 ║",
-      /* 11 */ "╠════════════════════════════════════════════════════╣",
-      /* 12 */ "╠══════════╦══════════════════════════════╦══════════╣",
-      /* 13 */ "║          ║                              ║          ║",
-      /* 14 */ "║          ║      MAX HEART RATE  180     ║          ║",
-      /* 15 */ "║          ║                              ║          ║",
-      /* 16 */ "║          ║                              ║          ║",
-      /* 17 */ "║          ║     UPPER LIMIT      153     ║          ║",
-      /* 18 */ "║          ║     LOWER LIMIT      117     ║          ║",
-      /* 19 */ "║          ║                              ║          ║",
-      /* 20 */ "║          ║                              ║          ║",
-      /* 21 */ "║          ║                              ║          ║",
-      /* 22 */ "║          ╠══════════════════════════════╣          ║",
-      /* 23 */ "║          ║   Ctrl-J is Ctrl-Enter and   ║          ║",
-      /* 24 */ "║          ║      Ctrl-C is Ctrl-Esc.     ║          ║",
-      /* 25 */ "╚══════════╩══════════════════════════════╩══════════╝",
-  };
-  for (int r = 4; r <= 25; ++r) EXPECT_EQ(h.row(r), left + rows[r - 4] + right) << "row " << r;
-  const struct {
-    int row, col, attr;
-  } colours[] = {
-      // the labels' painted areas
-      {8, 43, 0x1E},
-      {8, 44, 0x1C},
-      {8, 47, 0x1C},
-      {9, 40, 0x1C},
-      {10, 52, 0x1C},
-      {14, 39, 0x1C},
-      {14, 52, 0x1C},
-      {14, 53, 0x1E},
-      {17, 38, 0x1C},
-      {18, 48, 0x1C},
-      {18, 49, 0x1E},
-      // the age being edited in the reverse of yellow on blue; the rest
-      {8, 48, 0x69},
-      {8, 49, 0x69},
-      {8, 50, 0x1E},
-      {9, 53, 0x1E},
-      {9, 56, 0x1E},
-      {14, 55, 0x1E},
-      {18, 57, 0x1E},
-  };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  expect_screen(h,
+                {
+                    {4, "╔════════════════════════════════════════════════════╗"},
+                    {5, "║          Calculate Your Target Heart Zone          ║"},
+                    {6, "║              Press the F1 key for Help             ║"},
+                    {7, "╠════════════════════════════════════════════════════╣"},
+                    {8, "║                      Age:40                        ║"},
+                    {9, "║                   Upper Limit:.85%                 ║"},
+                    {10, "║                   Lower Limit:.65%                 ║"},
+                    {11, "╠════════════════════════════════════════════════════╣"},
+                    {12, "╠══════════╦══════════════════════════════╦══════════╣"},
+                    {13, "║          ║                              ║          ║"},
+                    {14, "║          ║      MAX HEART RATE  180     ║          ║"},
+                    {15, "║          ║                              ║          ║", 16},
+                    {17, "║          ║     UPPER LIMIT      153     ║          ║"},
+                    {18, "║          ║     LOWER LIMIT      117     ║          ║"},
+                    {19, "║          ║                              ║          ║", 21},
+                    {22, "║          ╠══════════════════════════════╣          ║"},
+                    {23, "║          ║   Ctrl-J is Ctrl-Enter and   ║          ║"},
+                    {24, "║          ║      Ctrl-C is Ctrl-Esc.     ║          ║"},
+                    {25, "╚══════════╩══════════════════════════════╩══════════╝"},
+                },
+                colours, {.col = 21});
   EXPECT_EQ(h.display.cursor.row, 8);                            // waiting in the age
   EXPECT_EQ(GL.MSG, centre_text("Record will be Changed", 30));  // set, but shown nowhere
   EXPECT_FALSE(on_screen(h, "Record will be"));
@@ -186,7 +154,7 @@ TEST_F(HeartTest, TheThreeRates) {
 }
 
 TEST_F(HeartTest, TheRatesFollowTheAgeAndTheRecordKeepsTheRest) {
-  add_zone("Ann", 40, 0.85, 0.65);
+  add_rider(zone("Ann", 40, 0.85, 0.65));
   std::vector<std::vector<std::string>> seen;
   auto look = [&] { h.keys.then([&] { seen.push_back(rates(h)); }); };
   type(h, {key::Enter, key::CtrlHome, "60"});
@@ -209,7 +177,7 @@ TEST_F(HeartTest, TheRatesFollowTheAgeAndTheRecordKeepsTheRest) {
 }
 
 TEST_F(HeartTest, AnInsertAddsARiderWithOnlyTheZone) {
-  add_zone("Ann", 40, 0.85, 0.65);
+  add_rider(zone("Ann", 40, 0.85, 0.65));
   type(h, {key::Ins, key::CtrlHome, "30", key::Enter, key::CtrlHome, ".80", key::Enter,
            key::CtrlHome, ".60", key::Enter});
   h.run([] { SHOWHEART(); });
@@ -222,8 +190,8 @@ TEST_F(HeartTest, AnInsertAddsARiderWithOnlyTheZone) {
 }
 
 TEST_F(HeartTest, ADeleteRemovesTheWholeRiderWithoutAPrompt) {
-  add_zone("Ann", 40, 0.85, 0.65);
-  add_zone("Bob", 50, 0.80, 0.60);
+  add_rider(zone("Ann", 40, 0.85, 0.65));
+  add_rider(zone("Bob", 50, 0.80, 0.60));
   bool prompted = true;
   std::vector<std::string> seen;
   type(h, {key::Down, key::Del});

@@ -19,6 +19,7 @@
 #include "runtime/dates.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
+#include "tests/testkit/data/data_files.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz {
@@ -257,25 +258,16 @@ TEST_P(DataFiles, AddedRecordsReadBackByPositionAndByKey) {
 // Names differing only in letter case are listed together, in the order
 // they were added (their positions).
 TEST(DataFilesPerson, NamesDifferingInCaseAreListedTogether) {
-  testkit::TempDir dir;
-  testkit::ScopedCwd cwd(dir.path());
-  create(PERSON);
-  for (const char* n : {"miller", "Bo", "MILLER", "\x8Erger", "Miller", "ann", "\x84rger"}) {
-    clear(PERSON);
-    PER.NAME = n;
-    add(PERSON);
-  }
-  std::vector<std::string> names;
-  set(PER_BYNAME);
-  for (next(PERSON); errorcode() == 0; next(PERSON)) names.emplace_back(PER.NAME.trimmed());
-  EXPECT_EQ(names, (std::vector<std::string>{"ann", "Bo", "miller", "MILLER", "Miller", "\x8Erger",
-                                             "\x84rger"}));
+  testkit::DataFiles files{&PERSON};
+  for (const char* n : {"miller", "Bo", "MILLER", "\x8Erger", "Miller", "ann", "\x84rger"})
+    testkit::add_rider(testkit::rider(n));
+  EXPECT_EQ(testkit::rider_names(), (std::vector<std::string>{"ann", "Bo", "miller", "MILLER",
+                                                              "Miller", "\x8Erger", "\x84rger"}));
   // A search finds them whichever case is typed.
   PER.NAME = "mIlLeR";
   set(PER_BYNAME, PER_BYNAME);
   next(PERSON);
   EXPECT_EQ(pointer(PERSON), 1);
-  close(PERSON);
 }
 
 TEST_P(DataFiles, PutRewritesTheRecordAndItsKeys) {
@@ -348,7 +340,11 @@ TEST_P(DataFiles, RebuildRefusesAKeyValueNoRecordCanHold) {
       EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
       sqlite3_close(db);
     };
-    set_record_2(text ? "'" + std::string(f.width + 1u, 'x') + "'" : "1 << 40");
+    // Appended, not "'" + text: GCC 12 at -O3 takes that for an overlapping
+    // copy (-Wrestrict), which fails a Release build with -Werror.
+    std::string too_long = "'";
+    too_long.append(f.width + 1u, 'x') += '\'';
+    set_record_2(text ? too_long : "1 << 40");
     open(file());
     EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt) << k.key_file;
     build(file());

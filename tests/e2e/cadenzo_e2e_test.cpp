@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,11 +57,7 @@ TEST_P(TerminalTypes, FirstStartCreatesTheFilesShowsTheMenuAndEndsWith0) {
   for (const char* f : kDataFiles) EXPECT_TRUE(fs::exists(data.file(f))) << f;
   for (const char* f : kKeyFiles) EXPECT_TRUE(fs::exists(data.file(f))) << f;
 
-  pane.keys({"Escape"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 0);
-  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  leave_menu(pane);
 }
 
 TEST_P(TerminalTypes, AFileThatCannotBeOpenedStopsUntilEsc) {
@@ -76,10 +72,7 @@ TEST_P(TerminalTypes, AFileThatCannotBeOpenedStopsUntilEsc) {
   ASSERT_TRUE(pane.wait_for(message)) << pane.dump();  // the same box again
   EXPECT_GT(pane.program_pid(), 0);
   pane.keys({"Escape"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 1);
-  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  expect_end(pane, 1);
   EXPECT_FALSE(fs::exists(data.file("BIKE.DAT")));  // nothing after the failed file was touched
 }
 
@@ -96,10 +89,7 @@ TEST(E2eCadenzo, EscOrCtrlCLeavesTheRequestToEnlargeWith0) {
     ASSERT_TRUE(pane.wait_for("Press Esc or Ctrl-C to quit the program")) << pane.dump();
     pane.keys({"q", "Enter", "F10"});  // none of these
     pane.keys({way_out});
-    const auto end = pane.wait_for_exit();
-    ASSERT_TRUE(end) << way_out << "\n" << pane.dump();
-    EXPECT_EQ(end->code, 0) << way_out;
-    EXPECT_TRUE(end->terminal_normal()) << way_out << ": " << end->describe();
+    expect_end(pane, 0, way_out);
   }
 }
 
@@ -112,10 +102,7 @@ TEST(E2eCadenzo, AFileSizeLimitStopsWithAMessageAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(pane.wait_for("Cannot Create PERSON.DAT - Error: DISK IS FULL")) << pane.dump();
   ASSERT_TRUE(pane.wait_for("Press Esc to quit program, Enter to continue")) << pane.dump();
   pane.keys({"Escape"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 1);
-  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  expect_end(pane, 1);
   EXPECT_TRUE(fs::is_empty(data.path()));
 }
 
@@ -123,11 +110,7 @@ TEST(E2eCadenzo, AFileSizeLimitStopsWithAMessageAndLeavesNoTemporaryFile) {
 void start_and_leave(const std::string& dir) {
   TmuxPane pane(cadenzo_in(dir));
   ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
-  pane.keys({"Escape"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  ASSERT_EQ(end->code, 0);
-  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  leave_menu(pane);
 }
 
 TEST(E2eCadenzo, ADeletedKeyFileIsRebuiltOnTheNextStart) {
@@ -177,9 +160,7 @@ TEST(E2eCadenzo, MenuKeysMoveTheHighlight) {
   pane.keys({"e"});
   ASSERT_TRUE(highlight_becomes(pane, 12));
   pane.keys({"Enter"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 0);
+  expect_end(pane, 0);
 }
 
 TEST(E2eCadenzo, HelpOpensOverTheMenuAndEscRestoresItCellForCell) {
@@ -209,10 +190,7 @@ TEST(E2eCadenzo, HelpOpensOverTheMenuAndEscRestoresItCellForCell) {
       const int mask = after.at(r, c).text == " " ? 0x70 : 0xFF;
       EXPECT_EQ(after.at(r, c).pc_attr() & mask, before.at(r, c).pc_attr() & mask) << r << "," << c;
     }
-  pane.keys({"Escape"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 0);
+  leave_menu(pane);
 }
 
 TEST(E2eCadenzo, EscAndEveryFormOfCtrlEscEndTheProgramWith0) {
@@ -231,12 +209,9 @@ TEST(E2eCadenzo, EscAndEveryFormOfCtrlEscEndTheProgramWith0) {
     TmuxPane pane(cadenzo_in(data.path()));
     ASSERT_TRUE(highlight_becomes(pane, 1)) << f.what << "\n" << pane.dump();
     pane.bytes(f.bytes);
-    const auto end = pane.wait_for_exit();
-    ASSERT_TRUE(end) << f.what << "\n" << pane.dump();
-    EXPECT_EQ(end->code, 0) << f.what;
-    EXPECT_TRUE(end->terminal_normal()) << f.what << ": " << end->describe();
+    expect_end(pane, 0, f.what);
   }
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "runtime/files/files.h"
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 struct RunCase {
@@ -131,4 +131,4 @@ TEST(E2eCommandLine, DataFilesInUseEndWithCode3TouchingNothing) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

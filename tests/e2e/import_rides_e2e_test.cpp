@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 const char kRide[] =
@@ -69,4 +69,4 @@ TEST(E2eImportRides, AFitFileWithoutGpsbabelAndADamagedFileEndWithOne) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -13,9 +13,9 @@
 #include "runtime/program.h"
 #include "runtime/terminal/style.h"
 #include "tests/e2e/probe_layout.h"
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 using namespace cz::probe;
@@ -284,4 +284,4 @@ INSTANTIATE_TEST_SUITE_P(Paths, E2eProbeExit,
                          });
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -5,7 +5,6 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 #include "runtime/display.h"
@@ -13,6 +12,7 @@
 #include "runtime/program.h"
 #include "runtime/terminal/terminal.h"
 #include "tests/e2e/probe_layout.h"
+#include "tests/testkit/e2e/terminal_program.h"
 
 namespace {
 
@@ -76,19 +76,5 @@ void run(cz::Terminal& terminal) {
 }  // namespace
 
 int main() {
-  try {
-    cz::Terminal terminal;
-    try {
-      run(terminal);
-    } catch (const cz::ProgramEnd& end) {
-      terminal.restore();
-      if (!end.report.empty()) std::cerr << end.report << "\n";
-      return end.code;
-    }
-    terminal.restore();
-    return 0;
-  } catch (const cz::TerminalError& e) {
-    std::cerr << "termprobe: " << e.what() << "\n";
-    return 2;
-  }
+  return cz::testkit::run_on_terminal("termprobe", run);
 }

@@ -15,6 +15,8 @@ namespace cz {
 namespace {
 
 using testkit::Ending;
+using testkit::expect_screen;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 
 // Where each entry is on the screen, in entry order.
@@ -49,25 +51,34 @@ class MenuTest : public ::testing::Test {
 };
 
 TEST_F(MenuTest, TheMenuIsDrawnAsTheFrameTableSays) {
-  run_menu({});
-  const char* rows[] = {
-      /*  1 */ "          ╔╦══════════════╦═══════════════════════════╦══════════════╦╗         ",
-      /*  2 */ "          ║║              ║ Bicycle Logbook Main Menu ║              ║║         ",
-      /*  4 */ "          ╠╬══════════════╩═══════════════════════════╩══════════════╬╣         ",
-      /*  5 */ "          ║║                       Version 1.6                       ║║         ",
-      /*  6 */ "          ╠╬═════════════════════════════════════════════════════════╬╣         ",
-      /*  7 */ "          ║║  Enter or Update Info.           Printouts              ║║         ",
-      /*  8 */ "          ╠╬════════════════════════════╦╦═══════════════════════════╬╣         ",
-      /*  9 */ "          ║║  Personal Information      ║║    Log Book Printout      ║║         ",
-      /* 10 */ "          ║║                            ║║                           ║║         ",
-      /* 17 */ "          ║║  Target Heart Rate         ║║    Print Empty Logbook    ║║         ",
-      /* 21 */ "          ╠╩════════════════════════════╩╩═══════════════════════════╩╣         ",
-      /* 22 */ "          ║Use The Arrow Keys or First Letter To Select Then Hit ENTER║         ",
-      /* 23 */ "          ╠═══════════════════════════════════════════════════════════╣         ",
-      /* 25 */ "          ╚═══════════════════════════════════════════════════════════╝         ",
+  // Colours: the painted areas light red on blue, the rest yellow on blue,
+  // the columns outside the window as start-up left them.
+  const std::vector<ScreenColour> colours = {
+      {2, 29, 0x1C},  {2, 54, 0x1C},  {2, 28, 0x1E},  {2, 55, 0x1E},  {5, 35, 0x1C},  {5, 47, 0x1C},
+      {5, 48, 0x1E},  {7, 15, 0x1C},  {7, 36, 0x1C},  {7, 37, 0x1E},  {7, 47, 0x1C},  {7, 56, 0x1C},
+      {22, 12, 0x1C}, {22, 70, 0x1C}, {22, 11, 0x1E}, {24, 14, 0x1C}, {24, 13, 0x1E}, {1, 11, 0x1E},
+      {9, 16, 0x70},  {11, 15, 0x1E}, {1, 10, 0x07},  {1, 72, 0x07},
   };
-  const int numbers[] = {1, 2, 4, 5, 6, 7, 8, 9, 10, 17, 21, 22, 23, 25};
-  for (int i = 0; i < 14; ++i) EXPECT_EQ(h.row(numbers[i]), rows[i]) << "row " << numbers[i];
+  run_menu({});
+  expect_screen(
+      h,
+      {
+          {1, "          ╔╦══════════════╦═══════════════════════════╦══════════════╦╗         "},
+          {2, "          ║║              ║ Bicycle Logbook Main Menu ║              ║║         "},
+          {4, "          ╠╬══════════════╩═══════════════════════════╩══════════════╬╣         "},
+          {5, "          ║║                       Version 1.6                       ║║         "},
+          {6, "          ╠╬═════════════════════════════════════════════════════════╬╣         "},
+          {7, "          ║║  Enter or Update Info.           Printouts              ║║         "},
+          {8, "          ╠╬════════════════════════════╦╦═══════════════════════════╬╣         "},
+          {9, "          ║║  Personal Information      ║║    Log Book Printout      ║║         "},
+          {10, "          ║║                            ║║                           ║║         "},
+          {17, "          ║║  Target Heart Rate         ║║    Print Empty Logbook    ║║         "},
+          {21, "          ╠╩════════════════════════════╩╩═══════════════════════════╩╣         "},
+          {22, "          ║Use The Arrow Keys or First Letter To Select Then Hit ENTER║         "},
+          {23, "          ╠═══════════════════════════════════════════════════════════╣         "},
+          {25, "          ╚═══════════════════════════════════════════════════════════╝         "},
+      },
+      colours);
   // Today's date under the title, in the window colour.
   EXPECT_EQ(h.text(3, 38, 8), format_date(today()));
   EXPECT_EQ(h.attr(3, 38), 0x1E);
@@ -75,16 +86,6 @@ TEST_F(MenuTest, TheMenuIsDrawnAsTheFrameTableSays) {
   std::string notice = h.text(24, 15, 53);
   EXPECT_NE(notice.find("Ctrl-J"), std::string::npos);
   EXPECT_NE(notice.find("Ctrl-C"), std::string::npos);
-  // Colours: the painted areas light red on blue, the rest yellow on blue,
-  // the columns outside the window as start-up left them.
-  const struct {
-    int row, col, attr;
-  } colours[] = {{2, 29, 0x1C},  {2, 54, 0x1C},  {2, 28, 0x1E},  {2, 55, 0x1E},  {5, 35, 0x1C},
-                 {5, 47, 0x1C},  {5, 48, 0x1E},  {7, 15, 0x1C},  {7, 36, 0x1C},  {7, 37, 0x1E},
-                 {7, 47, 0x1C},  {7, 56, 0x1C},  {22, 12, 0x1C}, {22, 70, 0x1C}, {22, 11, 0x1E},
-                 {24, 14, 0x1C}, {24, 13, 0x1E}, {1, 11, 0x1E},  {9, 16, 0x70},  {11, 15, 0x1E},
-                 {1, 10, 0x07},  {1, 72, 0x07}};
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
   // The highlight covers exactly the entry's text.
   EXPECT_EQ(h.attr(9, 34), 0x70);
   EXPECT_EQ(h.attr(9, 35), 0x1E);

@@ -15,6 +15,7 @@
 
 #include "data/declarations.h"
 #include "runtime/keys/keys.h"
+#include "runtime/owned.h"
 #include "runtime/program.h"
 #include "runtime/screen/screen.h"
 #include "tests/testkit/screen_kit.h"
@@ -25,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testkit::Ending;
+using testkit::on_screen;
+using testkit::rows_with;
 using testkit::ScreenHarness;
 
 const char* const kAllFiles[] = {"PERSON.DAT", "PERSON.K01",  "BIKE.DAT",   "BIKE.K01",
@@ -154,18 +157,7 @@ TEST_F(StartupTest, AFailedRebuildStopsWithTheReverseVideoLineShowing) {
   EXPECT_EQ(line.find(want), 24u) << line;  // (80 - 33 + 1) / 2 blanks before it
   EXPECT_EQ(h.attr(25, 1), 0x70);
   EXPECT_EQ(h.attr(25, 80), 0x70);
-  bool found = false;
-  for (int r = 1; r <= 25; ++r)
-    if (h.row(r).find("Cannot Build BIKE.DAT - Error: ") != std::string::npos) found = true;
-  EXPECT_TRUE(found);
-}
-
-// Rows of the shown screen that hold `text`.
-int rows_with(const ScreenHarness& h, const std::string& text) {
-  int n = 0;
-  for (int r = 1; r <= 25; ++r)
-    if (h.row(r).find(text) != std::string::npos) ++n;
-  return n;
+  EXPECT_TRUE(on_screen(h, "Cannot Build BIKE.DAT - Error: "));
 }
 
 TEST_F(StartupTest, AFileThatCannotBeOpenedStopsBeforeTheNextFile) {
@@ -219,9 +211,7 @@ std::string stop_message_as_ordinary_user(const std::string& dir) {
   pid_t pid = fork();
   if (pid == 0) {
     ::close(fds[0]);
-    if (geteuid() == 0 &&
-        (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
-      _exit(2);
+    if (!testkit::become_nobody()) _exit(2);
     std::string message;
     {
       testkit::ScopedCwd cwd(dir);
@@ -242,11 +232,11 @@ std::string stop_message_as_ordinary_user(const std::string& dir) {
     _exit(0);
   }
   ::close(fds[1]);
+  const UniqueFd from_child(fds[0]);
   std::string out;
   char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+  for (ssize_t n; (n = read(from_child.get(), buf, sizeof buf)) > 0;)
     out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";

@@ -4,6 +4,7 @@
 
 #include "data/declarations.h"
 #include "runtime/dates.h"
+#include "tests/testkit/data/data_files.h"
 
 namespace cz::testkit {
 namespace {
@@ -64,12 +65,61 @@ const Rider kRiders[] = {
     {"eve", "3 Main St", "Salem", "MA", "01970", 1990, 5, 5, "978-555-1212"},
 };
 
-void add_or_fail(File& f) {
-  add(f);
-  ASSERT_EQ(errorcode(), 0) << error();
+// Each fixture as the record a form would have stored.
+LogRecord record(const Ride& r) {
+  LogRecord l;
+  l.DATE = day_number(r.year, r.month, r.day);
+  l.MILE = r.mile;
+  l.HOUR = r.hour;
+  l.MIN = r.min;
+  l.SEC = r.sec;
+  l.TTEMP = 99.9;  // what the ride form stored; the printout does not use it
+  l.BIKE = "Colnago Super";
+  l.C1 = r.c1;
+  l.C2 = r.c2;
+  l.C3 = r.c3;
+  l.C4 = r.c4;
+  return l;
+}
+
+BikeRecord record(const Bike& b) {
+  BikeRecord k = bicycle(b.name, b.serial);
+  if (b.component) {
+    Str<25>* const fields[] = {&k.BRAKE,  &k.BRAKEL, &k.CHAIN, &k.COLOR,   &k.CRANK, &k.FDER,
+                               &k.RDER,   &k.BAR,    &k.STEM,  &k.HEADSET, &k.HUB,   &k.QUICKR,
+                               &k.RIM,    &k.SPOKE,  &k.TIRE,  &k.FWHEEL,  &k.PEDAL, &k.TCLIP,
+                               &k.TSTRAP, &k.SADDLE, &k.SEATP, &k.WBCAGE,  &k.FORK,  &k.OTHER};
+    int n = 0;
+    for (Str<25>* f : fields) *f = std::string(b.component) + " part " + std::to_string(++n);
+  }
+  k.PREVMILE = 1500.25;
+  return k;
+}
+
+PersonRecord record(const Rider& r) {
+  PersonRecord p = rider(r.name, 250.5);
+  p.ADDR = r.addr;
+  p.CITY = r.city;
+  p.STATE = r.state;
+  p.ZIP = r.zip;
+  p.BDATE = r.year ? day_number(r.year, r.month, r.day) : 0;
+  p.PHONE = r.phone;
+  p.AGE = 40;
+  return p;
 }
 
 }  // namespace
+
+PrintoutHarness::PrintoutHarness() {
+  GL = GlobalVariables{};
+}
+
+PrintoutHarness::~PrintoutHarness() {
+  for (File* f : kFiles) close(*f);
+  PER = PersonRecord{};
+  BIK = BikeRecord{};
+  LOG = LogRecord{};
+}
 
 void make_data_files() {
   for (File* f : kFiles) {
@@ -81,62 +131,15 @@ void make_data_files() {
 }
 
 void add_rides(int n) {
-  for (int i = 0; i < n; ++i) {
-    const Ride& r = kRides[i];
-    clear(LOG_FILE);
-    LOG.DATE = day_number(r.year, r.month, r.day);
-    LOG.MILE = r.mile;
-    LOG.HOUR = r.hour;
-    LOG.MIN = r.min;
-    LOG.SEC = r.sec;
-    LOG.TTEMP = 99.9;  // what the ride form stored; the printout does not use it
-    LOG.BIKE = "Colnago Super";
-    LOG.C1 = r.c1;
-    LOG.C2 = r.c2;
-    LOG.C3 = r.c3;
-    LOG.C4 = r.c4;
-    add_or_fail(LOG_FILE);
-  }
-  clear(LOG_FILE);
+  for (int i = 0; i < n; ++i) add_ride(record(kRides[i]));
 }
 
 void add_bikes(int n) {
-  for (int i = 0; i < n; ++i) {
-    const Bike& b = kBikes[i];
-    clear(BIKE);
-    BIK.NAME = b.name;
-    BIK.SERIAL = b.serial;
-    if (b.component) {
-      Str<25>* const fields[] = {&BIK.BRAKE,  &BIK.BRAKEL, &BIK.CHAIN, &BIK.COLOR,  &BIK.CRANK,
-                                 &BIK.FDER,   &BIK.RDER,   &BIK.BAR,   &BIK.STEM,   &BIK.HEADSET,
-                                 &BIK.HUB,    &BIK.QUICKR, &BIK.RIM,   &BIK.SPOKE,  &BIK.TIRE,
-                                 &BIK.FWHEEL, &BIK.PEDAL,  &BIK.TCLIP, &BIK.TSTRAP, &BIK.SADDLE,
-                                 &BIK.SEATP,  &BIK.WBCAGE, &BIK.FORK,  &BIK.OTHER};
-      int k = 0;
-      for (Str<25>* f : fields) *f = std::string(b.component) + " part " + std::to_string(++k);
-    }
-    BIK.PREVMILE = 1500.25;
-    add_or_fail(BIKE);
-  }
-  clear(BIKE);
+  for (int i = 0; i < n; ++i) add_bicycle(record(kBikes[i]));
 }
 
 void add_riders(int n) {
-  for (int i = 0; i < n; ++i) {
-    const Rider& r = kRiders[i];
-    clear(PERSON);
-    PER.NAME = r.name;
-    PER.ADDR = r.addr;
-    PER.CITY = r.city;
-    PER.STATE = r.state;
-    PER.ZIP = r.zip;
-    PER.BDATE = r.year ? day_number(r.year, r.month, r.day) : 0;
-    PER.PHONE = r.phone;
-    PER.PREVMILE = 250.5;
-    PER.AGE = 40;
-    add_or_fail(PERSON);
-  }
-  clear(PERSON);
+  for (int i = 0; i < n; ++i) add_rider(record(kRiders[i]));
 }
 
 void close_data_files() {

@@ -3,7 +3,17 @@
 // the end-to-end tests, so that both compare with the same golden files.
 #pragma once
 
+#include "tests/testkit/report/print_kit.h"
+
 namespace cz::testkit {
+
+// PrintHarness for the printouts: GL as at start; at the end the five files
+// closed and the buffers the printouts read cleared.
+class PrintoutHarness : public PrintHarness {
+ public:
+  PrintoutHarness();
+  ~PrintoutHarness();
+};
 
 // Creates the five data files, empty, and opens them.
 void make_data_files();

@@ -8,17 +8,15 @@
 #include <memory>
 #include <vector>
 
-#include "tests/e2e/tmux.h"
 #include "tests/printouts/print_fixtures.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/e2e/tmux.h"
+#include "tests/testkit/report/print_kit.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::golden;
-using testkit::visible;
 
 // The data directory with the fixture's records, written by this process
 // and closed again before cadenzo opens it.
@@ -226,4 +224,4 @@ TEST(E2ePrintouts, ACommandThatFailsAsksOnceAndAbortEndsTheProgramWith255) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

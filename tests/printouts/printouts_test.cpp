@@ -1,6 +1,6 @@
 // The five printouts, in-process over real data files, byte for byte against
 // the golden files in golden/ (printer bytes in the visible form of
-// tests/runtime/report/print_kit.h: <CR>, <FF>, <LF*n> and a line break).
+// tests/testkit/report/print_kit.h: <CR>, <FF>, <LF*n> and a line break).
 #include "printouts/printouts.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +10,14 @@
 #include "data/declarations.h"
 #include "runtime/keys/keys.h"
 #include "tests/printouts/print_fixtures.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
 namespace cz {
 namespace {
 
 using testkit::Ending;
 using testkit::golden;
-using testkit::PrintHarness;
+using testkit::PrintoutHarness;
 using testkit::visible;
 
 struct GoldenCase {
@@ -45,7 +45,7 @@ class GoldenTest : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenTest, PrintsTheGoldenBytes) {
   const GoldenCase& c = GetParam();
-  PrintHarness h;
+  PrintoutHarness h;
   testkit::make_data_files();
   testkit::add_rides(c.rides);
   testkit::add_bikes(c.bikes);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Printouts, GoldenTest, ::testing::ValuesIn(kGoldenCases
 
 // The characters each structure sends, as its table states them.
 TEST(Printouts, TheFormsSendTheirStatedCharacterCounts) {
-  PrintHarness h;
+  PrintoutHarness h;
   ASSERT_EQ(h.run(PRTEMPTY).kind, Ending::kReturned);
   // CR (title), CR (header), the form, CR (closing), CR, 13 LFs, CR.
   EXPECT_EQ(h.printed().size(), 2 + 1770 + 1 + 1 + 13 + 1);
@@ -76,7 +76,7 @@ TEST(Printouts, TheFormsSendTheirStatedCharacterCounts) {
 }
 
 TEST(Printouts, PageNumbersRunOnFromOnePrintoutToTheNext) {
-  PrintHarness h;
+  PrintoutHarness h;
   testkit::make_data_files();
   testkit::add_rides(8);
   ASSERT_EQ(h.run(PRTREG).kind, Ending::kReturned);  // page 1, unnumbered
@@ -93,7 +93,7 @@ TEST(Printouts, PageNumbersRunOnFromOnePrintoutToTheNext) {
 }
 
 TEST(Printouts, APageNumberPast999StaysAt999) {
-  PrintHarness h;
+  PrintoutHarness h;
   testkit::make_data_files();
   GL.PAGENO = 998;
   ASSERT_EQ(h.run(PRTNAME).kind, Ending::kReturned);
@@ -109,7 +109,7 @@ std::string log_title(const std::string& printed) {
 }
 
 TEST(Printouts, TheLogBookNamesTheRiderTheRidersPrintoutLeftInTheBuffer) {
-  PrintHarness h;
+  PrintoutHarness h;
   testkit::make_data_files();
   testkit::add_riders(7);
   close(PERSON);  // as after start-up: no rider read yet
@@ -126,7 +126,7 @@ TEST(Printouts, TheLogBookNamesTheRiderTheRidersPrintoutLeftInTheBuffer) {
 }
 
 TEST(Printouts, TheRidersPrintoutReadsAgainTheRiderABrowseReadLast) {
-  PrintHarness h;
+  PrintoutHarness h;
   testkit::make_data_files();
   testkit::add_riders(7);
   get(PERSON, 2);  // a browse read "bob jones" and blanked the buffer for its page
@@ -138,7 +138,7 @@ TEST(Printouts, TheRidersPrintoutReadsAgainTheRiderABrowseReadLast) {
 }
 
 TEST(Printouts, AnEmptyRidersFileLeavesNulsThatTheLogBookTitlePrints) {
-  PrintHarness h;
+  PrintoutHarness h;
   testkit::make_data_files();
   ASSERT_EQ(h.run(PRTNAME).kind, Ending::kReturned);
   EXPECT_EQ(PER.NAME.view(), std::string(25, '\0'));
@@ -148,7 +148,7 @@ TEST(Printouts, AnEmptyRidersFileLeavesNulsThatTheLogBookTitlePrints) {
 }
 
 TEST(Printouts, TheBlankFormsLeaveTheBuffersAlone) {
-  PrintHarness h;
+  PrintoutHarness h;
   PER.NAME = "Someone";
   LOG.MILE = 12.5;
   ASSERT_EQ(h.run(PRTEMPTY).kind, Ending::kReturned);
@@ -161,7 +161,7 @@ TEST(Printouts, TheBlankFormsLeaveTheBuffersAlone) {
 // ---- Ctrl-Esc ---------------------------------------------------------------
 
 TEST(Printouts, CtrlEscStopsAfterTheCurrentRideWithThePagesFooter) {
-  PrintHarness h;
+  PrintoutHarness h;
   testkit::make_data_files();
   testkit::add_rides(8);
   // Other keys, plain Esc among them, are read and dropped; Ctrl-Esc after
@@ -184,7 +184,7 @@ TEST(Printouts, CtrlEscStopsAfterTheCurrentRideWithThePagesFooter) {
 }
 
 TEST(Printouts, CtrlEscAfterTheLastRecordStillEndsThePrintoutAsUsual) {
-  PrintHarness h;
+  PrintoutHarness h;
   testkit::make_data_files();
   testkit::add_riders(1);
   h.keys.at_poll(2, {key::CtrlEsc});  // the poll after the closing detail

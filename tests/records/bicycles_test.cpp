@@ -5,108 +5,97 @@
 #include <gtest/gtest.h>
 
 #include "runtime/keys/keys.h"
-#include "tests/records/records_kit.h"
-#include "tests/records/small_screens.h"
+#include "tests/testkit/data/data_files.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
 namespace {
 
 using testkit::add_bicycle;
+using testkit::bicycle;
 using testkit::bicycle_names;
 using testkit::DataFiles;
+using testkit::expect_screen;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 using testkit::type;
 
 using Names = std::vector<std::string>;
 
-class BicyclesTest : public ::testing::Test {
- protected:
-  DataFiles files;
-  ScreenHarness h;
-};
+class BicyclesTest : public testkit::ScreenTest<&PERSON, &BIKE> {};
 
 TEST_F(BicyclesTest, TheListIsDrawnCellForCell) {
-  add_bicycle("Trek");
-  add_bicycle("Bianchi");
-  h.run([] { SHOWBIKE(); });
-  const std::string left(20, ' '), right(18, ' ');
-  const char* rows[] = {
-      /*  4 */ "╔════════════════════════════════════════╗",
-      /*  5 */ "║ INS to Add and DEL to Delete a record  ║",
-      /*  6 */ "║                                        ║",
-      /*  7 */ "║             Bicycle Name               ║",
-      /*  8 */ "║════════════════════════════════════════╣",
-      /*  9 */ "║       Bianchi                          ║",
-      /* 10 */ "║       Trek                             ║",
-      /* 11 */ "║                                        ║",
-      /* 20 */ "║                                        ║",
-      /* 21 */ "╠════════════════════════════════════════╣",
-      /* 22 */ "║       Press the F1 key for help        ║",
-      /* 23 */ "╚════════════════════════════════════════╝",
-  };
-  const int numbers[] = {4, 5, 6, 7, 8, 9, 10, 11, 20, 21, 22, 23};
-  for (int i = 0; i < 12; ++i)
-    EXPECT_EQ(h.row(numbers[i]), left + rows[i] + right) << "row " << numbers[i];
-  EXPECT_EQ(h.row(3), std::string(80, ' '));
-  EXPECT_EQ(h.row(24), std::string(80, ' '));
-  const struct {
-    int row, col, attr;
-  } colours[] = {
+  const std::vector<ScreenColour> colours = {
       {4, 21, 0x1E},  {8, 21, 0x1E}, {9, 21, 0x1E}, {9, 22, 0x71}, {20, 61, 0x71}, {9, 62, 0x1E},
       {21, 22, 0x1E}, {9, 28, 0x17}, {9, 54, 0x17}, {9, 55, 0x71}, {10, 28, 0x71}, {7, 35, 0x1E},
   };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  add_bicycle(bicycle("Trek"));
+  add_bicycle(bicycle("Bianchi"));
+  h.run([] { SHOWBIKE(); });
+  expect_screen(h,
+                {
+                    {3, ""},
+                    {4, "╔════════════════════════════════════════╗"},
+                    {5, "║ INS to Add and DEL to Delete a record  ║"},
+                    {6, "║                                        ║"},
+                    {7, "║             Bicycle Name               ║"},
+                    {8, "║════════════════════════════════════════╣"},
+                    {9, "║       Bianchi                          ║"},
+                    {10, "║       Trek                             ║"},
+                    {11, "║                                        ║", 20},
+                    {21, "╠════════════════════════════════════════╣"},
+                    {22, "║       Press the F1 key for help        ║"},
+                    {23, "╚════════════════════════════════════════╝"},
+                    {24, ""},
+                },
+                colours, {.col = 21});
 }
 
 TEST_F(BicyclesTest, TheFormIsDrawnCellForCell) {
-  clear(BIKE);
-  BIK.NAME = "Trek";
-  BIK.SERIAL = "WTU123";
-  BIK.PREVMILE = 1500;
-  BIK.BAR = "Deda";
-  BIK.TIRE = "Conti GP";
-  BIK.TCLIP = "none";
-  BIK.FORK = "carbon";
-  add(BIKE);
-  h.keys.type({key::Enter});
-  h.run([] { SHOWBIKE(); });
-  const std::string inside(78, ' ');
-  const char* rows[] = {
-      /*  1 */ "╔══════════════════════════════════════════════════════════════════════════════╗",
-      /*  2 */ "║      Press the F1 key for help            UPDATE BICYCLE INFORMATION         ║",
-      /*  3 */ "║══════════════════════════════════════════════════════════════════════════════╣",
-      /*  4 */ "║                            Record will be Changed                            ║",
-      /*  7 */ "║  NAME     :Trek                          BAR      :Deda                      ║",
-      /*  8 */ "║  PREV MILE: 1,500.00                     STEM     :                          ║",
-      /*  9 */ "║  SERIAL   :WTU123                        HEADSET  :                          ║",
-      /* 10 */ "║  BRAKES   :                              HUBS     :                          ║",
-      /* 11 */ "║  BRAKE LEV:                              QUICK REL:                          ║",
-      /* 12 */ "║  CHAIN    :                              RIMS     :                          ║",
-      /* 13 */ "║  COLOR    :                              SPOKES   :                          ║",
-      /* 14 */ "║  CRANKSET :                              TIRES    :Conti GP                  ║",
-      /* 15 */ "║  FRONT DER:                              FREEWHEEL:                          ║",
-      /* 16 */ "║  SADDLE   :                              CAGES    :                          ║",
-      /* 17 */ "║  REAR DER :                              PEDALS   :                          ║",
-      /* 18 */ "║  SEATPOST :                              TOESTRAP :                          ║",
-      /* 19 */ "║  FORKS    :carbon                        TOECLIP  :none                      ║",
-      /* 25 */ "╚══════════════════════════════════════════════════════════════════════════════╝",
-  };
-  const int numbers[] = {1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 25};
-  for (int i = 0; i < 18; ++i) EXPECT_EQ(h.row(numbers[i]), rows[i]) << "row " << numbers[i];
-  for (int r : {5, 6, 20, 21, 22, 23, 24}) EXPECT_EQ(h.row(r), "║" + inside + "║") << "row " << r;
-  const struct {
-    int row, col, attr;
-  } colours[] = {
+  const std::vector<ScreenColour> colours = {
       {7, 3, 0x1E},  {7, 4, 0x1C},  {19, 13, 0x1C}, {7, 14, 0x70},  {7, 38, 0x70},
       {7, 39, 0x1E}, {7, 43, 0x1E}, {7, 44, 0x1C},  {19, 53, 0x1C}, {7, 54, 0x1E},
       {20, 4, 0x1E}, {6, 44, 0x1E}, {4, 26, 0x1E},
   };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  BikeRecord trek = bicycle("Trek", "WTU123");
+  trek.PREVMILE = 1500;
+  trek.BAR = "Deda";
+  trek.TIRE = "Conti GP";
+  trek.TCLIP = "none";
+  trek.FORK = "carbon";
+  add_bicycle(trek);
+  h.keys.type({key::Enter});
+  h.run([] { SHOWBIKE(); });
+  const std::string inside = "║" + std::string(78, ' ') + "║";
+  expect_screen(
+      h,
+      {
+          {1, "╔══════════════════════════════════════════════════════════════════════════════╗"},
+          {2, "║      Press the F1 key for help            UPDATE BICYCLE INFORMATION         ║"},
+          {3, "║══════════════════════════════════════════════════════════════════════════════╣"},
+          {4, "║                            Record will be Changed                            ║"},
+          {5, inside, 6},
+          {7, "║  NAME     :Trek                          BAR      :Deda                      ║"},
+          {8, "║  PREV MILE: 1,500.00                     STEM     :                          ║"},
+          {9, "║  SERIAL   :WTU123                        HEADSET  :                          ║"},
+          {10, "║  BRAKES   :                              HUBS     :                          ║"},
+          {11, "║  BRAKE LEV:                              QUICK REL:                          ║"},
+          {12, "║  CHAIN    :                              RIMS     :                          ║"},
+          {13, "║  COLOR    :                              SPOKES   :                          ║"},
+          {14, "║  CRANKSET :                              TIRES    :Conti GP                  ║"},
+          {15, "║  FRONT DER:                              FREEWHEEL:                          ║"},
+          {16, "║  SADDLE   :                              CAGES    :                          ║"},
+          {17, "║  REAR DER :                              PEDALS   :                          ║"},
+          {18, "║  SEATPOST :                              TOESTRAP :                          ║"},
+          {19, "║  FORKS    :carbon                        TOECLIP  :none                      ║"},
+          {20, inside, 24},
+          {25, "╚══════════════════════════════════════════════════════════════════════════════╝"},
+      },
+      colours);
 }
 
 TEST_F(BicyclesTest, EnterGoesAcrossEachRowBeforeGoingDown) {
-  add_bicycle("Trek");
+  add_bicycle(bicycle("Trek"));
   const struct {
     int enters, row, col;
   } cases[] = {{0, 7, 14}, {1, 7, 54},   {2, 8, 14},  {3, 8, 54},
@@ -148,8 +137,8 @@ TEST_F(BicyclesTest, WhatTheFormKeeps) {
 }
 
 TEST_F(BicyclesTest, TwoBicyclesWithOneNameAreBothKept) {
-  add_bicycle("Trek", "A1");
-  add_bicycle("TREK", "B2");
+  add_bicycle(bicycle("Trek", "A1"));
+  add_bicycle(bicycle("TREK", "B2"));
   // The second row opens the second bicycle.
   h.keys.type({key::Down, key::Enter});
   h.run([] { SHOWBIKE(); });
@@ -161,7 +150,7 @@ TEST_F(BicyclesTest, TwoBicyclesWithOneNameAreBothKept) {
 }
 
 TEST_F(BicyclesTest, HelpOpensBesideTheFieldInUse) {
-  add_bicycle("Trek");
+  add_bicycle(bicycle("Trek"));
   const struct {
     const char* what;
     int enters;  // after the one that opens the form; -1: from the list

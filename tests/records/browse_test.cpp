@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runtime/keys/keys.h"
-#include "tests/records/records_kit.h"
 #include "tests/records/small_screens.h"
+#include "tests/testkit/data/data_files.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
@@ -17,6 +17,7 @@ namespace {
 using testkit::add_rider;
 using testkit::DataFiles;
 using testkit::Ending;
+using testkit::rider;
 using testkit::rider_names;
 using testkit::ScreenHarness;
 using testkit::Stroke;
@@ -61,14 +62,12 @@ bool form_shown(const ScreenHarness& h) {
          h.text(testkit::kSmallMessageRow, 31, 30).find_first_not_of(' ') != std::string::npos;
 }
 
-class BrowseTest : public ::testing::Test {
+class BrowseTest : public testkit::ScreenTest<&PERSON, &BIKE> {
  protected:
   Ending run(const std::vector<Stroke>& keys) {
     type(h, keys);
     return h.run([] { browse(kBrowse); });
   }
-  DataFiles files;
-  ScreenHarness h;
 };
 
 const std::vector<std::string> kSeven = {"Ann", "Bob", "Cy", "Dee", "Eve", "Fay", "Gus"};
@@ -156,7 +155,7 @@ TEST_F(BrowseTest, KeysMoveScrollAndPageThroughTheFile) {
   for (const auto& c : cases) {
     DataFiles fresh;
     ScreenHarness screen;
-    for (const auto& n : c.names) add_rider(n);
+    for (const auto& n : c.names) add_rider(rider(n));
     type(screen, c.keys);
     Ending e = screen.run([] { browse(kBrowse); });
     EXPECT_EQ(e.kind, Ending::kKeysRanOut) << c.what;
@@ -170,7 +169,7 @@ TEST_F(BrowseTest, EscAndCtrlEscLeaveGlRequestAsItWas) {
   for (int k : {key::Esc, key::CtrlEsc}) {
     DataFiles fresh;
     ScreenHarness screen;
-    add_rider("Ann");
+    add_rider(rider("Ann"));
     GL.REQUEST = 7;
     screen.keys.type({key::Down, k});
     EXPECT_EQ(screen.run([] { browse(kBrowse); }).kind, Ending::kReturned) << k;
@@ -237,7 +236,7 @@ TEST_F(BrowseTest, AddChangeAndDeleteThroughTheForm) {
   for (const auto& c : cases) {
     DataFiles fresh;
     ScreenHarness screen;
-    for (const auto& n : four) add_rider(n);
+    for (const auto& n : four) add_rider(rider(n));
     type(screen, c.keys);
     Ending e = screen.run([] { browse(kBrowse); });
     EXPECT_EQ(e.kind, Ending::kKeysRanOut) << c.what;
@@ -269,16 +268,16 @@ TEST_F(BrowseTest, AnEmptyFileOpensTheFormForAnAddAtOnce) {
 }
 
 TEST_F(BrowseTest, DeletingTheOnlyRecordOpensTheFormForAnAdd) {
-  add_rider("Ann");
+  add_rider(rider("Ann"));
   EXPECT_EQ(run({key::Del, key::Enter}).kind, Ending::kKeysRanOut);
   EXPECT_TRUE(rider_names().empty());
   EXPECT_EQ(h.text(testkit::kSmallMessageRow, 31, 30), centre_text("Record will be Added", 30));
 }
 
 TEST_F(BrowseTest, EqualNamesAreFoundAgainByTheirPositions) {
-  add_rider("Ann", 1);
-  add_rider("ANN", 2);
-  add_rider("ann", 3);
+  add_rider(rider("Ann", 1));
+  add_rider(rider("ANN", 2));
+  add_rider(rider("ann", 3));
   // Enter on the third row changes the third rider, not the first "ann".
   run({key::Down, key::Down, key::Enter, key::CtrlHome, "Amy", key::CtrlEnter});
   EXPECT_EQ(rider_names(), (std::vector<std::string>{"Amy", "Ann", "ANN"}));
@@ -288,7 +287,7 @@ TEST_F(BrowseTest, EqualNamesAreFoundAgainByTheirPositions) {
 }
 
 TEST_F(BrowseTest, HelpReadsTheHighlightedRecordAndComesBackToTheSameRow) {
-  for (const auto& n : kSeven) add_rider(n);
+  for (const auto& n : kSeven) add_rider(rider(n));
   std::string during_help;
   h.keys.type({key::PgDn, key::Down, key::F1});
   h.keys.then([&] { during_help = PER.NAME.trimmed(); });
@@ -302,13 +301,13 @@ TEST_F(BrowseTest, HelpReadsTheHighlightedRecordAndComesBackToTheSameRow) {
 TEST_F(BrowseTest, ARecordThatVanishedUnderTheBar) {
   std::int32_t bob = 0;
   for (const auto& n : {"Ann", "Bob", "Cy", "Dee"}) {
-    std::int32_t at = add_rider(n);
+    std::int32_t at = add_rider(rider(n));
     if (std::string_view(n) == "Bob") bob = at;
   }
   // Enter does not open the form: the list is found again where the record
   // stood.
   h.keys.type({key::Down});
-  h.keys.then([&] { testkit::delete_rider(bob); });
+  h.keys.then([&] { testkit::delete_behind(PERSON, bob); });
   run({key::Enter});
   EXPECT_EQ(rows(h), (std::vector<std::string>{"Cy", "Dee", ""}));
   EXPECT_EQ(bar(h), 1);
@@ -316,9 +315,9 @@ TEST_F(BrowseTest, ARecordThatVanishedUnderTheBar) {
 
   // Del does nothing at all.
   ScreenHarness del;
-  bob = add_rider("Bob");
+  bob = add_rider(rider("Bob"));
   del.keys.type({key::Down});
-  del.keys.then([&] { testkit::delete_rider(bob); });
+  del.keys.then([&] { testkit::delete_behind(PERSON, bob); });
   del.keys.type({key::Del});
   del.run([] { browse(kBrowse); });
   EXPECT_EQ(rows(del), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
@@ -327,11 +326,11 @@ TEST_F(BrowseTest, ARecordThatVanishedUnderTheBar) {
 }
 
 TEST_F(BrowseTest, TheLastRecordVanishingUnderTheBarShowsTheLastPage) {
-  add_rider("Ann");
-  add_rider("Bob");
-  std::int32_t cy = add_rider("Cy");
+  add_rider(rider("Ann"));
+  add_rider(rider("Bob"));
+  std::int32_t cy = add_rider(rider("Cy"));
   h.keys.type({key::Down, key::Down});
-  h.keys.then([&] { testkit::delete_rider(cy); });
+  h.keys.then([&] { testkit::delete_behind(PERSON, cy); });
   run({key::Enter});
   EXPECT_EQ(rows(h), (std::vector<std::string>{"Ann", "Bob", ""}));
 }
@@ -355,8 +354,8 @@ struct Recorder : BrowseHooks {
 };
 
 TEST_F(BrowseTest, HooksAreCalledWhereTheVariantsNeedThem) {
-  add_rider("Ann", 5);
-  add_rider("Bob", 6);
+  add_rider(rider("Ann", 5));
+  add_rider(rider("Bob", 6));
   Recorder rec;
   h.keys.type({key::Ins, key::Esc});  // an add left
   h.keys.type({key::Down, key::Enter, key::Enter, key::CtrlHome});

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "runtime/keys/keys.h"
-#include "tests/records/records_kit.h"
 #include "tests/records/small_screens.h"
+#include "tests/testkit/data/data_files.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
@@ -23,7 +23,10 @@ using testkit::kSmallForm;
 using testkit::kSmallMessageRow;
 using testkit::kSmallMileRow;
 using testkit::kSmallNameRow;
+using testkit::prepare_request;
+using testkit::rider;
 using testkit::rider_names;
+using testkit::row_with;
 using testkit::ScreenHarness;
 using testkit::Stroke;
 using testkit::type;
@@ -34,17 +37,11 @@ std::string message_line(const ScreenHarness& h) {
   return h.text(kSmallMessageRow, 31, 30);
 }
 
-// Prepares the buffer as a browse does for `request`: cleared for an add, the
-// rider at `position` read for a change or a delete.
-void prepare(int request, std::int32_t position) {
-  clear(PERSON);
-  get(PERSON, request == 1 ? 0 : position);
-  GL.REQUEST = static_cast<std::int16_t>(request);
-}
-
+// The form run as a browse calls it for `request` on the rider at
+// `position`, the keys typed.
 Ending run_form(ScreenHarness& h, int request, std::int32_t position,
                 const std::vector<Stroke>& keys) {
-  prepare(request, position);
+  prepare_request(PERSON, request, position);
   type(h, keys);
   return h.run([] { update_form(kSmallForm); });
 }
@@ -52,8 +49,8 @@ Ending run_form(ScreenHarness& h, int request, std::int32_t position,
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ann_ = add_rider("Ann", 1);
-    bob_ = add_rider("Bob", 2);
+    ann_ = add_rider(rider("Ann", 1));
+    bob_ = add_rider(rider("Bob", 2));
   }
   DataFiles files;
   std::int32_t ann_ = 0, bob_ = 0;
@@ -127,8 +124,8 @@ TEST_F(FormTest, CompletingCarriesTheRequestOut) {
   for (const auto& c : cases) {
     DataFiles fresh;
     ScreenHarness h;
-    add_rider("Ann", 1);
-    std::int32_t bob = add_rider("Bob", 2);
+    add_rider(rider("Ann", 1));
+    std::int32_t bob = add_rider(rider("Bob", 2));
     Ending e = run_form(h, c.request, bob, c.keys);
     EXPECT_EQ(e.kind, Ending::kReturned) << c.what;
     EXPECT_EQ(GL.REQUEST, 0) << c.what;
@@ -211,12 +208,9 @@ TEST_F(FormTest, AFailedWriteShowsTheStopBoxAndChangesNothing) {
     } else {
       type(h, {"Cy", key::CtrlEnter});
     }
-    h.keys.then([&] {
-      for (int r = 1; r <= kRows; ++r)
-        if (h.row(r).find("Error:") != std::string::npos) box = h.row(r);
-    });
+    h.keys.then([&] { box = row_with(h, "Error:"); });
     type(h, {key::Enter});  // continue past the stop box
-    prepare(c.request, bob_);
+    prepare_request(PERSON, c.request, bob_);
     {
       Locker lock;
       Ending e = h.run([] { update_form(kSmallForm); });
@@ -231,7 +225,7 @@ TEST_F(FormTest, AFailedWriteShowsTheStopBoxAndChangesNothing) {
 
 TEST_F(FormTest, EscInTheStopBoxEndsTheProgram) {
   ScreenHarness h;
-  prepare(1, 0);
+  prepare_request(PERSON, 1);
   type(h, {"Cy", key::CtrlEnter, key::Esc});
   Locker lock;
   Ending e = h.run([] { update_form(kSmallForm); });
@@ -256,7 +250,7 @@ struct Checked : FormHooks {
 TEST_F(FormTest, ARefusedFieldBeepsAndWaitsInItAgain) {
   ScreenHarness h;
   Checked hooks;
-  prepare(1, 0);
+  prepare_request(PERSON, 1);
   int waiting_in = 0;
   type(h, {"Cy", key::Enter, key::CtrlHome, "150", key::Enter});
   h.keys.then([&] { waiting_in = h.display.cursor.row; });
@@ -283,7 +277,7 @@ TEST_F(FormTest, TheRefreshStepIsSkippedWhileACompletionPassMovesOn) {
   for (const auto& c : cases) {
     ScreenHarness h;
     Checked hooks;
-    prepare(1, 0);
+    prepare_request(PERSON, 1);
     type(h, c.keys);
     h.run([&] { update_form(kSmallForm, hooks); });
     EXPECT_EQ(hooks.refreshes, c.refreshes) << c.what;

@@ -6,8 +6,7 @@
 
 #include "runtime/dates.h"
 #include "runtime/keys/keys.h"
-#include "tests/records/records_kit.h"
-#include "tests/records/small_screens.h"
+#include "tests/testkit/data/data_files.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
@@ -17,120 +16,111 @@ using testkit::add_rider;
 using testkit::Corner;
 using testkit::DataFiles;
 using testkit::Ending;
+using testkit::expect_screen;
 using testkit::help_corner;
+using testkit::rider;
 using testkit::rider_names;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 using testkit::type;
 
 using Names = std::vector<std::string>;
 
-class RidersTest : public ::testing::Test {
- protected:
-  DataFiles files;
-  ScreenHarness h;
-};
+class RidersTest : public testkit::ScreenTest<&PERSON, &BIKE> {};
 
 TEST_F(RidersTest, TheListIsDrawnCellForCell) {
-  add_rider("Ann");
-  add_rider("Bob");
-  h.run([] { SHOWPER(); });
-  const std::string blank(20, ' ');
-  const char* rows[] = {
-      /*  3 */ "╔══════════════════════════════════════╗",
-      /*  4 */ "║   Select Record to Update or Change  ║",
-      /*  5 */ "║ INS to Add and DEL to Delete records ║",
-      /*  6 */ "║                                      ║",
-      /*  7 */ "║                                      ║",
-      /*  8 */ "╠══════════════════════════════════════╣",
-      /*  9 */ "║                 Name                 ║",
-      /* 10 */ "╠══════════════════════════════════════╣",
-      /* 11 */ "║       Ann                            ║",
-      /* 12 */ "║       Bob                            ║",
-      /* 13 */ "║                                      ║",
-      /* 20 */ "║                                      ║",
-      /* 21 */ "╠══════════════════════════════════════╣",
-      /* 22 */ "║       Press the F1 key for help      ║",
-      /* 23 */ "╚══════════════════════════════════════╝",
-  };
-  const int numbers[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 21, 22, 23};
-  for (int i = 0; i < 15; ++i)
-    EXPECT_EQ(h.row(numbers[i]), blank + rows[i] + blank) << "row " << numbers[i];
-  EXPECT_EQ(h.row(2), std::string(80, ' '));
-  EXPECT_EQ(h.row(24), std::string(80, ' '));
-  const struct {
-    int row, col, attr;
-  } colours[] = {
+  const std::vector<ScreenColour> colours = {
       {3, 21, 0x1E},  {4, 25, 0x1E},  {9, 39, 0x1E},  {11, 21, 0x1E}, {11, 60, 0x1E},
       {11, 22, 0x71}, {20, 59, 0x71}, {21, 22, 0x1E}, {12, 29, 0x71}, {11, 27, 0x71},
       {11, 28, 0x17}, {11, 54, 0x17}, {11, 55, 0x71}, {12, 28, 0x71}, {2, 30, 0x07},
   };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  add_rider(rider("Ann"));
+  add_rider(rider("Bob"));
+  h.run([] { SHOWPER(); });
+  expect_screen(h,
+                {
+                    {2, ""},
+                    {3, "╔══════════════════════════════════════╗"},
+                    {4, "║   Select Record to Update or Change  ║"},
+                    {5, "║ INS to Add and DEL to Delete records ║"},
+                    {6, "║                                      ║"},
+                    {7, "║                                      ║"},
+                    {8, "╠══════════════════════════════════════╣"},
+                    {9, "║                 Name                 ║"},
+                    {10, "╠══════════════════════════════════════╣"},
+                    {11, "║       Ann                            ║"},
+                    {12, "║       Bob                            ║"},
+                    {13, "║                                      ║", 20},
+                    {21, "╠══════════════════════════════════════╣"},
+                    {22, "║       Press the F1 key for help      ║"},
+                    {23, "╚══════════════════════════════════════╝"},
+                    {24, ""},
+                },
+                colours, {.col = 21});
 }
 
 TEST_F(RidersTest, TheListShowsTheWholeName) {
-  add_rider("Abcdefghijklmnopqrstuvwxy");
+  add_rider(rider("Abcdefghijklmnopqrstuvwxy"));
   h.run([] { SHOWPER(); });
   EXPECT_EQ(h.text(11, 29, 25), "Abcdefghijklmnopqrstuvwxy");
   EXPECT_EQ(h.text(11, 54, 7), "      ║");
 }
 
-void fill_rider() {
-  clear(PERSON);
-  PER.NAME = "Ann Smith";
-  PER.ADDR = "1 Main St";
-  PER.CITY = "Springfield";
-  PER.STATE = "IL";
-  PER.ZIP = "62701";
-  PER.BDATE = day_number(1962, 3, 7);
-  PER.PHONE = "555-0100";
-  PER.PREVMILE = 12345.6;
-  PER.AGE = 40;
-  PER.UPPER = 0.85;
-  PER.LOWER = 0.65;
+PersonRecord ann_smith() {
+  PersonRecord r;
+  r.NAME = "Ann Smith";
+  r.ADDR = "1 Main St";
+  r.CITY = "Springfield";
+  r.STATE = "IL";
+  r.ZIP = "62701";
+  r.BDATE = day_number(1962, 3, 7);
+  r.PHONE = "555-0100";
+  r.PREVMILE = 12345.6;
+  r.AGE = 40;
+  r.UPPER = 0.85;
+  r.LOWER = 0.65;
+  return r;
 }
 
 TEST_F(RidersTest, TheFormIsDrawnCellForCell) {
-  fill_rider();
-  add(PERSON);
-  std::int32_t at = pointer(PERSON);
-  h.keys.type({key::Enter});  // the browse calls the form with this rider
-  h.run([] { SHOWPER(); });
-  const char* rows[] = {
-      "╔════════════════════════╦══════════════════════════════╦══════════════════════╗",
-      "║ The Cadenzo Log Book   ║                              ║  Press F1 for help   ║",
-      "╠════════════════════════╣ Update Personal Information  ╠══════════════════════╣",
-      "║ Ctrl-Enter/Ctrl-J: save║                              ║Ctrl-Esc/Ctrl-C: quit ║",
-      "╠════════════════════════╣                              ╠══════════════════════╣",
-      "╠════════════════════╦═══╩══════════════════════════════╩═══╦══════════════════╣",
-      "║                    ║        Record will be Changed        ║                  ║",
-      "║                    ║                                      ║                  ║",
-      "║                    ║ NAME     :Ann Smith                  ║                  ║",
-      "║                    ║                                      ║                  ║",
-      "║                    ║ ADDRESS  :1 Main St                  ║                  ║",
-      "║                    ║                                      ║                  ║",
-      "║                    ║ CITY     :Springfield                ║                  ║",
-      "║                    ║                                      ║                  ║",
-      "║                    ║ STATE    :IL                         ║                  ║",
-      "║                    ║                                      ║                  ║",
-      "║                    ║ ZIP      :62701                      ║                  ║",
-      "║                    ║                                      ║                  ║",
-      "║                    ║ BIRTHDATE: 3/07/62                   ║                  ║",
-      "║                    ║                                      ║                  ║",
-      "║                    ║ PHONE    :555-0100                   ║                  ║",
-      "║                    ║                                      ║                  ║",
-      "║                    ║ PREVMILE :12,345.60                  ║                  ║",
-      "║                    ║                                      ║                  ║",
-      "╚════════════════════╩══════════════════════════════════════╩══════════════════╝",
-  };
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.row(r), rows[r - 1]) << "row " << r;
-  const struct {
-    int row, col, attr;
-  } colours[] = {
+  const std::vector<ScreenColour> colours = {
       {1, 1, 0x1E},   {2, 3, 0x1E},   {7, 27, 0x1E},  {9, 23, 0x1E}, {9, 24, 0x1C},
       {23, 33, 0x1C}, {10, 24, 0x1C}, {9, 34, 0x70},  {9, 58, 0x70}, {9, 59, 0x1E},
       {11, 34, 0x1E}, {23, 42, 0x1E}, {24, 34, 0x1E},
   };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  std::int32_t at = add_rider(ann_smith());
+  h.keys.type({key::Enter});  // the browse calls the form with this rider
+  h.run([] { SHOWPER(); });
+  expect_screen(
+      h,
+      {
+          {1, "╔════════════════════════╦══════════════════════════════╦══════════════════════╗"},
+          {2, "║ The Cadenzo Log Book   ║                              ║  Press F1 for help   ║"},
+          {3, "╠════════════════════════╣ Update Personal Information  ╠══════════════════════╣"},
+          {4, "║ Ctrl-Enter/Ctrl-J: save║                              ║Ctrl-Esc/Ctrl-C: quit ║"},
+          {5, "╠════════════════════════╣                              ╠══════════════════════╣"},
+          {6, "╠════════════════════╦═══╩══════════════════════════════╩═══╦══════════════════╣"},
+          {7, "║                    ║        Record will be Changed        ║                  ║"},
+          {8, "║                    ║                                      ║                  ║"},
+          {9, "║                    ║ NAME     :Ann Smith                  ║                  ║"},
+          {10, "║                    ║                                      ║                  ║"},
+          {11, "║                    ║ ADDRESS  :1 Main St                  ║                  ║"},
+          {12, "║                    ║                                      ║                  ║"},
+          {13, "║                    ║ CITY     :Springfield                ║                  ║"},
+          {14, "║                    ║                                      ║                  ║"},
+          {15, "║                    ║ STATE    :IL                         ║                  ║"},
+          {16, "║                    ║                                      ║                  ║"},
+          {17, "║                    ║ ZIP      :62701                      ║                  ║"},
+          {18, "║                    ║                                      ║                  ║"},
+          {19, "║                    ║ BIRTHDATE: 3/07/62                   ║                  ║"},
+          {20, "║                    ║                                      ║                  ║"},
+          {21, "║                    ║ PHONE    :555-0100                   ║                  ║"},
+          {22, "║                    ║                                      ║                  ║"},
+          {23, "║                    ║ PREVMILE :12,345.60                  ║                  ║"},
+          {24, "║                    ║                                      ║                  ║"},
+          {25, "╚════════════════════╩══════════════════════════════════════╩══════════════════╝"},
+      },
+      colours);
   EXPECT_EQ(h.display.cursor.row, 9);  // waiting in the name
   EXPECT_EQ(pointer(PERSON), at);
 }
@@ -138,7 +128,7 @@ TEST_F(RidersTest, TheFormIsDrawnCellForCell) {
 TEST_F(RidersTest, WhatTheFieldsStore) {
   // An add with the name only: the state in capitals, the date 0, nothing else.
   type(h, {key::Ins, "ann", key::Enter, key::Enter, key::Enter, "il", key::CtrlEnter});
-  add_rider("Bob");
+  add_rider(rider("Bob"));
   h.run([] { SHOWPER(); });
   ASSERT_EQ(rider_names(), (Names{"ann", "Bob"}));
   set(PER_BYNAME);
@@ -150,8 +140,7 @@ TEST_F(RidersTest, WhatTheFieldsStore) {
 
   // A change writes back the heart-zone fields as read.
   DataFiles fresh;
-  fill_rider();
-  add(PERSON);
+  add_rider(ann_smith());
   ScreenHarness change;
   type(change, {key::Enter, key::CtrlHome, "Ann Jones", key::CtrlEnter});
   change.run([] { SHOWPER(); });
@@ -174,12 +163,15 @@ TEST_F(RidersTest, ANewRiderShowsNoDateAndNoMileage) {
   EXPECT_EQ(h.text(23, 34, 9), "     0.00");
 }
 
+// Where the help window opens after `keys` in the list.
+struct HelpCase {
+  const char* what;
+  std::vector<int> keys;
+  Corner at;
+};
+
 TEST_F(RidersTest, HelpOpensBesideTheFieldInUse) {
-  const struct {
-    const char* what;
-    std::vector<int> keys;
-    Corner at;
-  } cases[] = {
+  const HelpCase cases[] = {
       {"from the list", {}, {2, 16}},
       {"from the list's last row", {key::Down}, {2, 16}},
       {"from the name", {key::Enter}, {2, 16}},
@@ -190,8 +182,8 @@ TEST_F(RidersTest, HelpOpensBesideTheFieldInUse) {
   for (const auto& c : cases) {
     DataFiles fresh;
     ScreenHarness help;
-    add_rider("Ann");
-    add_rider("Bob");
+    add_rider(rider("Ann"));
+    add_rider(rider("Bob"));
     for (int k : c.keys) help.keys.type(k);
     help.keys.type({key::F1});
     help.run([] { SHOWPER(); });

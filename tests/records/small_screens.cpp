@@ -24,25 +24,4 @@ void SMALLFORM() {
   update_form(kSmallForm);
 }
 
-std::ostream& operator<<(std::ostream& o, const Corner& c) {
-  return o << c.row << "," << c.col;
-}
-
-Corner help_corner(const ScreenHarness& h) {
-  for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kCols; ++c)
-      if (h.attr(r, c) == 0x5E && h.ch(r, c) == 0xC9) return {r, c};  // yellow on magenta, ╔
-  return {0, 0};
-}
-
-void type(ScreenHarness& h, const std::vector<Stroke>& strokes) {
-  for (const Stroke& s : strokes) {
-    if (const int* code = std::get_if<int>(&s)) {
-      h.keys.type(*code);
-    } else {
-      h.keys.type_text(std::get<const char*>(s));
-    }
-  }
-}
-
 }  // namespace cz::testkit

@@ -1,14 +1,8 @@
-// What the tests of the browses and forms share on the screen: a form of two
-// fields over PERSON, typing scripts of keys and texts, and where the help
-// window opened.
+// The form the tests of the browse and the form engines run: two fields over
+// PERSON.
 #pragma once
 
-#include <ostream>
-#include <variant>
-#include <vector>
-
 #include "records/form.h"
-#include "tests/testkit/screen_kit.h"
 
 namespace cz::testkit {
 
@@ -21,18 +15,5 @@ extern const FormVariant kSmallForm;
 
 // update_form(kSmallForm), the form the tests' own browse calls.
 void SMALLFORM();
-
-// The top-left corner of the help window on the shown screen; {0, 0} when
-// the help is not there.
-struct Corner {
-  int row, col;
-  friend bool operator==(const Corner&, const Corner&) = default;
-};
-std::ostream& operator<<(std::ostream& o, const Corner& c);
-Corner help_corner(const ScreenHarness& h);
-
-// A key, or a text typed character by character.
-using Stroke = std::variant<int, const char*>;
-void type(ScreenHarness& h, const std::vector<Stroke>& strokes);
 
 }  // namespace cz::testkit

@@ -8,7 +8,7 @@
 #include "rides/rides.h"
 #include "runtime/dates.h"
 #include "runtime/keys/keys.h"
-#include "tests/records/small_screens.h"
+#include "runtime/screen/screen.h"
 #include "tests/rides/rides_kit.h"
 #include "tests/testkit/screen_kit.h"
 
@@ -17,8 +17,12 @@ namespace {
 
 using testkit::add_ride;
 using testkit::Ending;
+using testkit::expect_screen;
+using testkit::prepare_request;
 using testkit::ride_miles;
+using testkit::ride_on;
 using testkit::RideFiles;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 using testkit::Stroke;
 using testkit::type;
@@ -31,17 +35,11 @@ struct At {
 };
 constexpr At kDateAt{8, 31}, kMileAt{8, 52}, kMinAt{10, 44}, kSecAt{10, 62}, kBikeAt{12, 36};
 
-// Prepares the buffer as the ride list does for `request`: cleared for an
-// add, the ride at `position` read for a change or a delete.
-void prepare(int request, std::int32_t position = 0) {
-  clear(LOG_FILE);
-  get(LOG_FILE, request == 1 ? 0 : position);
-  GL.REQUEST = static_cast<std::int16_t>(request);
-}
-
+// The form run as the ride list calls it for `request` on the ride at
+// `position`, the keys typed.
 Ending run_form(ScreenHarness& h, int request, std::int32_t position,
                 const std::vector<Stroke>& keys) {
-  prepare(request, position);
+  prepare_request(LOG_FILE, request, position);
   type(h, keys);
   return h.run([] { UPDRIDE(); });
 }
@@ -54,62 +52,21 @@ bool cursor_at(const ScreenHarness& h, At at) {
   return h.display.cursor.row == at.row && h.display.cursor.col == at.col;
 }
 
-class RideFormTest : public ::testing::Test {
- protected:
-  RideFiles files;
-  ScreenHarness h;
-};
+class RideFormTest : public testkit::ScreenTest<&LOG_FILE> {};
 
 // A ride of 12.34 miles in 45 minutes 30 seconds on 5 January 1992; `ttemp`
 // is what LOG.TTEMP held before the form.
 std::int32_t add_sample_ride(double ttemp = 0) {
-  clear(LOG_FILE);
-  LOG.DATE = day_number(1992, 1, 5);
-  LOG.MILE = 12.34;
-  LOG.MIN = 45;
-  LOG.SEC = 30;
-  LOG.TTEMP = ttemp;
-  LOG.BIKE = "Trek 520";
-  LOG.C1 = "windy";
-  LOG.C4 = "club ride";
-  add(LOG_FILE);
-  EXPECT_EQ(errorcode(), 0);
-  return pointer(LOG_FILE);
+  LogRecord r = ride_on(day_number(1992, 1, 5), 12.34, 0, 45, 30);
+  r.TTEMP = ttemp;
+  r.BIKE = "Trek 520";
+  r.C1 = "windy";
+  r.C4 = "club ride";
+  return add_ride(r);
 }
 
 TEST_F(RideFormTest, TheFormIsDrawnCellForCell) {
-  run_form(h, 2, add_sample_ride(), {});
-  const char* rows[] = {
-      "╔═════════════════════════════╦═══════════════════╦════════════════════════════╗",
-      "║ Ctrl-Enter/^J: save the ride║                   ║      Ctrl-Esc/^C quit      ║",
-      "╠═════════════════════════════╣ UPDATE DAILY RIDE ╠════════════════════════════╣",
-      "╠═════════════════════════════╣                   ╠════════════════════════════╣",
-      "╠═════════════════════════════╩═══════════════════╩════════════════════════════╣",
-      "║                            Record will be Changed                            ║",
-      "║                                                                              ║",
-      "║                    DATE    : 1/05/92    MILE    :    12.34                   ║",
-      "║                                                                              ║",
-      "║                HOUR    :  0     MIN     :45       SEC     :30                ║",
-      "║                                                                              ║",
-      "║                    Bike Ridden  :Trek 520                                    ║",
-      "║                                                                              ║",
-      "║                    Comments     :windy                                       ║",
-      "║                                 :                                            ║",
-      "║                                 :                                            ║",
-      "║                                 :club ride                                   ║",
-      "║                                                                              ║",
-      "║                               AVERAGE : 16.3                                 ║",
-      "╠══════════════════════════════════════════════════════════════════════════════╣",
-      "║                                                                              ║",
-      "║                               Press the F1 key                               ║",
-      "║                                   for HELP                                   ║",
-      "║                                                                              ║",
-      "╚══════════════════════════════════════════════════════════════════════════════╝",
-  };
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.row(r), rows[r - 1]) << "row " << r;
-  const struct {
-    int row, col, attr;
-  } colours[] = {
+  const std::vector<ScreenColour> colours = {
       {1, 1, 0x1E},   {2, 3, 0x1E},   {6, 26, 0x1E},  {8, 21, 0x1E},  {8, 22, 0x1C},
       {8, 30, 0x1C},  {8, 31, 0x70},  {8, 38, 0x70},  {8, 39, 0x1E},  {8, 43, 0x1C},
       {8, 51, 0x1C},  {8, 52, 0x1E},  {10, 17, 0x1E}, {10, 18, 0x1C}, {10, 26, 0x1C},
@@ -118,7 +75,37 @@ TEST_F(RideFormTest, TheFormIsDrawnCellForCell) {
       {13, 30, 0x1C}, {18, 22, 0x1E}, {19, 31, 0x1E}, {19, 32, 0x1C}, {19, 41, 0x1C},
       {19, 42, 0x1E}, {22, 33, 0x1E}, {25, 80, 0x1E},
   };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  run_form(h, 2, add_sample_ride(), {});
+  expect_screen(
+      h,
+      {
+          {1, "╔═════════════════════════════╦═══════════════════╦════════════════════════════╗"},
+          {2, "║ Ctrl-Enter/^J: save the ride║                   ║      Ctrl-Esc/^C quit      ║"},
+          {3, "╠═════════════════════════════╣ UPDATE DAILY RIDE ╠════════════════════════════╣"},
+          {4, "╠═════════════════════════════╣                   ╠════════════════════════════╣"},
+          {5, "╠═════════════════════════════╩═══════════════════╩════════════════════════════╣"},
+          {6, "║                            Record will be Changed                            ║"},
+          {7, "║                                                                              ║"},
+          {8, "║                    DATE    : 1/05/92    MILE    :    12.34                   ║"},
+          {9, "║                                                                              ║"},
+          {10, "║                HOUR    :  0     MIN     :45       SEC     :30                ║"},
+          {11, "║                                                                              ║"},
+          {12, "║                    Bike Ridden  :Trek 520                                    ║"},
+          {13, "║                                                                              ║"},
+          {14, "║                    Comments     :windy                                       ║"},
+          {15, "║                                 :                                            ║"},
+          {16, "║                                 :                                            ║"},
+          {17, "║                                 :club ride                                   ║"},
+          {18, "║                                                                              ║"},
+          {19, "║                               AVERAGE : 16.3                                 ║"},
+          {20, "╠══════════════════════════════════════════════════════════════════════════════╣"},
+          {21, "║                                                                              ║"},
+          {22, "║                               Press the F1 key                               ║"},
+          {23, "║                                   for HELP                                   ║"},
+          {24, "║                                                                              ║"},
+          {25, "╚══════════════════════════════════════════════════════════════════════════════╝"},
+      },
+      colours);
   EXPECT_TRUE(cursor_at(h, kDateAt));  // a change waits in the date first
 }
 
@@ -144,7 +131,7 @@ TEST_F(RideFormTest, TheAverageIsShownAndKeptAsShown) {
     type(form, typed({"010592", c.mile, c.hour, c.min, c.sec}));
     form.keys.then([&] { shown = average(form); });  // waiting in the bicycle
     type(form, {key::CtrlEnter});
-    prepare(1);
+    prepare_request(LOG_FILE, 1);
     Ending e = form.run([] { UPDRIDE(); });
     const std::string what = std::string(c.mile) + " in " + c.hour + ":" + c.min + ":" + c.sec;
     ASSERT_EQ(e.kind, Ending::kReturned) << what;
@@ -221,7 +208,7 @@ TEST_F(RideFormTest, MinutesAndSecondsOutside0To59AreRefused) {
   // there, and the ride stays as it was.
   RideFiles fresh;
   ScreenHarness change;
-  const std::int32_t ride = add_ride(day_number(1992, 1, 5), 10, 1, 75);
+  const std::int32_t ride = add_ride(ride_on(day_number(1992, 1, 5), 10, 1, 75));
   Ending e = run_form(change, 2, ride, {key::CtrlEnter});
   EXPECT_EQ(e.kind, Ending::kKeysRanOut);
   EXPECT_EQ(change.display.beeps, 1);

@@ -9,17 +9,22 @@
 #include "rides/rides.h"
 #include "runtime/dates.h"
 #include "runtime/keys/keys.h"
+#include "runtime/screen/screen.h"
 #include "tests/rides/rides_kit.h"
-#include "tests/runtime/files/fault_vfs.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
 namespace {
 
 using testkit::add_ride;
+using testkit::delete_behind;
 using testkit::Ending;
+using testkit::expect_screen;
 using testkit::file_total;
+using testkit::ride_on;
 using testkit::RideFiles;
+using testkit::row_with;
+using testkit::ScreenColour;
 using testkit::ScreenHarness;
 using testkit::Stroke;
 using testkit::type;
@@ -35,56 +40,41 @@ std::string shown(const std::string& t) {
   return std::string(12 - t.size(), ' ') + t;
 }
 
-class RideListTest : public ::testing::Test {
- protected:
-  RideFiles files;
-  ScreenHarness h;
-};
+class RideListTest : public testkit::ScreenTest<&LOG_FILE> {};
 
 TEST_F(RideListTest, TheListIsDrawnCellForCell) {
-  add_ride(day_number(2005, 12, 10), 100);
-  add_ride(kJan5, 10.5);
-  add_ride(kJan5, 2.25);  // two rides on one date: two rows, and both count
-  h.run([] { SHOWRIDE(); });
-  const std::string left(20, ' '), right(19, ' ');
-  const char* rows[] = {
-      "╔═══════════════════════════════════════╗", "║ INS to Add and DEL to Delete a record ║",
-      "║         Total Mileage:       112.75   ║", "║             DATE OF RIDE              ║",
-      "╠═══════════════════════════════════════╣", "║                1/05/92                ║",
-      "║                1/05/92                ║", "║               12/10/05                ║",
-      "║                                       ║",
-  };
-  for (int r = 1; r <= 9; ++r) EXPECT_EQ(h.row(r), left + rows[r - 1] + right) << "row " << r;
-  for (int r = 10; r <= 20; ++r) EXPECT_EQ(h.row(r), left + rows[8] + right) << "row " << r;
-  EXPECT_EQ(h.row(21), left + rows[4] + right);
-  EXPECT_EQ(h.row(22), left + "║       Press the F1 key for help       ║" + right);
-  EXPECT_EQ(h.row(23), left + "╚═══════════════════════════════════════╝" + right);
-  EXPECT_EQ(h.row(24), std::string(80, ' '));
-  const struct {
-    int row, col, attr;
-  } colours[] = {
+  const std::vector<ScreenColour> colours = {
       {1, 21, 0x1E},  {3, 31, 0x1E},  {3, 46, 0x1E},  {5, 22, 0x1E}, {6, 21, 0x1E},  {6, 22, 0x71},
       {6, 35, 0x71},  {6, 36, 0x17},  {6, 45, 0x17},  {6, 46, 0x71}, {7, 37, 0x71},  {20, 60, 0x71},
       {20, 61, 0x1E}, {21, 22, 0x1E}, {22, 29, 0x1E}, {1, 20, 0x07}, {24, 30, 0x07},
   };
-  for (const auto& c : colours) EXPECT_EQ(h.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  add_ride(ride_on(day_number(2005, 12, 10), 100));
+  add_ride(ride_on(kJan5, 10.5));
+  add_ride(ride_on(kJan5, 2.25));  // two rides on one date: two rows, and both count
+  h.run([] { SHOWRIDE(); });
+  expect_screen(h,
+                {
+                    {1, "╔═══════════════════════════════════════╗"},
+                    {2, "║ INS to Add and DEL to Delete a record ║"},
+                    {3, "║         Total Mileage:       112.75   ║"},
+                    {4, "║             DATE OF RIDE              ║"},
+                    {5, "╠═══════════════════════════════════════╣"},
+                    {6, "║                1/05/92                ║"},
+                    {7, "║                1/05/92                ║"},
+                    {8, "║               12/10/05                ║"},
+                    {9, "║                                       ║", 20},
+                    {21, "╠═══════════════════════════════════════╣"},
+                    {22, "║       Press the F1 key for help       ║"},
+                    {23, "╚═══════════════════════════════════════╝"},
+                    {24, ""},
+                },
+                colours, {.col = 21});
 }
 
 struct Ride {
   std::int32_t date;
   double mile;
 };
-
-// Deletes the ride at `position` behind the list's back, as another program
-// would, keeping the record buffer as it was.
-void delete_ride(std::int32_t position) {
-  const LogRecord saved = LOG;
-  get(LOG_FILE, position);
-  ASSERT_EQ(errorcode(), 0);
-  del(LOG_FILE);
-  ASSERT_EQ(errorcode(), 0);
-  LOG = saved;
-}
 
 TEST_F(RideListTest, TheTotalFollowsWhatTheFormsCarriedOut) {
   auto add = [](std::vector<Stroke> keys) {
@@ -157,7 +147,7 @@ TEST_F(RideListTest, TheTotalFollowsWhatTheFormsCarriedOut) {
   for (const auto& c : cases) {
     RideFiles fresh;
     ScreenHarness list;
-    for (const Ride& r : c.rides) add_ride(r.date, r.mile);
+    for (const Ride& r : c.rides) add_ride(ride_on(r.date, r.mile));
     type(list, c.keys);
     Ending e = list.run([] { SHOWRIDE(); });
     EXPECT_EQ(e.kind, Ending::kKeysRanOut) << c.what;  // waiting in the list
@@ -171,19 +161,19 @@ TEST_F(RideListTest, TheTotalFollowsWhatTheFormsCarriedOut) {
 // calls no form and the total keeps it; and a request before it, undone or
 // a delete, leaves nothing that the page shown next could add.
 TEST_F(RideListTest, ARideThatVanishedChangesNothing) {
-  const std::int32_t a = add_ride(kJan5, 10.5);
-  add_ride(kFeb5, 5);
-  const std::int32_t c = add_ride(day_number(1992, 3, 5), 2);
-  add_ride(day_number(1992, 4, 5), 1);
+  const std::int32_t a = add_ride(ride_on(kJan5, 10.5));
+  add_ride(ride_on(kFeb5, 5));
+  const std::int32_t c = add_ride(ride_on(day_number(1992, 3, 5), 2));
+  add_ride(ride_on(day_number(1992, 4, 5), 1));
   std::vector<std::string> totals;
   auto look = [&] { h.keys.then([&] { totals.push_back(total(h)); }); };
   type(h, {key::Enter, key::CtrlEsc});  // a change of A left undone
-  h.keys.then([&] { delete_ride(a); });
+  h.keys.then([&] { delete_behind(LOG_FILE, a); });
   type(h, {key::Enter});  // A is gone: the page starts at B
   look();
   type(h, {key::Del, key::Enter});  // B deleted: C on the top row
   look();
-  h.keys.then([&] { delete_ride(c); });
+  h.keys.then([&] { delete_behind(LOG_FILE, c); });
   type(h, {key::Enter});  // C is gone: the page starts at D
   Ending e = h.run([] { SHOWRIDE(); });
   EXPECT_EQ(e.kind, Ending::kKeysRanOut);
@@ -195,7 +185,7 @@ TEST_F(RideListTest, ARideThatVanishedChangesNothing) {
 // A write that fails: the stop box, Enter to go on; the total stays as the
 // file is, and the next request that is carried out counts as it should.
 TEST(RideListFaults, AFailedWriteLeavesTheTotalAsTheFileIs) {
-  cz::testing::FaultVfs& vfs = cz::testing::FaultVfs::instance();
+  cz::testkit::FaultVfs& vfs = cz::testkit::FaultVfs::instance();
   const struct {
     const char* what;
     std::vector<Stroke> keys;  // up to the key that writes
@@ -210,14 +200,13 @@ TEST(RideListFaults, AFailedWriteLeavesTheTotalAsTheFileIs) {
   for (const auto& c : cases) {
     RideFiles files(true);
     ScreenHarness h;
-    add_ride(kJan5, 10.5);
+    add_ride(ride_on(kJan5, 10.5));
     std::string box;
     type(h, c.keys);
     h.keys.then([&] { vfs.fail_growth_after(0, SQLITE_FULL); });
     h.keys.type(c.write);
     h.keys.then([&] {
-      for (int r = 1; r <= kRows; ++r)
-        if (h.row(r).find("Error:") != std::string::npos) box = h.row(r);
+      box = row_with(h, "Error:");
       vfs.reset();
     });
     h.keys.type(key::Enter);  // past the stop box

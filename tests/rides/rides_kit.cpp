@@ -1,46 +1,19 @@
 #include "tests/rides/rides_kit.h"
 
-#include <gtest/gtest.h>
-
 #include <numeric>
 
-#include "runtime/files/testing.h"
 #include "runtime/keys/keys.h"
-#include "tests/runtime/files/fault_vfs.h"
 
 namespace cz::testkit {
 
-RideFiles::RideFiles(bool faults) : cwd_(dir_.path()), faults_(faults) {
-  if (faults_) {
-    cz::testing::FaultVfs::instance().reset();
-    files_testing::use_vfs(cz::testing::FaultVfs::kName);
-  }
-  create(LOG_FILE);
-  clear(LOG_FILE);
-  GL = GlobalVariables{};
-}
-
-RideFiles::~RideFiles() {
-  close(LOG_FILE);
-  if (faults_) {
-    cz::testing::FaultVfs::instance().reset();
-    files_testing::use_vfs("");
-  }
-  GL = GlobalVariables{};
-}
-
-std::int32_t add_ride(std::int32_t date, double mile, int hour, int min, int sec) {
-  clear(LOG_FILE);
-  LOG.DATE = date;
-  LOG.MILE = mile;
-  LOG.HOUR = hour;
-  LOG.MIN = min;
-  LOG.SEC = sec;
-  add(LOG_FILE);
-  EXPECT_EQ(errorcode(), 0) << error();
-  std::int32_t at = pointer(LOG_FILE);
-  clear(LOG_FILE);
-  return at;
+LogRecord ride_on(std::int32_t date, double mile, int hour, int min, int sec) {
+  LogRecord r;
+  r.DATE = date;
+  r.MILE = mile;
+  r.HOUR = hour;
+  r.MIN = min;
+  r.SEC = sec;
+  return r;
 }
 
 std::vector<std::int64_t> ride_miles() {

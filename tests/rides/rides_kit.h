@@ -1,35 +1,29 @@
 // What the tests of the ride list and the ride form share: a fresh data
-// directory with LOG in it, rides put straight into the file, and what the
-// file holds.
+// directory with LOG in it, the rides they add, and what the file holds.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "data/declarations.h"
-#include "tests/records/small_screens.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/data/data_files.h"
+#include "tests/testkit/files/fault_vfs.h"
+#include "tests/testkit/screen_kit.h"
 
 namespace cz::testkit {
 
-// A fresh empty directory made current, LOG created in it (closed), the LOG
-// buffer cleared and the global variables as at start. With `faults`, LOG's
-// connection goes through the fault-injecting VFS (tests/runtime/files/
-// fault_vfs.h), all faults cleared. LOG is closed again at the end.
+// DataFiles with LOG alone. With `faults`, LOG's connection goes through the
+// fault-injecting VFS, all faults cleared (FaultVfsInUse).
 class RideFiles {
  public:
-  explicit RideFiles(bool faults = false);
-  ~RideFiles();
+  explicit RideFiles(bool faults = false) : faults_(faults) {}
 
  private:
-  TempDir dir_;
-  ScopedCwd cwd_;
-  bool faults_;
+  FaultVfsInUse faults_;
+  DataFiles files_{&LOG_FILE};
 };
 
-// Adds a ride (the other fields blank or zero); returns its record position.
-// The test fails when the add fails.
-std::int32_t add_ride(std::int32_t date, double mile, int hour = 1, int min = 0, int sec = 0);
+// A ride on this date, of this mileage and time, the other fields blank or zero.
+LogRecord ride_on(std::int32_t date, double mile, int hour = 1, int min = 0, int sec = 0);
 
 // Every ride's mileage in hundredths, in LOG_BYDATE order, and their sum.
 std::vector<std::int64_t> ride_miles();

@@ -7,8 +7,12 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
+#include <source_location>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "runtime/display.h"
 
@@ -85,5 +89,55 @@ class ScreenHarness {
   MemoryDisplay display;
   ScriptedKeyboard keys;
 };
+
+// A key, or a text typed character by character.
+using Stroke = std::variant<int, const char*>;
+void type(ScreenHarness& h, const std::vector<Stroke>& strokes);
+
+// How many rows of the shown screen hold `text` (UTF-8), whether any does,
+// and the last that does ("" when none does).
+int rows_with(const ScreenHarness& h, std::string_view text);
+bool on_screen(const ScreenHarness& h, std::string_view text);
+std::string row_with(const ScreenHarness& h, std::string_view text);
+
+// The top-left corner of the help window (its yellow on magenta ╔) on the
+// shown screen; {0, 0} when the help is not there.
+struct Corner {
+  int row, col;
+  friend bool operator==(const Corner&, const Corner&) = default;
+};
+std::ostream& operator<<(std::ostream& o, const Corner& c);
+Corner help_corner(const ScreenHarness& h);
+
+// ---- the shown screen against what it must be --------------------------------
+
+// A row the screen must show: `text` (UTF-8), in row `row` or, with
+// `through`, in each row from `row` to `through`.
+struct ScreenRow {
+  int row;
+  std::string text;
+  int through = 0;
+};
+
+// The attribute a cell must have.
+struct ScreenColour {
+  int row, col, attr;
+};
+
+// Where the rows' texts stand: from column `col`; with `blank_around`,
+// every other cell of their rows must be blank, without it only the cells
+// under the texts are compared.
+struct RowsAt {
+  int col = 1;
+  bool blank_around = true;
+};
+
+// Compares the shown screen with `rows` and `colours`. Each row and each
+// colour that differs fails the test where expect_screen was called; a row's
+// failure shows both rows, one above the other, and marks the first cell in
+// which they differ.
+void expect_screen(const ScreenHarness& h, const std::vector<ScreenRow>& rows,
+                   const std::vector<ScreenColour>& colours, RowsAt at = {},
+                   std::source_location where = std::source_location::current());
 
 }  // namespace cz::testkit

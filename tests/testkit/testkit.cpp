@@ -1,6 +1,7 @@
 #include "tests/testkit/testkit.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +31,41 @@ ScopedCwd::ScopedCwd(const std::string& dir) : previous_(std::filesystem::curren
 ScopedCwd::~ScopedCwd() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
+}
+
+HoldingChild::HoldingChild(const std::function<bool()>& take) {
+  int told[2], hold[2];
+  if (pipe(told) != 0 || pipe(hold) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ == 0) {
+    ::close(hold[1]);
+    const char answer = take() ? 'y' : 'n';
+    (void)!write(told[1], &answer, 1);
+    char c;
+    (void)!read(hold[0], &c, 1);  // until released or orphaned
+    _exit(0);
+  }
+  ::close(told[1]);
+  ::close(hold[0]);
+  told_.reset(told[0]);
+  hold_.reset(hold[1]);
+}
+
+bool HoldingChild::took_hold() {
+  char answer = 0;
+  return read(told_.get(), &answer, 1) == 1 && answer == 'y';
+}
+
+void HoldingChild::release() {
+  if (pid_ <= 0) return;
+  hold_.close();
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+bool become_nobody() {
+  return geteuid() != 0 ||
+         (setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0);
 }
 
 std::string file_bytes(const std::string& path) {

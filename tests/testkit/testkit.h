@@ -1,20 +1,36 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/owned.h"
+
 namespace cz::testkit {
+
+// The base of the kit's objects that stand for a state of the process (a
+// directory, the current directory, devices or settings put in place): each
+// has one owner and is never copied.
+class Uncopyable {
+ public:
+  Uncopyable(const Uncopyable&) = delete;
+  Uncopyable& operator=(const Uncopyable&) = delete;
+
+ protected:
+  Uncopyable() = default;
+  ~Uncopyable() = default;
+};
 
 // A fresh empty directory under the system's temporary directory, removed
 // with everything in it when the object goes.
-class TempDir {
+class TempDir : Uncopyable {
  public:
   TempDir();
   ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
@@ -23,16 +39,37 @@ class TempDir {
 };
 
 // Makes `dir` the current directory for the object's life.
-class ScopedCwd {
+class ScopedCwd : Uncopyable {
  public:
   explicit ScopedCwd(const std::string& dir);
   ~ScopedCwd();
-  ScopedCwd(const ScopedCwd&) = delete;
-  ScopedCwd& operator=(const ScopedCwd&) = delete;
 
  private:
   std::string previous_;
 };
+
+// A child process that takes hold of something (a lock, say) and keeps it:
+// `take` runs in the child, which tells this process whether it succeeded,
+// then holds on until release(), the object's end or this process's end.
+class HoldingChild : Uncopyable {
+ public:
+  explicit HoldingChild(const std::function<bool()>& take);
+  ~HoldingChild() { release(); }
+  // Whether `take` succeeded; waits for the child to say.
+  bool took_hold();
+  // Lets the child go and waits for its end.
+  void release();
+
+ private:
+  pid_t pid_ = -1;
+  UniqueFd told_;  // the child's answer
+  UniqueFd hold_;  // closing it lets the child go
+};
+
+// When the tests run as root, makes this process the ordinary user and group
+// nobody (65534) for good, so that file permissions count: a step for a
+// child process. False when that fails.
+bool become_nobody();
 
 // The whole of the file at `path`, byte for byte; empty when it cannot be
 // read (missing, a directory).

@@ -7,20 +7,18 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
-TEST(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+class E2eCalculators : public ProgramTest {};
+
+TEST_F(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
   TmuxPane pane(cadenzo_in(data.path()));
-  choose_menu_entry(pane, 3);
   // No set-ups yet: the form opens at once for an add.
-  ASSERT_TRUE(pane.wait_for("Your Gearing Chart")) << pane.dump();
-  ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+  open_empty_list(pane, 3, "Your Gearing Chart");
   pane.text("Road");
   pane.keys({"Enter"});
   type_field(pane, "27.00");
@@ -36,13 +34,10 @@ TEST(E2eCalculators, TheGearingChartShowsTheGearOfEachPair) {
   leave_program(pane, "Bicycle Gear Calculator");
 }
 
-TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+TEST_F(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
   TmuxPane pane(cadenzo_in(data.path()));
   // A rider from the personal information first.
-  choose_menu_entry(pane, 0);
-  ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+  open_empty_list(pane, 0, "Update Personal Information");
   pane.text("Ann");
   pane.keys({"C-j"});
   ASSERT_TRUE(shows(pane, 11, 29, "Ann ")) << pane.dump();
@@ -74,9 +69,7 @@ TEST(E2eCalculators, TheHeartZoneShowsTheRatesOfAgeAndLimits) {
   leave_program(pane, "Target Heart Zone");
 }
 
-TEST(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+TEST_F(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
   TmuxPane pane(cadenzo_in(data.path()));
   choose_menu_entry(pane, 5);
   ASSERT_TRUE(pane.wait_for("Calories burned per minute")) << pane.dump();
@@ -104,4 +97,4 @@ TEST(E2eCalculators, TheCalorieTableFollowsTheWeightKeptForTheNextVisit) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

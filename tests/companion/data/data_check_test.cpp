@@ -9,10 +9,8 @@
 #include "tests/companion/data/data_kit.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
-
-using testkit::TempDir;
 
 const std::string kAllSound =
     "cadenzo check: all sound: 4 riders, 2 bicycles, 5 rides, 2 gear set-ups and 4 weights; the 6 "
@@ -168,4 +166,4 @@ TEST(DataCheck, ADataFileWithoutItsViewIsGivenIt) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -11,14 +11,11 @@
 
 #include "runtime/files/files.h"
 #include "tests/companion/data/data_kit.h"
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
-
-using testing::fixture;
-using testkit::file_bytes;
 
 ProcessResult cadenzo(const std::string& dir, std::vector<std::string> args) {
   return run_process(cadenzo_in(dir, std::move(args)));
@@ -132,4 +129,4 @@ TEST(E2eData, AFileSizeLimitFailsTheWriteNotTheCommand) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

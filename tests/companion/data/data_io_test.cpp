@@ -12,12 +12,10 @@
 #include "tests/companion/data/data_kit.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::query_rows;
-using testkit::TempDir;
 
 TEST(DataRoundTrip, ExportImportExportGivesTheSameBytesForEveryFile) {
   TempDir first, second;
@@ -232,4 +230,4 @@ TEST(DataViews, ShowTheRecordsAsTheCsvDoes) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

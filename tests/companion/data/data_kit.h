@@ -13,7 +13,7 @@
 #include "companion/companion.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 
 struct Ran {
   int code = -1;
@@ -42,9 +42,6 @@ inline std::string fixture(const std::string& name) {
   return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
 }
 
-using testkit::file_bytes;
-using testkit::write_file;
-
 // Lines as a CSV file ends them.
 inline std::string crlf(const std::vector<std::string>& lines) {
   std::string s;
@@ -58,4 +55,4 @@ inline const std::vector<std::string>& file_names() {
   return names;
 }
 
-}  // namespace cz::testing
+}  // namespace cz::testkit

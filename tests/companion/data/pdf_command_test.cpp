@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "tests/e2e/tmux.h"
-#include "tests/runtime/report/pdf_kit.h"
+#include "tests/testkit/e2e/tmux.h"
+#include "tests/testkit/report/pdf_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz {
@@ -21,9 +21,9 @@ class PdfCommand : public ::testing::Test {
     testkit::write_file(start.file("PRINTER.TXT"), testkit::golden_bytes("prtlog_8.txt"));
   }
   // cadenzo run from `start`, its data directory elsewhere.
-  e2e::ProcessResult run(std::vector<std::string> args) {
+  testkit::ProcessResult run(std::vector<std::string> args) {
     testkit::ScopedCwd cwd(start.path());
-    return e2e::run_process(e2e::cadenzo_in(data.path(), std::move(args)));
+    return testkit::run_process(testkit::cadenzo_in(data.path(), std::move(args)));
   }
 
   testkit::TempDir start, data;

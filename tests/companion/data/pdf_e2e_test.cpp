@@ -2,11 +2,11 @@
 // (tmux), and cadenzo pdf over the same bytes: the same pages.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/tmux.h"
-#include "tests/runtime/report/pdf_kit.h"
+#include "tests/testkit/e2e/tmux.h"
+#include "tests/testkit/report/pdf_kit.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 TEST(PdfE2e, PrintoutsFromTheMenuMakeThePagesCadenzoPdfMakesOfTheirBytes) {
@@ -41,4 +41,4 @@ TEST(PdfE2e, PrintoutsFromTheMenuMakeThePagesCadenzoPdfMakesOfTheirBytes) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

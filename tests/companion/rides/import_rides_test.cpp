@@ -29,7 +29,7 @@ struct Outcome {
 };
 
 // An environment variable set for the object's life.
-class ScopedEnv {
+class ScopedEnv : testkit::Uncopyable {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
@@ -44,8 +44,6 @@ class ScopedEnv {
     }
     tzset();
   }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
   const char* name_;

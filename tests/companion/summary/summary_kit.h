@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,9 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "tests/companion/data/data_kit.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/data/data_files.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 
 // Runs `cadenzo summary ARGS...` on the current directory.
 inline Ran run_summary(std::vector<std::string> args) {
@@ -25,45 +27,48 @@ inline Ran run_summary(std::vector<std::string> args) {
   return cadenzo(std::filesystem::current_path().string(), args);
 }
 
-// A fresh data directory made current, with empty LOG and BIKE files; both
-// closed again at the end.
-class SummaryDir {
+// A fresh data directory made current, with empty LOG and BIKE files
+// (DataFiles).
+class SummaryDir : public DataFiles {
  public:
-  SummaryDir() : cwd_(dir_.path()) {
-    create(LOG_FILE);
-    create(BIKE);
-  }
-  ~SummaryDir() {
-    close(LOG_FILE);
-    close(BIKE);
-  }
-  std::string path(const std::string& name) const { return dir_.file(name); }
-
- private:
-  testkit::TempDir dir_;
-  testkit::ScopedCwd cwd_;
+  SummaryDir() : DataFiles{&LOG_FILE, &BIKE} {}
 };
 
-// `date` as YYYY-MM-DD, or "" for a ride without a date.
-inline void add_ride(const std::string& date, double miles, int hours, int minutes, int seconds,
-                     const std::string& bike) {
-  clear(LOG_FILE);
-  LOG.DATE = date.empty() ? 0 : companion::parse_iso_date(date).value();
-  LOG.MILE = miles;
-  LOG.HOUR = hours;
-  LOG.MIN = minutes;
-  LOG.SEC = seconds;
-  LOG.BIKE = bike;
-  add(LOG_FILE);
-  ASSERT_EQ(errorcode(), 0) << error();
+// Rides as the summary's tests give them, one a line of four fields parted
+// by '|': the date (YYYY-MM-DD; empty for a ride without one), the miles,
+// the riding time (H:MM:SS) and the bicycle as the ride form stored it,
+// blanks and all. Each is added with add_ride.
+inline void add_rides(const std::vector<std::string>& rides) {
+  for (const std::string& line : rides) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string v; f.size() < 3 && std::getline(fields, v, '|');) f.push_back(v);
+    std::getline(fields, f.emplace_back());  // the bicycle: the rest, '|' or not
+    ASSERT_EQ(f.size(), 4u) << line;
+    int hours = 0, minutes = 0, seconds = 0;
+    ASSERT_EQ(std::sscanf(f[2].c_str(), "%d:%d:%d", &hours, &minutes, &seconds), 3) << line;
+    LogRecord ride;
+    ride.DATE = f[0].empty() ? 0 : companion::parse_iso_date(f[0]).value();
+    ride.MILE = std::stod(f[1]);
+    ride.HOUR = hours;
+    ride.MIN = minutes;
+    ride.SEC = seconds;
+    ride.BIKE = f[3];
+    add_ride(ride);
+  }
 }
 
-inline void add_bicycle(const std::string& name, double prevmile) {
-  clear(BIKE);
-  BIK.NAME = name;
-  BIK.PREVMILE = prevmile;
-  add(BIKE);
-  ASSERT_EQ(errorcode(), 0) << error();
+// Bicycles with a name and a previous mileage, each added with add_bicycle.
+struct SummaryBicycle {
+  std::string name;
+  double prevmile;
+};
+inline void add_bicycles(const std::vector<SummaryBicycle>& bicycles) {
+  for (const SummaryBicycle& b : bicycles) {
+    BikeRecord bike = bicycle(b.name);
+    bike.PREVMILE = b.prevmile;
+    add_bicycle(bike);
+  }
 }
 
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -21,7 +21,7 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 using companion::kBarColour;
@@ -120,10 +120,12 @@ bool has(const std::vector<std::string>& texts, const std::string& t) {
 
 // January, March and April ridden, February not: its place stays empty.
 void add_three_months() {
-  add_ride("2026-01-10", 10, 0, 40, 0, "Colnago");
-  add_ride("2026-03-05", 15, 1, 0, 0, "Colnago");
-  add_ride("2026-03-25", 5, 0, 20, 0, "Trek");
-  add_ride("2026-04-30", 40, 2, 0, 0, "Colnago");
+  add_rides({
+      "2026-01-10|10|0:40:00|Colnago",
+      "2026-03-05|15|1:00:00|Colnago",
+      "2026-03-25|5|0:20:00|Trek",
+      "2026-04-30|40|2:00:00|Colnago",
+  });
 }
 
 TEST(SummaryPlot, APngHasABarPerPeriodAsHighAsItsMiles) {
@@ -226,4 +228,4 @@ TEST(SummaryPlot, AFileThatCannotBeWrittenIsSaid) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -1,5 +1,6 @@
 // cadenzo summary on real LOG and BIKE files: the figures per period and per
 // bicycle, the selections, both forms of output, and what it leaves alone.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,20 +15,26 @@
 #include "companion/companion.h"
 #include "tests/companion/summary/summary_kit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
+
+using ::testing::HasSubstr;
 
 // Two months around a year's end, a ride without a date, a name in two
 // spellings, a name with a comma and a quote that BIKE does not have, and a
 // bicycle without rides.
 void add_small_log() {
-  add_bicycle("Colnago", 1234.50);
-  add_bicycle("Bianchi", 500);
-  add_ride("2026-01-15", 40.00, 1, 45, 30, "Trek, \"Domane\"");
-  add_ride("2025-12-30", 20.50, 1, 10, 0, "Colnago");
-  add_ride("2026-01-02", 40.00, 2, 0, 0, "colnago  ");
-  add_ride("", 5.00, 0, 20, 0, "");
-  add_ride("2026-01-20", 12.25, 0, 40, 15, "Colnago");
+  add_bicycles({
+      {"Colnago", 1234.50},
+      {"Bianchi", 500},
+  });
+  add_rides({
+      "2026-01-15|40.00|1:45:30|Trek, \"Domane\"",
+      "2025-12-30|20.50|1:10:00|Colnago",
+      "2026-01-02|40.00|2:00:00|colnago  ",
+      "|5.00|0:20:00|",
+      "2026-01-20|12.25|0:40:15|Colnago",
+  });
 }
 
 // The averages are the totals' miles over the totals' time: 2026-01 rode
@@ -82,20 +89,17 @@ TEST(Summary, TheTableAlignsTheSameFigures) {
 // Hours run on past 24; a line whose time is 0 has the average 0.
 TEST(Summary, RidingTimeIsSummedInSecondsAndShownAsHours) {
   SummaryDir dir;
-  add_ride("2026-03-01", 100, 20, 59, 59, "a");
-  add_ride("2026-03-02", 50, 5, 3, 10, "a");
-  add_ride("2026-04-01", 12.5, 0, 0, 0, "a");
+  add_rides({
+      "2026-03-01|100|20:59:59|a",
+      "2026-03-02|50|5:03:10|a",
+      "2026-04-01|12.5|0:00:00|a",
+  });
   const Ran r = run_summary({"--csv"});
-  EXPECT_NE(r.out.find("\r\nperiod,2026-03,2026-03-01,2026-03-31,2,150.00,93789,26:03:09,5.8,100."
-                       "00,2026-03-01,"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("\r\nperiod,2026-04,2026-04-01,2026-04-30,1,12.50,0,0:00:00,0.0,"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("\r\ntotal,,,,3,162.50,93789,26:03:09,6.2,100.00,2026-03-01,"),
-            std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out,
+              HasSubstr("\r\nperiod,2026-03,2026-03-01,2026-03-31,2,150.00,93789,26:03:09,5.8,100."
+                        "00,2026-03-01,"));
+  EXPECT_THAT(r.out, HasSubstr("\r\nperiod,2026-04,2026-04-01,2026-04-30,1,12.50,0,0:00:00,0.0,"));
+  EXPECT_THAT(r.out, HasSubstr("\r\ntotal,,,,3,162.50,93789,26:03:09,6.2,100.00,2026-03-01,"));
 }
 
 // The rows of the CSV of `args`: section and label, then rides and miles.
@@ -117,13 +121,17 @@ std::vector<std::string> rows_of(const std::vector<std::string>& args) {
 
 TEST(Summary, FromToAndBikeSelectTheRides) {
   SummaryDir dir;
-  add_bicycle("Colnago", 100);
-  add_bicycle("Trek", 50);
-  add_ride("2020-12-31", 10, 0, 30, 0, "Colnago");
-  add_ride("2021-01-03", 20, 1, 0, 0, "trek");
-  add_ride("2021-01-04", 30, 1, 30, 0, " COLNAGO");
-  add_ride("2021-02-01", 40, 2, 0, 0, "Colnago");
-  add_ride("", 50, 2, 30, 0, "Colnago");
+  add_bicycles({
+      {"Colnago", 100},
+      {"Trek", 50},
+  });
+  add_rides({
+      "2020-12-31|10|0:30:00|Colnago",
+      "2021-01-03|20|1:00:00|trek",
+      "2021-01-04|30|1:30:00| COLNAGO",
+      "2021-02-01|40|2:00:00|Colnago",
+      "|50|2:30:00|Colnago",
+  });
   using Rows = std::vector<std::string>;
   const struct {
     std::vector<std::string> args;
@@ -158,33 +166,32 @@ TEST(Summary, FromToAndBikeSelectTheRides) {
 
 TEST(Summary, ARangeSaysHowManyRidesWithoutADateItLeftOut) {
   SummaryDir dir;
-  add_ride("2026-05-01", 10, 0, 30, 0, "");
-  add_ride("", 20, 1, 0, 0, "");
-  add_ride("", 30, 1, 0, 0, "");
+  add_rides({
+      "2026-05-01|10|0:30:00|",
+      "|20|1:00:00|",
+      "|30|1:00:00|",
+  });
   const Ran r = run_summary({"--from", "2026-01-01"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("Rides per month, from 2026-01-01\n"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Rides per month, from 2026-01-01\n"));
   EXPECT_EQ(r.out.find("no date"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n2 rides without a date left out: --from and --to select dated rides "
-                       "only.\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out,
+              HasSubstr("\n2 rides without a date left out: --from and --to select dated rides "
+                        "only.\n"));
 }
 
 // Several bicycles of one name are one line, their PREVMILEs added; the
 // name shown is the first in byte order that BIKE gives.
 TEST(Summary, BicyclesOfOneNameAreOneLine) {
   SummaryDir dir;
-  add_bicycle("colnago", 10);
-  add_bicycle("Colnago ", 20.25);
-  add_ride("2026-05-01", 10, 0, 30, 0, "COLNAGO");
+  add_bicycles({
+      {"colnago", 10},
+      {"Colnago ", 20.25},
+  });
+  add_rides({"2026-05-01|10|0:30:00|COLNAGO"});
   const Ran r = run_summary({});
-  EXPECT_NE(r.out.find("\nColnago +      1      10.00       30.25        40.25\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("\n+ a name BIKE has more than once: their prev miles added.\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out, HasSubstr("\nColnago +      1      10.00       30.25        40.25\n"));
+  EXPECT_THAT(r.out, HasSubstr("\n+ a name BIKE has more than once: their prev miles added.\n"));
   EXPECT_NE(run_summary({"--csv"}).out.find("\r\nbike,Colnago,,,1,10.00,1800,0:30:00,20.0,10.00,"
                                             "2026-05-01,30.25,40.25,2\r\n"),
             std::string::npos);
@@ -192,7 +199,7 @@ TEST(Summary, BicyclesOfOneNameAreOneLine) {
 
 TEST(Summary, AnEmptyLogHasOnlyItsTotalAndTheBicyclesPrevMiles) {
   SummaryDir dir;
-  add_bicycle("Bianchi", 1500);
+  add_bicycles({{"Bianchi", 1500}});
   EXPECT_EQ(run_summary({"--csv"}).out,
             "section,label,first_day,last_day,rides,miles,seconds,riding_time,average_mph,"
             "longest_miles,longest_date,prevmile,total_miles,bike_records\r\n"
@@ -244,7 +251,7 @@ TEST(Summary, KeyFilesThatMustBeRebuiltAreRebuiltAndSaidSo) {
   const Ran r = run_summary({"--csv"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "cadenzo summary: rebuilding the key files of LOG.DAT\n");
-  EXPECT_NE(r.out.find("\r\ntotal,,,,5,117.75,"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("\r\ntotal,,,,5,117.75,"));
 }
 
 TEST(Summary, ADamagedFileIsNamedAndNothingIsWritten) {
@@ -265,7 +272,7 @@ class RefusingOutput : public std::streambuf {
 
 TEST(Summary, OutputThatCannotBeWrittenIsAFailure) {
   SummaryDir dir;
-  add_ride("2026-05-01", 10, 0, 30, 0, "");
+  add_rides({"2026-05-01|10|0:30:00|"});
   RefusingOutput refusing;
   std::streambuf* old_out = std::cout.rdbuf(&refusing);
   ::testing::internal::CaptureStderr();
@@ -304,4 +311,4 @@ TEST(Summary, BadArgumentsAreACommandLineError) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -13,8 +13,10 @@
 
 #include "runtime/display.h"
 #include "runtime/keys/keys.h"
+#include "runtime/owned.h"
 #include "runtime/program.h"
 #include "runtime/terminal/terminal.h"
+#include "tests/testkit/e2e/terminal_program.h"
 
 namespace {
 
@@ -54,23 +56,11 @@ int main(int argc, char** argv) {
     std::cerr << "usage: keylog FILE\n";
     return 2;
   }
-  const int log = open(argv[1], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (log < 0) {
+  const cz::UniqueFd log(open(argv[1], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!log) {
     std::perror(argv[1]);
     return 2;
   }
-  try {
-    cz::Terminal terminal;
-    try {
-      run(terminal, log);
-    } catch (const cz::ProgramEnd& end) {
-      terminal.restore();
-      return end.code;
-    }
-    terminal.restore();
-    return 0;
-  } catch (const cz::TerminalError& e) {
-    std::cerr << "keylog: " << e.what() << "\n";
-    return 2;
-  }
+  return cz::testkit::run_on_terminal("keylog",
+                                      [&](cz::Terminal& terminal) { run(terminal, log.get()); });
 }

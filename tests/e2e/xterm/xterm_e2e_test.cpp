@@ -9,11 +9,11 @@
 
 #include "runtime/keys/keys.h"
 #include "runtime/terminal/terminal.h"
-#include "tests/e2e/tmux.h"
 #include "tests/e2e/xterm/xterm_window.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 std::vector<int> logged_codes(const std::string& path) {
@@ -107,4 +107,4 @@ TEST(XtermCadenzo, CtrlEscInTheMainMenuEndsWith0) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

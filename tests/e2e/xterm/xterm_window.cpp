@@ -17,9 +17,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "runtime/owned.h"
+
 extern char** environ;
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -156,28 +158,31 @@ void XtermWindow::start_server() {
   // accepts connections.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const UniqueFd from_server(fds[0]);
   server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset",
                    "-screen", "0", "800x600x24"},
                   environment({}), dir_.file("xvfb.log"), fds[1]);
-  close(fds[1]);
+  ::close(fds[1]);
   std::string number;
   const auto deadline = Clock::now() + kPatience;
   while (number.empty() || number.back() != '\n') {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{from_server.get(), POLLIN, 0};
     const int ready = left.count() > 0 ? poll(&p, 1, static_cast<int>(left.count())) : 0;
     if (ready < 0 && errno == EINTR) continue;
     char buf[16];
-    const ssize_t n = ready > 0 ? read(fds[0], buf, sizeof buf) : -1;
+    const ssize_t n = ready > 0 ? read(from_server.get(), buf, sizeof buf) : -1;
     if (n <= 0) break;
     number.append(buf, static_cast<std::size_t>(n));
   }
-  close(fds[0]);
   if (number.empty() || number.back() != '\n') {
     fail("the X server (Xvfb) did not start; scripts/deps.sh installs it");
   }
-  display_ = ":" + trimmed(number);
+  // The colon put in front of the number itself, not ":" + text: GCC 12 at
+  // -O3 takes that for an overlapping copy (-Wrestrict), which fails a
+  // Release build with -Werror.
+  display_ = trimmed(number).insert(0, 1, ':');
 }
 
 void XtermWindow::start_xterm(const std::vector<std::string>& command) {
@@ -274,4 +279,4 @@ std::string XtermWindow::describe() const {
          testkit::escaped(out.size() > tail ? out.substr(out.size() - tail) : out);
 }
 
-}  // namespace cz::e2e
+}  // namespace cz::testkit

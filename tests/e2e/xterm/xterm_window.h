@@ -33,19 +33,17 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 
-class XtermWindow {
+class XtermWindow : Uncopyable {
  public:
   // Fails the test (and throws) when the server, the window or the focus
   // cannot be had within kPatience.
   explicit XtermWindow(std::vector<std::string> command);
   ~XtermWindow();
-  XtermWindow(const XtermWindow&) = delete;
-  XtermWindow& operator=(const XtermWindow&) = delete;
 
   // Keys by xdotool name, pressed one after the other: "ctrl+Escape",
   // "shift+Tab", "a", "KP_Enter".
@@ -79,4 +77,4 @@ class XtermWindow {
   pid_t xterm_ = 0;
 };
 
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
+
+class E2eRecords : public ProgramTest {};
 
 // A list on the screen: its first row and the column its names start at.
 struct List {
@@ -38,15 +40,52 @@ bool list_becomes(const TmuxPane& pane, const List& list, const Names& want) {
   return pane.wait_until([&] { return names(pane, list) == want; });
 }
 
-TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+// Chooses the list `downs` rows below the first menu entry; it must show
+// `page`.
+void open_list(const TmuxPane& pane, int downs, const List& list, const Names& page) {
+  choose_menu_entry(pane, downs);
+  ASSERT_TRUE(list_becomes(pane, list, page)) << pane.dump();
+}
+
+// Adds a record of each name with Ins in the list, each stored from its
+// first field; after each add the list must show its page.
+struct Add {
+  const char* name;
+  Names page;
+};
+void add_each(const TmuxPane& pane, const List& list, const std::vector<Add>& adds) {
+  for (const Add& add : adds) {
+    pane.keys({"IC"});
+    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    pane.text(add.name);
+    pane.keys({"C-j"});
+    ASSERT_TRUE(list_becomes(pane, list, add.page)) << pane.dump();
+  }
+}
+
+// In the form of a change: the name typed afresh and the record stored;
+// the list must then show `page`.
+void rename(const TmuxPane& pane, const List& list, const char* name, const Names& page) {
+  pane.keys({"C-Home"});
+  pane.text(name);
+  pane.keys({"C-j"});
+  ASSERT_TRUE(list_becomes(pane, list, page)) << pane.dump();
+}
+
+// Deletes the record under the bar, with Enter at the confirmation; the list
+// must then show `page`.
+void delete_under_bar(const TmuxPane& pane, const List& list, const Names& page) {
+  pane.keys({"DC"});
+  ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
+  pane.keys({"Enter"});
+  ASSERT_TRUE(list_becomes(pane, list, page)) << pane.dump();
+}
+
+TEST_F(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
   {
     TmuxPane pane(cadenzo_in(data.path()));
-    choose_menu_entry(pane, 0);
     // The riders' file is empty: the form opens at once for an add.
-    ASSERT_TRUE(pane.wait_for("Update Personal Information")) << pane.dump();
-    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    open_empty_list(pane, 0, "Update Personal Information");
     pane.text("Smith");
     pane.keys({"Enter", "Enter", "Enter"});
     pane.text("il");  // the state, in capitals
@@ -54,17 +93,7 @@ TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
     ASSERT_TRUE(list_becomes(pane, kRiders, {"Smith"})) << pane.dump();
     // After each add the page starts with the new rider, the riders after it
     // below, in key order whatever the letter case.
-    const struct {
-      const char* name;
-      Names page;
-    } adds[] = {{"baker", {"baker", "Smith"}}, {"Smith", {"Smith"}}};
-    for (const auto& add : adds) {
-      pane.keys({"IC"});
-      ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
-      pane.text(add.name);
-      pane.keys({"C-j"});
-      ASSERT_TRUE(list_becomes(pane, kRiders, add.page)) << pane.dump();
-    }
+    add_each(pane, kRiders, {{"baker", {"baker", "Smith"}}, {"Smith", {"Smith"}}});
     // Up at the top scrolls back through the riders before.
     pane.keys({"Up", "Up"});
     ASSERT_TRUE(list_becomes(pane, kRiders, {"baker", "Smith", "Smith"})) << pane.dump();
@@ -72,31 +101,20 @@ TEST(E2eRecords, RidersAreAddedListedChangedDeletedAndKept) {
     pane.keys({"Down", "Enter"});
     ASSERT_TRUE(pane.wait_for("Record will be Changed")) << pane.dump();
     EXPECT_EQ(pane.screen().text(15, 24, 12), "STATE    :IL");
-    pane.keys({"C-Home"});
-    pane.text("Jones");
-    pane.keys({"C-j"});
-    ASSERT_TRUE(list_becomes(pane, kRiders, {"Jones", "Smith"})) << pane.dump();
-    // Delete Jones, with Enter at the confirmation.
-    pane.keys({"DC"});
-    ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
-    pane.keys({"Enter"});
-    ASSERT_TRUE(list_becomes(pane, kRiders, {"Smith"})) << pane.dump();
+    rename(pane, kRiders, "Jones", {"Jones", "Smith"});
+    // Delete Jones.
+    delete_under_bar(pane, kRiders, {"Smith"});
     leave_program(pane, "Select Record to Update or Change");
   }
   TmuxPane again(cadenzo_in(data.path()));
-  choose_menu_entry(again, 0);
-  ASSERT_TRUE(list_becomes(again, kRiders, {"baker", "Smith"})) << again.dump();
+  open_list(again, 0, kRiders, {"baker", "Smith"});
   leave_program(again, "Select Record to Update or Change");
 }
 
-TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+TEST_F(E2eRecords, BicyclesWithTheirComponentsAreKept) {
   {
     TmuxPane pane(cadenzo_in(data.path()));
-    choose_menu_entry(pane, 1);
-    ASSERT_TRUE(pane.wait_for("UPDATE BICYCLE INFORMATION")) << pane.dump();
-    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    open_empty_list(pane, 1, "UPDATE BICYCLE INFORMATION");
     // Name, bar, previous mileage, stem, serial: across each row, then down.
     pane.text("Trek");
     pane.keys({"Enter"});
@@ -107,35 +125,18 @@ TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
     pane.text("WTU123");
     pane.keys({"C-j"});
     ASSERT_TRUE(list_becomes(pane, kBicycles, {"Trek"})) << pane.dump();
-    const struct {
-      const char* name;
-      Names page;
-    } adds[] = {{"bianchi", {"bianchi", "Trek"}}, {"Trek", {"Trek"}}};
-    for (const auto& add : adds) {
-      pane.keys({"IC"});
-      ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
-      pane.text(add.name);
-      pane.keys({"C-j"});
-      ASSERT_TRUE(list_becomes(pane, kBicycles, add.page)) << pane.dump();
-    }
+    add_each(pane, kBicycles, {{"bianchi", {"bianchi", "Trek"}}, {"Trek", {"Trek"}}});
     pane.keys({"Up", "Up"});
     ASSERT_TRUE(list_becomes(pane, kBicycles, {"bianchi", "Trek", "Trek"})) << pane.dump();
     // Change the bicycle added last (the second Trek), then delete it.
     pane.keys({"Down", "Down", "Enter"});
     ASSERT_TRUE(pane.wait_for("Record will be Changed")) << pane.dump();
-    pane.keys({"C-Home"});
-    pane.text("Colnago");
-    pane.keys({"C-j"});
-    ASSERT_TRUE(list_becomes(pane, kBicycles, {"Colnago", "Trek"})) << pane.dump();
-    pane.keys({"DC"});
-    ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
-    pane.keys({"Enter"});
-    ASSERT_TRUE(list_becomes(pane, kBicycles, {"Trek"})) << pane.dump();
+    rename(pane, kBicycles, "Colnago", {"Colnago", "Trek"});
+    delete_under_bar(pane, kBicycles, {"Trek"});
     leave_program(pane, "Bicycle Name");
   }
   TmuxPane again(cadenzo_in(data.path()));
-  choose_menu_entry(again, 1);
-  ASSERT_TRUE(list_becomes(again, kBicycles, {"bianchi", "Trek"})) << again.dump();
+  open_list(again, 1, kBicycles, {"bianchi", "Trek"});
   again.keys({"Down", "Enter"});
   ASSERT_TRUE(again.wait_for("Record will be Changed")) << again.dump();
   const Screen s = again.screen();
@@ -149,4 +150,4 @@ TEST(E2eRecords, BicyclesWithTheirComponentsAreKept) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::e2e {
+namespace cz::testkit {
 namespace {
+
+class E2eRides : public ProgramTest {};
 
 // "Total Mileage:" and the average, where the list and the form show them.
 bool total_is(const TmuxPane& pane, const std::string& total) {
@@ -28,15 +30,11 @@ bool cursor_at(const TmuxPane& pane, int row, int col) {
   });
 }
 
-TEST(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
-  CZ_REQUIRE_TMUX();
-  testkit::TempDir data;
+TEST_F(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
   {
     TmuxPane pane(cadenzo_in(data.path()));
-    choose_menu_entry(pane, 2);
     // No rides yet: the form opens at once for an add.
-    ASSERT_TRUE(pane.wait_for("UPDATE DAILY RIDE")) << pane.dump();
-    ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+    open_empty_list(pane, 2, "UPDATE DAILY RIDE");
     // An empty date is refused: solid blocks, and the form stays in the date.
     pane.keys({"Enter"});
     ASSERT_TRUE(shows(pane, 8, 31, "████████")) << pane.dump();
@@ -96,4 +94,4 @@ TEST(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
 }
 
 }  // namespace
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -10,11 +10,11 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
-#include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
+#include "tests/testkit/files/fault_vfs.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 // A fill that adds the names one by one.
@@ -170,4 +170,4 @@ TEST(AddAll, CutShortItIsRolledBackByTheNextOpen) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -2,7 +2,7 @@
 // the test through a pipe when each call begins and when it has returned; the
 // test kills it with SIGKILL at many moments, most of them inside a call.
 // Killed as it is, the writer loses nothing it wrote; killed while the fault
-// VFS holds its unsynced writes (tests/runtime/files/fault_vfs.h), it loses
+// VFS holds its unsynced writes (tests/testkit/files/fault_vfs.h), it loses
 // what a power loss would. After every kill the files must open, or open
 // after a build (the key files were not closed), and hold every operation
 // that returned, nothing that did not, except perhaps the single call in
@@ -25,10 +25,11 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
-#include "tests/runtime/files/fault_vfs.h"
+#include "runtime/owned.h"
 #include "tests/runtime/files/test_file.h"
+#include "tests/testkit/files/fault_vfs.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 enum Kind : std::int32_t { kAdd, kPut, kDel, kFailed };
@@ -190,6 +191,7 @@ TEST_P(Crash, KilledWriterLosesNothingThatReturned) {
       writer(fds[1], next_index, c.power_loss, writer_seed);
     }
     ::close(fds[1]);
+    const UniqueFd from_writer(fds[0]);
     // Every fifth kill lands at start-up (opening, rolling back), the others
     // inside or just after one of the first few calls.
     std::vector<Message> got;
@@ -198,7 +200,7 @@ TEST_P(Crash, KilledWriterLosesNothingThatReturned) {
     } else {
       int wait_for = 1 + static_cast<int>(rng() % 4), begun = 0;
       Message m;
-      while (begun < wait_for && read(fds[0], &m, sizeof m) == sizeof m) {
+      while (begun < wait_for && read(from_writer.get(), &m, sizeof m) == sizeof m) {
         got.push_back(m);
         if (!m.done) ++begun;
       }
@@ -213,8 +215,7 @@ TEST_P(Crash, KilledWriterLosesNothingThatReturned) {
       }
     }
     Message m;
-    while (read(fds[0], &m, sizeof m) == sizeof m) got.push_back(m);
-    ::close(fds[0]);
+    while (read(from_writer.get(), &m, sizeof m) == sizeof m) got.push_back(m);
 
     std::optional<Message> in_flight;
     for (const Message& msg : got) {
@@ -276,4 +277,4 @@ INSTANTIATE_TEST_SUITE_P(Kills, Crash,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -9,10 +9,10 @@
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
 #include "runtime/program.h"
-#include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
+#include "tests/testkit/files/fault_vfs.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 // The report of the ProgramEnd that `action` throws; "" when it returns.
@@ -121,4 +121,4 @@ TEST(Fatal, DamageFoundWhileReadingEndsTheProgram) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -10,7 +10,7 @@
 #include "runtime/files/files.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 int entries(const std::string& dir) {
@@ -23,22 +23,8 @@ int entries(const std::string& dir) {
 
 TEST(DataDirectoryLock, SecondProcessIsRefusedUntilTheFirstEnds) {
   testkit::TempDir dir;
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t first = fork();
-  if (first == 0) {
-    ::close(release[1]);
-    char ok = lock_data_directory(dir.path()).lock == DirectoryLock::kTaken ? 'y' : 'n';
-    (void)!write(ready[1], &ok, 1);
-    char c;
-    (void)!read(release[0], &c, 1);  // holds the lock until released or orphaned
-    _exit(0);
-  }
-  ::close(release[0]);
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
+  HoldingChild first([&] { return lock_data_directory(dir.path()).lock == DirectoryLock::kTaken; });
+  ASSERT_TRUE(first.took_hold());
 
   // Tried in a child, so that this test process never holds the lock itself.
   auto try_lock = [&] {
@@ -60,11 +46,8 @@ TEST(DataDirectoryLock, SecondProcessIsRefusedUntilTheFirstEnds) {
   };
   EXPECT_EQ(try_lock(), 1);
   EXPECT_EQ(entries(dir.path()), 2);  // . and .. only
-  ::close(release[1]);
-  waitpid(first, nullptr, 0);
+  first.release();
   EXPECT_EQ(try_lock(), 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 TEST(DataDirectoryLock, TheHolderMayAskAgain) {
@@ -88,4 +71,4 @@ TEST(DataDirectoryLock, MissingDirectoryIsExplained) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

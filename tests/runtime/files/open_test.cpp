@@ -17,10 +17,10 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
-#include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
+#include "tests/testkit/files/fault_vfs.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 const char* const kDat = "SAMPLE.DAT";
@@ -146,11 +146,7 @@ TEST(Open, DamagedOrForeignDataFileIsRefusedUntouched) {
 // Each damage is made to a key file of a sound file; open posts 46, and build
 // makes key files that list every record in order, so the next open succeeds.
 TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
-  using Damage = std::function<void()>;
-  const struct {
-    const char* what;
-    Damage damage;
-  } kCases[] = {
+  const Step kCases[] = {
       {"K01 missing", [] { unlink(kK01); }},
       {"K02 missing", [] { unlink(kK02); }},
       {"both missing",
@@ -257,7 +253,7 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
     DataDir dir;
     populate(250);
     close(SAMPLE);
-    c.damage();
+    c.take();
     std::string records = file_bytes(kDat);
     open(SAMPLE);
     EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt) << c.what;
@@ -293,10 +289,7 @@ TEST(Open, BadKeyFilePosts46AndBuildFixesIt) {
 // could not hold: build refuses the file as a read would refuse the record,
 // whatever the key's type, and leaves the key files as they were.
 TEST(Open, BuildRefusesAKeyValueTheRecordCannotHold) {
-  const struct {
-    const char* what;
-    const char* damage;
-  } kCases[] = {
+  const Tampering kCases[] = {
       {"a decimal key beyond its digits", "UPDATE RECORD SET WEIGHT = 1 << 40 WHERE POS = 3"},
       {"a text key too long", "UPDATE RECORD SET NAME = 'abcdefghij' WHERE POS = 3"},
       {"a text key with a NUL", "UPDATE RECORD SET NAME = 'ab' || char(0) WHERE POS = 3"},
@@ -305,7 +298,7 @@ TEST(Open, BuildRefusesAKeyValueTheRecordCannotHold) {
     DataDir dir;
     populate(100);
     close(SAMPLE);
-    sql(kDat, std::string("PRAGMA ignore_check_constraints = 1; ") + c.damage);
+    sql(kDat, std::string("PRAGMA ignore_check_constraints = 1; ") + c.sql);
     open(SAMPLE);
     ASSERT_EQ(errorcode(), kKeyFileMustBeRebuilt) << c.what;
     Snapshot before = Snapshot::take();
@@ -579,17 +572,13 @@ TEST(Open, CreateReplacesAnExistingFile) {
 // Access is refused by the permissions: as root, which may open anything,
 // the open runs in a child that has given up root first.
 int open_as_nobody() {
-  if (geteuid() == 0 &&
-      (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
-    return 200;
+  if (!become_nobody()) return 200;
   open(SAMPLE);
   return errorcode();
 }
 
 int create_as_nobody() {
-  if (geteuid() == 0 &&
-      (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
-    return 200;
+  if (!become_nobody()) return 200;
   create(SAMPLE);
   return errorcode();
 }
@@ -620,4 +609,4 @@ TEST(Open, AccessDeniedPosts5) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

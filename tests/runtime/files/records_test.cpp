@@ -13,7 +13,7 @@
 #include "runtime/files/files.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 std::string bytes_of(const SampleRecord& r) {
@@ -94,10 +94,7 @@ TEST(Records, OtherToolsCannotStoreWhatARecordCannotHold) {
   add_sample("bert");
   close(SAMPLE);
   const std::string p = dir.path("SAMPLE.DAT");
-  const struct {
-    const char* what;
-    const char* statement;
-  } kRefused[] = {
+  const Tampering kRefused[] = {
       {"a character code page 437 lacks", "UPDATE RECORD SET NAME = 'caf\u20ac'"},
       {"an embedded NUL", "UPDATE RECORD SET NAME = 'ab' || char(0) || 'c'"},
       {"text that is not UTF-8", "UPDATE RECORD SET CODE = CAST(x'41FF' AS TEXT)"},
@@ -111,7 +108,7 @@ TEST(Records, OtherToolsCannotStoreWhatARecordCannotHold) {
        "BEGIN; INSERT INTO FREE VALUES (7); UPDATE FREE SET POS = 1; COMMIT"},
       {"a free position out of range", "INSERT INTO FREE VALUES (0)"},
   };
-  for (const auto& r : kRefused) EXPECT_EQ(sql_rc(p, r.statement), SQLITE_CONSTRAINT) << r.what;
+  for (const auto& r : kRefused) EXPECT_EQ(sql_rc(p, r.sql), SQLITE_CONSTRAINT) << r.what;
   // Every character code page 437 has, the glyph of 0x00 among them, is taken.
   sql(p, "UPDATE RECORD SET NAME = '\u00e4pfel\u2400\u263a' WHERE POS = 1");
   open(SAMPLE);
@@ -250,11 +247,7 @@ TEST(Records, CurrentRecordFollowsReadsAndWrites) {
 TEST(Records, EveryServiceThatSucceedsClearsTheError) {
   DataDir dir;
   add_sample("anna");
-  using Service = void (*)();
-  const struct {
-    const char* what;
-    Service service;
-  } kServices[] = {
+  const Step kServices[] = {
       {"get", [] { get(SAMPLE, 1); }},      {"pointer", [] { (void)pointer(SAMPLE); }},
       {"eof", [] { (void)eof(SAMPLE); }},   {"bof", [] { (void)bof(SAMPLE); }},
       {"name", [] { (void)name(SAMPLE); }}, {"clear", [] { clear(SAMPLE); }},
@@ -263,7 +256,7 @@ TEST(Records, EveryServiceThatSucceedsClearsTheError) {
   for (const auto& s : kServices) {
     get(SAMPLE, 9);
     ASSERT_EQ(errorcode(), kRecordNotFound);
-    s.service();
+    s.take();
     EXPECT_EQ(errorcode(), 0) << s.what;
     EXPECT_EQ(error(), "") << s.what;
   }
@@ -271,11 +264,7 @@ TEST(Records, EveryServiceThatSucceedsClearsTheError) {
 
 // A created file is opened by its first set, add, cache or buffer.
 TEST(Records, CreatedFileOpensOnFirstUse) {
-  using Use = void (*)();
-  const struct {
-    const char* what;
-    Use use;
-  } kUses[] = {
+  const Step kUses[] = {
       {"set(key)", [] { set(SAMPLE_BYNAME); }},
       {"set(file)", [] { set(SAMPLE); }},
       {"cache", [] { cache(SAMPLE_BYWEIGHT, 0.25); }},
@@ -285,7 +274,7 @@ TEST(Records, CreatedFileOpensOnFirstUse) {
   for (const auto& u : kUses) {
     DataDir dir;
     EXPECT_EQ(pointer(SAMPLE), 0);
-    u.use();
+    u.take();
     EXPECT_EQ(errorcode(), 0) << u.what;
     add_sample("x");
     EXPECT_GT(pointer(SAMPLE), 0) << u.what;
@@ -299,4 +288,4 @@ TEST(Records, NameIsTheDosName) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -13,7 +13,7 @@
 #include "runtime/program.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 struct Seen {
@@ -100,10 +100,7 @@ TEST(ScanInPhysicalOrder, OpensAClosedFileAndAnEmptyOneCallsNothing) {
 // STRICT types it cannot get past): each is refused by the scan exactly as
 // next() refuses it, and the buffer is given back.
 TEST(ScanInPhysicalOrder, AValueItsFieldCannotHoldEndsTheProgramAsNextDoes) {
-  const struct {
-    const char* what;
-    const char* update;
-  } kCases[] = {
+  const Tampering kCases[] = {
       {"a decimal too wide", "MILES = 1000000000000"},
       {"a date beyond 32 bits", "DATE = 4294967296"},
       {"a text too long", "CODE = 'four'"},
@@ -123,7 +120,7 @@ TEST(ScanInPhysicalOrder, AValueItsFieldCannotHoldEndsTheProgramAsNextDoes) {
     add_full("a", 1, 1, "");
     close(SAMPLE);
     sql("SAMPLE.DAT",
-        std::string("PRAGMA ignore_check_constraints = 1; UPDATE RECORD SET ") + c.update);
+        std::string("PRAGMA ignore_check_constraints = 1; UPDATE RECORD SET ") + c.sql);
     open(SAMPLE);
     if (errorcode() != 0) build(SAMPLE);  // the key files follow the changed records
     ASSERT_EQ(errorcode(), 0) << c.what;
@@ -144,4 +141,4 @@ TEST(ScanInPhysicalOrder, AValueItsFieldCannotHoldEndsTheProgramAsNextDoes) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

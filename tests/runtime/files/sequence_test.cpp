@@ -13,7 +13,7 @@
 #include "runtime/files/files.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 // pos  NAME     WEIGHT     BYNAME order: ALICE 2, ALICE 5, BOB 1, BOB 3, BOB 6, CARL 4
@@ -233,4 +233,4 @@ TEST(Sequence, LongScansInBothDirections) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -10,7 +10,7 @@
 #include "runtime/program.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 double summed_by_reading() {
@@ -89,4 +89,4 @@ TEST(SumInPhysicalOrder, ADamagedValueEndsTheProgramAsReadingItWould) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -11,7 +11,7 @@
 #include "runtime/errors.h"
 #include "runtime/files/testing.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 const FieldDecl kSampleFields[] = {
@@ -126,4 +126,4 @@ int in_child(int (*child)()) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "runtime/values.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 
 struct SampleRecord {    // offset
   Str<8> NAME;           //  0  key SMP:BYNAME (K01)
@@ -59,10 +60,23 @@ std::vector<std::int32_t> physical_positions(File& file);
 // The NAMEs of SAMPLE in SMP:BYNAME order, each followed by a blank.
 std::string names_in_key_order();
 
-// Whole files, and whether a file exists.
-using testkit::file_bytes;
-using testkit::write_file;
+// Whether a file exists.
 bool exists(const std::string& path);
+
+// A step a table of cases takes (a damage done to a file, a service called),
+// and what it is in a failure message.
+struct Step {
+  const char* what;
+  std::function<void()> take;
+};
+
+// What another SQLite tool does to a file behind the file services: its SQL
+// (or the part of it a test completes), and what that is in a failure
+// message.
+struct Tampering {
+  const char* what;
+  const char* sql;
+};
 
 // Runs SQL on a file with a connection of its own, as another SQLite tool
 // would; fails the test on an error. sql_rc returns SQLite's result code
@@ -80,4 +94,4 @@ void populate(int n);
 // returns, or 128 + signal).
 int in_child(int (*child)());
 
-}  // namespace cz::testing
+}  // namespace cz::testkit

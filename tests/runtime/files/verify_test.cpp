@@ -13,7 +13,7 @@
 #include "runtime/files/testing.h"
 #include "tests/runtime/files/test_file.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 using Positions = std::vector<std::int32_t>;
@@ -234,4 +234,4 @@ TEST(ReplaceAll, AFillThatThrowsLeavesEverythingAsItWas) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

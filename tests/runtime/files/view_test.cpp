@@ -13,10 +13,8 @@
 #include "tests/runtime/files/test_file.h"
 #include "tests/testkit/testkit.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
-
-using testkit::query_rows;
 
 void add_record(const std::string& name, std::int64_t weight_scaled, std::int32_t date,
                 std::int64_t miles_scaled, const std::string& code) {
@@ -129,4 +127,4 @@ TEST(View, AnotherViewInItsPlaceIsAnotherLayout) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

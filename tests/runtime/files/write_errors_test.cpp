@@ -13,10 +13,10 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/files/testing.h"
-#include "tests/runtime/files/fault_vfs.h"
 #include "tests/runtime/files/test_file.h"
+#include "tests/testkit/files/fault_vfs.h"
 
-namespace cz::testing {
+namespace cz::testkit {
 namespace {
 
 // What the files hold, read through the services.
@@ -120,25 +120,14 @@ TEST(WriteErrors, LockHeldByAnotherProgramPosts32) {
   add_sample("bert");
   get(SAMPLE, 1);
   const std::string buffer = buffer_bytes();
-  // The holder keeps an exclusive lock until `release` is closed (or this
-  // process ends).
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    ::close(release[1]);
+  // The holder keeps an exclusive lock until released (or this process
+  // ends).
+  HoldingChild holder([] {
     sqlite3* db = nullptr;
     sqlite3_open("SAMPLE.DAT", &db);
-    if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(1);
-    (void)!write(ready[1], "x", 1);
-    char c;
-    (void)!read(release[0], &c, 1);
-    _exit(0);
-  }
-  ::close(release[0]);
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+    return sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  });
+  ASSERT_TRUE(holder.took_hold());
   for (Op op : {Op::Add, Op::Put, Op::Del}) {
     if (op == Op::Add) add(SAMPLE);
     if (op == Op::Put) put(SAMPLE);
@@ -151,10 +140,7 @@ TEST(WriteErrors, LockHeldByAnotherProgramPosts32) {
   close(SAMPLE);
   open(SAMPLE);
   EXPECT_EQ(errorcode(), kFileLocked) << "open";
-  ::close(release[1]);
-  waitpid(holder, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  holder.release();
   open(SAMPLE);
   ASSERT_EQ(errorcode(), 0);
   EXPECT_EQ(physical_positions(SAMPLE), (std::vector<std::int32_t>{1, 2}));
@@ -196,4 +182,4 @@ TEST(WriteErrors, ChangesBehindTheKeysPost46) {
 }
 
 }  // namespace
-}  // namespace cz::testing
+}  // namespace cz::testkit

@@ -68,7 +68,10 @@ std::string key_name(int code) {
   for (const auto& [c, name] : kNames) {
     if (c == code) return name;
   }
-  if (code >= key::F1 && code <= key::F10) return "F" + std::to_string(code - key::F1 + 1);
+  // Appended, not "F" + text: GCC 12 at -O3 takes that for an overlapping
+  // copy (-Wrestrict), which fails a Release build with -Werror.
+  std::string name = "F";
+  if (code >= key::F1 && code <= key::F10) return name += std::to_string(code - key::F1 + 1);
   if (code >= key::Ctrl('A') && code <= key::Ctrl('Z')) return "Ctrl-" + std::string(1, code - 512);
   if (code >= key::Alt('A') && code <= key::Alt('Z')) return "Alt-" + std::string(1, code - 1024);
   if (code > 0x20 && code < 0x7f) return "'" + std::string(1, static_cast<char>(code)) + "'";

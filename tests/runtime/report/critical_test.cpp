@@ -15,7 +15,7 @@
 #include "runtime/report/report.h"
 #include "runtime/screen/screen.h"
 #include "runtime/settings.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
 namespace cz {
 namespace {
@@ -27,12 +27,10 @@ using testkit::PrintHarness;
 // A form of six writes: the title's CR, the header's CR, the form, the
 // closing CR, the footer's padding (a CR and 2 LFs) and the footer's CR.
 extern const Report kListing;
-const Report kTitleReport{3};
-const Structure kTitle{&kTitleReport, "\r"};
 const Structure kCr{&kListing, "\r"};
 const Structure kForm{&kListing, "FORM\r\n"};
 const Report kListing{3, {}, {}, &kCr, &kCr};
-const BlankForm kBlankForm{kTitle, kForm, kCr};
+const BlankForm kBlankForm{testkit::kCrTitle, kForm, kCr};
 constexpr std::string_view kFormBytes = "\r\rFORM\r\n\r\r\n\n\r";
 constexpr int kWrites = 6;
 
@@ -93,18 +91,15 @@ TEST_F(CriticalTest, TheBoxShowsItsTextsAndHighlightsTheLetters) {
 }
 
 TEST_F(CriticalTest, IgnoreAndFailDropEachWriteAndThePrintoutGoesOn) {
-  const struct {
-    int answer;
-    int recorded;
-  } cases[] = {{'I', kNoError}, {'F', kAccessDenied}};
+  const testkit::BoxAnswer cases[] = {{'I', kNoError}, {'F', kAccessDenied}};
   for (const auto& c : cases) {
     fs::create_directory(h.dir.file("adir"));
     h.keys.prompts = 0;
-    h.keys.answer_always(c.answer);
+    h.keys.answer_always(c.key);
     print_to(h.dir.file("adir"));
     EXPECT_EQ(ending_.kind, Ending::kReturned);
-    EXPECT_EQ(h.keys.prompts, kWrites) << char(c.answer);  // every write tried and asked about
-    EXPECT_EQ(print_error(), c.recorded) << char(c.answer);
+    EXPECT_EQ(h.keys.prompts, kWrites) << char(c.key);  // every write tried and asked about
+    EXPECT_EQ(print_error(), c.recorded) << char(c.key);
     EXPECT_TRUE(fs::is_empty(h.dir.file("adir")));
     expect_screen_restored();
   }

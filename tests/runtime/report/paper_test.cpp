@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/report/pdf_kit.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/pdf_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
 namespace cz {
 namespace {

@@ -10,29 +10,28 @@
 #include "runtime/program.h"
 #include "runtime/report/report.h"
 #include "runtime/settings.h"
-#include "tests/runtime/report/pdf_kit.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/pdf_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
 namespace cz {
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::Ending;
-using testkit::PrintHarness;
-using testkit::RenderedPage;
 
 // Printouts of one page each, ending with a form feed: X on line 1 in
 // column 1 (the first kind) or column 2 (the second), END on line 4.
 extern const Report kListing;
-const Report kTitleReport{3};
-const Structure kTitle{&kTitleReport, "\r"};
 const Structure kCr{&kListing, "\r"};
 const Structure kFooter{&kListing, "\rEND\r\n\f"};
 const Report kListing{3, {}, {}, &kCr, &kFooter};
 const Structure kFirstForm{&kListing, "\rX\r\n"};
 const Structure kSecondForm{&kListing, "\r X\r\n"};
-const BlankForm kFirst{kTitle, kFirstForm, kCr};
-const BlankForm kSecond{kTitle, kSecondForm, kCr};
+const BlankForm kFirst{testkit::kCrTitle, kFirstForm, kCr};
+const BlankForm kSecond{testkit::kCrTitle, kSecondForm, kCr};
+
+using testkit::Ending;
+using testkit::PrintHarness;
+using testkit::RenderedPage;
 
 class PdfDestination : public ::testing::Test {
  protected:
@@ -104,22 +103,19 @@ TEST_F(PdfDestination, AMissingDirectoryIsAPrinterOffLineAndRetryWritesThePdf) {
 }
 
 TEST_F(PdfDestination, IgnoreAndFailLeaveThePrintoutOutOfThePdf) {
-  const struct {
-    int answer;
-    int recorded;
-  } cases[] = {{'I', kNoError}, {'F', kFileNotFound}};
+  const testkit::BoxAnswer cases[] = {{'I', kNoError}, {'F', kFileNotFound}};
   for (const auto& c : cases) {
     fs::remove_all(h.dir.file("out"));
     reset_report_state();
     h.keys.prompts = 0;
-    h.keys.answer({c.answer});
+    h.keys.answer({c.key});
     ASSERT_EQ(print().kind, Ending::kReturned);
-    EXPECT_EQ(h.keys.prompts, 1) << char(c.answer);
-    EXPECT_EQ(print_error(), c.recorded) << char(c.answer);
+    EXPECT_EQ(h.keys.prompts, 1) << char(c.key);
+    EXPECT_EQ(print_error(), c.recorded) << char(c.key);
     // Once the directory is there, the next printout is the PDF's only one.
     fs::create_directory(h.dir.file("out"));
     ASSERT_EQ(print().kind, Ending::kReturned);
-    EXPECT_EQ(testkit::pdf_page_count(pdf_), 1) << char(c.answer);
+    EXPECT_EQ(testkit::pdf_page_count(pdf_), 1) << char(c.key);
   }
 }
 

@@ -13,9 +13,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "runtime/owned.h"
 #include "runtime/report/report.h"
-#include "tests/runtime/report/pdf_kit.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/pdf_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
 namespace cz {
 namespace {
@@ -46,10 +47,8 @@ class PdfPagesTest : public ::testing::Test {
   // write_pdf() over the bytes, as a printer file holds them.
   Status write(std::string_view bytes, const std::string& pdf) {
     testkit::write_file(dir.file("printer.prn"), bytes);
-    const int from = ::open(dir.file("printer.prn").c_str(), O_RDONLY);
-    auto failed = write_pdf(from, pdf);
-    ::close(from);
-    return failed;
+    const UniqueFd from(::open(dir.file("printer.prn").c_str(), O_RDONLY));
+    return write_pdf(from.get(), pdf);
   }
   std::string pdf_of(std::string_view bytes) {
     const std::string pdf = dir.file("out.pdf");
@@ -129,9 +128,20 @@ std::vector<int> strokes(const RenderedPage& page, const RenderedPage::Box& b, b
 TEST_F(PdfPagesTest, BoxDrawingLinesRunOnFromCellToCellAndLineToLine) {
   // A single box (lines 5-10, columns 1-40) and a double one (lines 12-17).
   const auto box = [](char tl, char h, char tr, char v, char bl, char br) {
-    std::string b = "\r" + std::string(1, tl) + std::string(38, h) + tr + "\n";
-    for (int i = 0; i < 4; ++i) b += "\r" + std::string(1, v) + std::string(38, ' ') + v + "\n";
-    return b + "\r" + bl + std::string(38, h) + br + "\n";
+    // Appended piece by piece: GCC 12 at -O3 takes "\r" + string for an
+    // overlapping copy (-Wrestrict), which fails a Release build with -Werror.
+    const auto line = [](std::string& b, char left, char fill, char right) {
+      b += '\r';
+      b += left;
+      b.append(38, fill);
+      b += right;
+      b += '\n';
+    };
+    std::string b;
+    line(b, tl, h, tr);
+    for (int i = 0; i < 4; ++i) line(b, v, ' ', v);
+    line(b, bl, h, br);
+    return b;
   };
   const std::string pdf = pdf_of(lfs(4) + box('\xDA', '\xC4', '\xBF', '\xB3', '\xC0', '\xD9') +
                                  "\n" + box('\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC'));
@@ -283,9 +293,8 @@ TEST_F(PdfPagesTest, AFullDiskLeavesTheOldPdfWhole) {
   Status failed;
   {
     testkit::FileSizeLimit limit(old.size() / 2);
-    const int from = ::open(dir.file("printer.prn").c_str(), O_RDONLY);
-    failed = write_pdf(from, pdf);
-    ::close(from);
+    const UniqueFd from(::open(dir.file("printer.prn").c_str(), O_RDONLY));
+    failed = write_pdf(from.get(), pdf);
   }
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.err(), EFBIG);

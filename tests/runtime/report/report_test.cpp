@@ -9,7 +9,7 @@
 
 #include "runtime/dates.h"
 #include "runtime/report/layout.h"
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
 namespace cz {
 namespace {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/keys/keys.h"
+#include "runtime/owned.h"
 #include "runtime/program.h"
 #include "runtime/terminal/terminal.h"
 
@@ -40,23 +41,22 @@ class Pty {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) ADD_FAILURE() << "openpty failed";
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) ADD_FAILURE() << "openpty failed";
+    master_.reset(master);
+    slave_.reset(slave);
   }
-  ~Pty() {
-    close_master();
-    if (slave_ >= 0) close(slave_);
-  }
-  int slave() const { return slave_; }
+  int slave() const { return slave_.get(); }
   const std::string& out() const { return out_; }
 
   void type(std::string_view bytes) const {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(master_.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   // Waits until the terminal side has read every byte typed so far.
   void wait_until_read() const {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     int waiting = 0;
-    while (ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0 &&
+    while (ioctl(slave_.get(), FIONREAD, &waiting) == 0 && waiting > 0 &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(100us);
     }
@@ -65,12 +65,9 @@ class Pty {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
-    ioctl(master_, TIOCSWINSZ, &ws);
+    ioctl(master_.get(), TIOCSWINSZ, &ws);
   }
-  void close_master() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
+  void close_master() { master_.close(); }
 
   // Reads what the terminal wrote until nothing more comes for `quiet`.
   void pump(std::chrono::milliseconds quiet = 100ms) {
@@ -89,18 +86,18 @@ class Pty {
 
  private:
   bool read_some(int wait_ms) {
-    pollfd p{master_, POLLIN, 0};
-    if (master_ < 0 || poll(&p, 1, wait_ms) <= 0) return false;
+    pollfd p{master_.get(), POLLIN, 0};
+    if (!master_ || poll(&p, 1, wait_ms) <= 0) return false;
     char buf[4096];
-    const ssize_t n = read(master_, buf, sizeof buf);
+    const ssize_t n = read(master_.get(), buf, sizeof buf);
     if (n <= 0) return false;
     out_.append(buf, static_cast<std::size_t>(n));
     return true;
   }
 
-  int master_ = -1;
-  int slave_ = -1;
   std::string out_;
+  UniqueFd slave_;
+  UniqueFd master_;  // the terminal's side: declared last, so closed before the slave
 };
 
 TerminalOptions on(const Pty& pty, bool handle_signals = false) {
@@ -118,7 +115,8 @@ std::string visible(const std::string& bytes) {
     if (ch == 0x1B) {
       s += "\\e";
     } else if (ch < 0x20) {
-      s += "^" + std::string(1, static_cast<char>(ch + 0x40));
+      s += '^';
+      s += static_cast<char>(ch + 0x40);
     } else {
       s += static_cast<char>(ch);
     }
@@ -194,9 +192,8 @@ TEST(TerminalPty, RefusesWhatItCannotDrive) {
 
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
-  EXPECT_THROW(Terminal({pipe_fds[0], pipe_fds[1], "xterm-256color", false}), TerminalError);
-  close(pipe_fds[0]);
-  close(pipe_fds[1]);
+  const UniqueFd from(pipe_fds[0]), to(pipe_fds[1]);
+  EXPECT_THROW(Terminal({from.get(), to.get(), "xterm-256color", false}), TerminalError);
 }
 
 // Bytes typed once the terminal has read everything typed before them, and

@@ -1,4 +1,4 @@
-#include "tests/runtime/files/fault_vfs.h"
+#include "tests/testkit/files/fault_vfs.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -9,7 +9,10 @@
 #include <cstring>
 #include <string_view>
 
-namespace cz::testing {
+#include "runtime/files/testing.h"
+#include "runtime/owned.h"
+
+namespace cz::testkit {
 namespace {
 
 // A fault file is our header followed by the real file of the default VFS.
@@ -46,10 +49,9 @@ void write_through(const std::string& path, const Held& w) {
     (void)it->second->pMethods->xWrite(it->second, w.bytes.data(), int(w.bytes.size()), w.offset);
     return;
   }
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)!pwrite(fd, w.bytes.data(), w.bytes.size(), w.offset);
-  ::close(fd);
+  const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd) return;
+  (void)!pwrite(fd.get(), w.bytes.data(), w.bytes.size(), w.offset);
 }
 
 // Write `i` of `path` reaches the file, after the older ones it covers.
@@ -264,4 +266,16 @@ bool FaultVfs::read_fails(const std::string& path) const {
          path.compare(path.size() - read_suffix_.size(), read_suffix_.size(), read_suffix_) == 0;
 }
 
-}  // namespace cz::testing
+FaultVfsInUse::FaultVfsInUse(bool in_use) : in_use_(in_use) {
+  if (!in_use_) return;
+  FaultVfs::instance().reset();
+  files_testing::use_vfs(FaultVfs::kName);
+}
+
+FaultVfsInUse::~FaultVfsInUse() {
+  if (!in_use_) return;
+  FaultVfs::instance().reset();
+  files_testing::use_vfs("");
+}
+
+}  // namespace cz::testkit

@@ -1,4 +1,4 @@
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,9 @@
 #include <stdexcept>
 #include <thread>
 
-namespace cz::e2e {
+#include "runtime/owned.h"
+
+namespace cz::testkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,6 +92,19 @@ std::vector<int> sgr_parameters(std::string_view text) {
   return params;
 }
 
+// The SGR parameters of a ground's colours: `ground` + 0-7 the colours 0-7,
+// + 60-67 the bright ones 8-15, + 9 the terminal's default.
+constexpr int kForeground = 30, kBackground = 40;
+
+// The colour index SGR parameter `n` gives `ground`, -1 for the default;
+// nothing when `n` sets no colour of that ground.
+std::optional<int> sgr_colour(int n, int ground) {
+  if (n >= ground && n <= ground + 7) return n - ground;
+  if (n >= ground + 60 && n <= ground + 67) return n - ground - 60 + 8;
+  if (n == ground + 9) return -1;
+  return std::nullopt;
+}
+
 void apply_sgr(Pen& pen, const std::vector<int>& p) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     const int n = p[i];
@@ -107,18 +122,10 @@ void apply_sgr(Pen& pen, const std::vector<int>& p) {
       pen.reverse = true;
     } else if (n == 27) {
       pen.reverse = false;
-    } else if (n >= 30 && n <= 37) {
-      pen.fg = n - 30;
-    } else if (n >= 90 && n <= 97) {
-      pen.fg = n - 90 + 8;
-    } else if (n == 39) {
-      pen.fg = -1;
-    } else if (n >= 40 && n <= 47) {
-      pen.bg = n - 40;
-    } else if (n >= 100 && n <= 107) {
-      pen.bg = n - 100 + 8;
-    } else if (n == 49) {
-      pen.bg = -1;
+    } else if (const std::optional<int> fg = sgr_colour(n, kForeground)) {
+      pen.fg = *fg;
+    } else if (const std::optional<int> bg = sgr_colour(n, kBackground)) {
+      pen.bg = *bg;
     } else if ((n == 38 || n == 48) && i + 1 < p.size()) {
       int colour = -1;
       if (p[i + 1] == 5 && i + 2 < p.size()) {
@@ -241,18 +248,20 @@ ProcessResult run_process(const std::vector<std::string>& argv,
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  UniqueFd to_child(in[1]);
+  UniqueFd from_child[2] = {UniqueFd(out[0]), UniqueFd(err[0])};
   if (input) {
     std::string_view rest = *input;
     while (!rest.empty()) {
-      const ssize_t n = write(in[1], rest.data(), rest.size());
+      const ssize_t n = write(to_child.get(), rest.data(), rest.size());
       if (n <= 0) break;
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
   }
-  close(in[1]);
+  to_child.close();
 
   ProcessResult result;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[2] = {{from_child[0].get(), POLLIN, 0}, {from_child[1].get(), POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_fds = 2;
   while (open_fds > 0) {
@@ -267,7 +276,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
       if (n > 0) {
         sinks[k]->append(buf, static_cast<std::size_t>(n));
       } else {
-        close(fds[k].fd);
+        from_child[k].close();
         fds[k].fd = -1;
         --open_fds;
       }
@@ -549,12 +558,26 @@ void choose_menu_entry(const TmuxPane& pane, int downs) {
   pane.keys({"Enter"});
 }
 
+void ProgramTest::SetUp() {
+  CZ_REQUIRE_TMUX();
+}
+
+void open_empty_list(const TmuxPane& pane, int downs, std::string_view title) {
+  choose_menu_entry(pane, downs);
+  ASSERT_TRUE(pane.wait_for(title)) << pane.dump();
+  ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+}
+
+void expect_end(const TmuxPane& pane, int code, const std::string& what) {
+  const auto end = pane.wait_for_exit();
+  ASSERT_TRUE(end) << what << (what.empty() ? "" : "\n") << pane.dump();
+  EXPECT_EQ(end->code, code) << what;
+  EXPECT_TRUE(end->terminal_normal()) << what << (what.empty() ? "" : ": ") << end->describe();
+}
+
 void leave_menu(const TmuxPane& pane) {
   pane.keys({"Escape"});
-  const auto end = pane.wait_for_exit();
-  ASSERT_TRUE(end) << pane.dump();
-  EXPECT_EQ(end->code, 0);
-  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  expect_end(pane, 0);
 }
 
 void leave_program(const TmuxPane& pane, std::string_view window) {
@@ -563,4 +586,4 @@ void leave_program(const TmuxPane& pane, std::string_view window) {
   leave_menu(pane);
 }
 
-}  // namespace cz::e2e
+}  // namespace cz::testkit

@@ -1,4 +1,4 @@
-#include "tests/runtime/report/pdf_kit.h"
+#include "tests/testkit/report/pdf_kit.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -11,12 +11,9 @@
 #include <sstream>
 
 #include "runtime/report/pdf.h"
-#include "tests/e2e/tmux.h"
+#include "tests/testkit/e2e/tmux.h"
+#include "tests/testkit/report/print_kit.h"
 #include "tests/testkit/testkit.h"
-
-#ifndef CZ_SOURCE_DIR
-#error "CZ_SOURCE_DIR names the source tree"
-#endif
 
 namespace cz::testkit {
 
@@ -26,13 +23,13 @@ using report_detail::kLineHeight;
 using report_detail::kTopMargin;
 
 bool poppler_available() {
-  static const bool there = e2e::run_process({"pdftoppm", "-v"}).code == 0 &&
-                            e2e::run_process({"pdfinfo", "-v"}).code == 0;
+  static const bool there =
+      run_process({"pdftoppm", "-v"}).code == 0 && run_process({"pdfinfo", "-v"}).code == 0;
   return there;
 }
 
 int pdf_page_count(const std::string& pdf) {
-  const e2e::ProcessResult r = e2e::run_process({"pdfinfo", pdf});
+  const testkit::ProcessResult r = run_process({"pdfinfo", pdf});
   if (r.code != 0) return -1;
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
@@ -44,7 +41,7 @@ int pdf_page_count(const std::string& pdf) {
 std::vector<PdfFontRow> pdf_fonts(const std::string& pdf) {
   // name  type  encoding  emb sub uni  object ID, under two heading lines;
   // the type may be two words, so the columns are counted from the end.
-  const e2e::ProcessResult r = e2e::run_process({"pdffonts", pdf});
+  const testkit::ProcessResult r = run_process({"pdffonts", pdf});
   std::vector<PdfFontRow> rows;
   std::istringstream lines(r.out);
   std::string line;
@@ -64,9 +61,9 @@ RenderedPage::RenderedPage(const std::string& pdf, int page, int dpi) : dpi_(dpi
   TempDir out;
   const std::string prefix = out.file("page");
   const std::string n = std::to_string(page);
-  const e2e::ProcessResult r =
-      e2e::run_process({"pdftoppm", "-gray", "-png", "-r", std::to_string(dpi), "-f", n, "-l", n,
-                        "-singlefile", pdf, prefix});
+  const testkit::ProcessResult r =
+      run_process({"pdftoppm", "-gray", "-png", "-r", std::to_string(dpi), "-f", n, "-l", n,
+                   "-singlefile", pdf, prefix});
   EXPECT_EQ(r.code, 0) << "pdftoppm: " << r.err;
   cairo_surface_t* png = cairo_image_surface_create_from_png((prefix + ".png").c_str());
   if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
@@ -153,7 +150,7 @@ std::string from_visible(std::string_view text) {
 }
 
 std::string golden_bytes(const std::string& name) {
-  return from_visible(file_bytes(std::string(CZ_SOURCE_DIR) + "/tests/printouts/golden/" + name));
+  return from_visible(golden(name));
 }
 
 std::vector<std::string> file_names(const std::string& dir) {

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
-namespace cz::testing {
+#include "tests/testkit/testkit.h"
+
+namespace cz::testkit {
 
 class FaultVfs {
  public:
@@ -70,4 +72,15 @@ class FaultVfs {
   std::mt19937 rng_;
 };
 
-}  // namespace cz::testing
+// For the object's life the file services open their files through the fault
+// VFS (when `in_use`), every fault cleared as it starts and as it ends.
+class FaultVfsInUse : Uncopyable {
+ public:
+  explicit FaultVfsInUse(bool in_use = true);
+  ~FaultVfsInUse();
+
+ private:
+  bool in_use_;
+};
+
+}  // namespace cz::testkit

@@ -148,8 +148,11 @@ TEST(CommandLine, DataDirectoryMustBeADirectory) {
   EXPECT_EQ(check_data_directory(dir.path()).reason(), "");
   EXPECT_EQ(check_data_directory(dir.file("missing")).reason(),
             "the data directory '" + dir.file("missing") + "' does not exist");
-  EXPECT_EQ(check_data_directory(dir.file("plain")).reason(),
-            "'" + dir.file("plain") + "' is not a directory");
+  // Appended, not "'" + text: GCC 12 at -O3 takes that for an overlapping
+  // copy (-Wrestrict), which fails a Release build with -Werror.
+  std::string not_a_directory = "'";
+  not_a_directory += dir.file("plain") + "' is not a directory";
+  EXPECT_EQ(check_data_directory(dir.file("plain")).reason(), not_a_directory);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/display.h"
+#include "runtime/report/report.h"
 #include "runtime/settings.h"
 #include "tests/testkit/screen_kit.h"
 #include "tests/testkit/testkit.h"
@@ -44,6 +45,17 @@ class PrintKeyboard : public Keyboard {
   bool in_poll_ = false;
 };
 
+// A key answering the critical-error box, and the error code the printout
+// then records.
+struct BoxAnswer {
+  int key;
+  int recorded;
+};
+
+// The title of the tests' own small printouts: one CR, as every printout's
+// title starts.
+extern const Structure kCrTitle;
+
 // Printer bytes as readable text: CR as <CR>, FF as <FF>, NUL as <NUL>, any
 // other control byte as <xx> in hex, and a run of n LFs as <LF> or <LF*n>
 // followed by a real line break.
@@ -54,13 +66,11 @@ std::string golden(const std::string& name);
 
 // A fresh screen and report state with the memory display and a
 // PrintKeyboard installed, the printer sent to PRINTER.TXT in a directory
-// of its own (made current) and GL cleared; everything undone at the end.
-class PrintHarness {
+// of its own (made current); everything undone at the end.
+class PrintHarness : Uncopyable {
  public:
   PrintHarness();
   ~PrintHarness();
-  PrintHarness(const PrintHarness&) = delete;
-  PrintHarness& operator=(const PrintHarness&) = delete;
 
   Ending run(const std::function<void()>& procedure) { return screen.run(procedure); }
   // What the printer destination holds now.

@@ -19,8 +19,8 @@
 //
 //     CZ_REQUIRE_TMUX();
 //     cz::testkit::TempDir data;
-//     cz::e2e::TmuxPane pane(cz::e2e::cadenzo_in(data.path()),
-//                            cz::e2e::PaneOptions().with_term("screen"));
+//     cz::testkit::TmuxPane pane(cz::testkit::cadenzo_in(data.path()),
+//                            cz::testkit::PaneOptions().with_term("screen"));
 //     ASSERT_TRUE(pane.wait_for("Press Esc to quit program")) << pane.dump();
 //     EXPECT_EQ(pane.screen().at(25, 29).pc_attr(), 0x07);
 //     pane.keys({"Escape"});
@@ -30,6 +30,7 @@
 //     EXPECT_TRUE(end->terminal_normal()) << end->describe();
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -41,7 +42,9 @@
 #include <utility>
 #include <vector>
 
-namespace cz::e2e {
+#include "tests/testkit/testkit.h"
+
+namespace cz::testkit {
 
 // How long a wait may take before it counts as failed: generous, since only
 // a broken program takes anywhere near it.
@@ -125,7 +128,7 @@ struct PaneOptions {
   }
 };
 
-class TmuxPane {
+class TmuxPane : Uncopyable {
  public:
   // Whether tmux can be run at all.
   static bool available();
@@ -134,8 +137,6 @@ class TmuxPane {
   // test (and throws) when tmux cannot start it.
   explicit TmuxPane(std::vector<std::string> command, PaneOptions options = {});
   ~TmuxPane();
-  TmuxPane(const TmuxPane&) = delete;
-  TmuxPane& operator=(const TmuxPane&) = delete;
 
   // The pane's working directory.
   const std::string& cwd() const { return cwd_; }
@@ -189,6 +190,14 @@ class TmuxPane {
   bool own_cwd_ = false;
 };
 
+// The fixture of the tests of the real program: each skipped, saying why,
+// when tmux is not there, each with a data directory of its own.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  TempDir data;
+};
+
 // ---- steps through the program itself ------------------------------------------
 
 // The program on the data files of `dir`: cadenzo --data DIR [MORE...].
@@ -208,6 +217,15 @@ void type_field(const TmuxPane& pane, const std::string& text);
 // of the left column.
 void choose_menu_entry(const TmuxPane& pane, int downs);
 
+// Chooses the entry `downs` rows below the first whose file is still empty,
+// so that its list opens the form for an add at once, and waits for that
+// form: `title`, then "Record will be Added".
+void open_empty_list(const TmuxPane& pane, int downs, std::string_view title);
+
+// Waits for the program to end: it must end with `code` and leave the
+// terminal as it found it. `what`, when given, starts the failure messages.
+void expect_end(const TmuxPane& pane, int code, const std::string& what = "");
+
 // Esc leaves the main menu: the program ends with 0 and the terminal as it
 // was.
 void leave_menu(const TmuxPane& pane);
@@ -217,12 +235,12 @@ void leave_menu(const TmuxPane& pane);
 // the two are not read as one sequence.
 void leave_program(const TmuxPane& pane, std::string_view window);
 
-}  // namespace cz::e2e
+}  // namespace cz::testkit
 
 // Skips the test, saying why, when tmux is not there.
 #define CZ_REQUIRE_TMUX()                                                                  \
   do {                                                                                     \
-    if (!::cz::e2e::TmuxPane::available()) {                                               \
+    if (!::cz::testkit::TmuxPane::available()) {                                           \
       GTEST_SKIP() << "tmux is not installed; end-to-end tests need it (scripts/deps.sh)"; \
     }                                                                                      \
   } while (false)

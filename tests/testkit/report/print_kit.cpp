@@ -1,6 +1,5 @@
-#include "tests/runtime/report/print_kit.h"
+#include "tests/testkit/report/print_kit.h"
 
-#include "data/declarations.h"
 #include "runtime/cp437.h"
 #include "runtime/program.h"
 #include "runtime/report/report.h"
@@ -12,6 +11,12 @@
 #endif
 
 namespace cz::testkit {
+
+namespace {
+const Report kCrTitleReport{3};
+}  // namespace
+
+const Structure kCrTitle{&kCrTitleReport, "\r"};
 
 void PrintKeyboard::at_poll(int n, std::initializer_list<int> keys) {
   auto& at = scheduled_[n];
@@ -85,16 +90,11 @@ PrintHarness::PrintHarness() : cwd_(dir.path()), saved_destination_(printer_dest
   reset_report_state();
   install_devices(&screen.display, &keys);
   set_printer_destination(PrinterDestination::file(printer_file()));
-  GL = GlobalVariables{};
 }
 
 PrintHarness::~PrintHarness() {
   reset_report_state();
   set_printer_destination(saved_destination_);
-  for (File* f : {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE}) close(*f);
-  PER = PersonRecord{};
-  BIK = BikeRecord{};
-  LOG = LogRecord{};
 }
 
 std::string PrintHarness::box_row(int row) const {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/testkit/testkit.h"
+
 namespace cz::testkit {
 
 // Whether poppler-utils is installed; the tests that render skip without it.
@@ -75,12 +77,10 @@ std::vector<std::string> file_names(const std::string& dir);
 
 // A disk that is full past `bytes`, for this process: no file it writes may
 // grow larger (RLIMIT_FSIZE), and a write that would fails with EFBIG.
-class FileSizeLimit {
+class FileSizeLimit : Uncopyable {
  public:
   explicit FileSizeLimit(unsigned long bytes);
   ~FileSizeLimit();
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   unsigned long saved_;
