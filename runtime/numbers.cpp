@@ -1,6 +1,8 @@
 #include "runtime/numbers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -71,7 +73,18 @@ DecimalText decimal_text(double v, int decimals) {
   return out;
 }
 
+std::optional<std::int64_t> exact_scaled(double v, int decimals) {
+  constexpr double kWidest = 1e14;  // 14 digits
+  if (decimals < 0 || decimals > 14 || !std::isfinite(v)) return std::nullopt;
+  const double scale = static_cast<double>(pow10(decimals));
+  const double m = std::nearbyint(v * scale);
+  if (!(std::fabs(m) < kWidest) || m / scale != v) return std::nullopt;
+  return static_cast<std::int64_t>(m);
+}
+
 std::int64_t round_scaled(double v, int decimals, std::int64_t limit) {
+  if (const std::optional<std::int64_t> m = exact_scaled(v, decimals))
+    return std::clamp(*m, -limit, limit);
   DecimalText t = decimal_text(v, decimals);
   if (t.integer.size() + t.fraction.size() > 18) return t.negative ? -limit : limit;
   std::int64_t m = 0;

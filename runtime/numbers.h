@@ -6,6 +6,7 @@
 // 58.49999999999999 is "58.500000000000" and rounds to 59.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,16 @@ struct DecimalText {
 // REQUIRES: 0 <= decimals <= 30. Infinities give 400 integer digits (too wide
 // for any field); NaN gives 0.
 DecimalText decimal_text(double v, int decimals);
+
+// The value as a whole number m of 10^-decimals, when it is the double
+// nearest to m / 10^decimals and m has at most 14 digits, as every DECIMAL
+// field's value and every count is: its 14 significant digits are then m's
+// own (the double lies nearer to m / 10^decimals than half a unit of the
+// 14th digit), so decimal_text() gives m's digits, and they can be had from m
+// without expanding the double digit by digit: a printout of a million
+// records shows and counts millions of such values. Nothing for any other
+// value.
+std::optional<std::int64_t> exact_scaled(double v, int decimals);
 
 // Reads typed number text: optional blanks, an optional sign, digits with an
 // optional decimal point, an optional exponent (e or E), optional blanks.

@@ -1,5 +1,9 @@
 #include "runtime/picture.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "runtime/dates.h"
@@ -17,43 +21,62 @@ bool comma_slot(int k) {
 }
 
 int digit_slots(int positions) {
-  int n = 0;
-  for (int k = 0; k < positions; ++k)
-    if (!comma_slot(k)) ++n;
-  return n;
+  return positions - positions / 4;
+}
+
+// Writes the number of `integer` (its digits without leading zeros, "" for
+// 0) and `fraction` (exactly the picture's decimals) through the picture
+// over its width of characters at `out`.
+void place_digits(Picture p, bool negative, std::string_view integer, std::string_view fraction,
+                  char* out) {
+  const int width = p.width;
+  const int decimals = p.decimals;
+  const int positions = decimals > 0 ? width - decimals - 1 : width;  // integer positions
+  const auto overflow = [&] { std::fill_n(out, width, '*'); };
+  if (positions < 0) return overflow();
+  if (integer.empty() && positions > 0) integer = "0";
+  if (static_cast<int>(integer.size()) > digit_slots(positions)) return overflow();
+
+  // Integer positions, filled from the point leftwards.
+  std::fill_n(out, positions, ' ');
+  char* const point = out + positions;
+  int k = 0;
+  for (auto digit = integer.rbegin(); digit != integer.rend(); ++digit) {
+    if (comma_slot(k)) point[-1 - k++] = ',';
+    point[-1 - k++] = *digit;
+  }
+  if (negative) {
+    if (k >= positions) return overflow();
+    point[-1 - k] = '-';
+  }
+  if (decimals > 0) {
+    *point = '.';
+    fraction.copy(point + 1, fraction.size());
+  }
 }
 
 }  // namespace
 
+void write_number(double value, Picture p, char* slot) {
+  if (const std::optional<std::int64_t> m = exact_scaled(value, p.decimals)) {
+    // Its digits straight from m: no decimal text of the double is made.
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* const point = end - p.decimals;
+    char* first = end;
+    auto u = static_cast<std::uint64_t>(*m < 0 ? -*m : *m);
+    for (; first > point || u != 0; u /= 10) *--first = static_cast<char>('0' + u % 10);
+    return place_digits(p, *m < 0, {first, static_cast<std::size_t>(point - first)},
+                        {point, static_cast<std::size_t>(p.decimals)}, slot);
+  }
+  const DecimalText t = decimal_text(value, p.decimals);
+  place_digits(p, t.negative, t.integer, t.fraction, slot);
+}
+
 std::string format_number(double value, Picture p) {
-  const int width = p.width;
-  const int decimals = p.decimals;
-  const int positions = decimals > 0 ? width - decimals - 1 : width;  // integer positions
-  const std::string overflow(static_cast<std::size_t>(width), '*');
-  if (positions < 0) return overflow;
-
-  DecimalText t = decimal_text(value, decimals);
-  std::string digits = t.integer;
-  if (digits.empty() && positions > 0) digits.assign(1, '0');  // not = "0": gcc 12 warns falsely
-  if (static_cast<int>(digits.size()) > digit_slots(positions)) return overflow;
-
-  // Integer positions, filled from the point leftwards.
-  std::string integer(static_cast<std::size_t>(positions), ' ');
-  int next = static_cast<int>(digits.size()) - 1;  // the next digit to place
-  int k = 0;
-  for (; k < positions && next >= 0; ++k) {
-    if (comma_slot(k)) {
-      integer[positions - 1 - k] = ',';
-      continue;
-    }
-    integer[positions - 1 - k] = digits[static_cast<std::size_t>(next--)];
-  }
-  if (t.negative) {
-    if (k >= positions) return overflow;
-    integer[positions - 1 - k] = '-';
-  }
-  if (decimals == 0) return integer;
-  return integer + "." + t.fraction;
+  std::string text(p.width, ' ');
+  write_number(value, p, text.data());
+  return text;
 }
 
 std::string format_date(std::int32_t day) {

@@ -41,6 +41,9 @@ struct Picture {
 // The picture's text for a number (kNumber) or day number (kDate).
 std::string format_number(double value, Picture picture);
 std::string format_date(std::int32_t day_number);
+// format_number()'s text written over the picture's width of characters at
+// `slot` (a field's place in a report template), without making a string.
+void write_number(double value, Picture picture, char* slot);
 
 // Reads typed text back through a number picture: blanks and the grouping
 // commas are ignored. Nothing when the text is not a number.

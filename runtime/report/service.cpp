@@ -67,9 +67,8 @@ void write_field(const ReportField& f, char* at) {
     return;
   }
   const double value = v.ops->get(v.ptr);
-  const std::string t = f.picture.kind == Picture::kDate
-                            ? format_date(static_cast<std::int32_t>(value))
-                            : format_number(value, f.picture);
+  if (f.picture.kind != Picture::kDate) return write_number(value, f.picture, at);
+  const std::string t = format_date(static_cast<std::int32_t>(value));
   std::memcpy(at, t.data(), std::min<std::size_t>(t.size(), f.width));
 }
 

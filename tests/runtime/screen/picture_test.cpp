@@ -42,6 +42,16 @@ TEST(Picture, NumbersShowThroughTheirPicture) {
       {-0.001, Picture::N(5, 2), " 0.00"},      // rounds to zero, which has no sign
       {7, Picture::N(2), " 7"},
       {100, Picture::N(2), "**"},
+      // Values that are exactly a whole number of the picture's units take a
+      // shorter way to their digits; the rest, and wider ones, keep the rule.
+      {99999999999999.0, Picture::N(18), "99,999,999,999,999"},     // 14 digits
+      {123456789012345.0, Picture::N(20), " 123,456,789,012,340"},  // 15: the 14-digit text
+      {1.005, Picture::N(5, 2), " 1.01"},                           // 1.00499999... as a double
+      {0.1 + 0.2, Picture::N(5, 2), " 0.30"},                       // 0.30000000000000004
+      {-0.0, Picture::N(5, 2), " 0.00"},
+      {5e-324, Picture::N(5, 2), " 0.00"},
+      {-7, Picture::N(2), "-7"},
+      {-0.05, Picture::N(5, 2), "-0.05"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format_number(c.value, c.picture), c.shown)
