@@ -47,7 +47,10 @@ DecimalText decimal_text(double v, int decimals) {
   std::string digits;
   digits += buf[0];
   digits.append(buf + 2, 13);
-  int exponent = std::atoi(buf + 16);  // value = d.ddd... * 10^exponent
+  // value = d.ddd... * 10^exponent, the exponent's sign and digits after "e"
+  int exponent = 0;
+  for (const char* e = buf + 17; *e != '\0'; ++e) exponent = exponent * 10 + (*e - '0');
+  if (buf[16] == '-') exponent = -exponent;
   // Split into integer and fraction digits around the decimal point.
   std::string integer, fraction;
   int point = exponent + 1;  // digits before the point

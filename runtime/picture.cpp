@@ -24,53 +24,77 @@ int digit_slots(int positions) {
   return positions - positions / 4;
 }
 
-// Writes the number of `integer` (its digits without leading zeros, "" for
-// 0) and `fraction` (exactly the picture's decimals) through the picture
-// over its width of characters at `out`.
-void place_digits(Picture p, bool negative, std::string_view integer, std::string_view fraction,
-                  char* out) {
-  const int width = p.width;
-  const int decimals = p.decimals;
-  const int positions = decimals > 0 ? width - decimals - 1 : width;  // integer positions
-  const auto overflow = [&] { std::fill_n(out, width, '*'); };
-  if (positions < 0) return overflow();
-  if (integer.empty() && positions > 0) integer = "0";
-  if (static_cast<int>(integer.size()) > digit_slots(positions)) return overflow();
-
-  // Integer positions, filled from the point leftwards.
+// The integer part of a number through the picture's integer positions,
+// which `out` begins with: its `count` digits, given from the point leftwards
+// by digit(), a comma in every comma slot a digit stands to the left of, the
+// minus sign before them; 0 shows as one digit where there are positions.
+// False, and `out` spoilt, when they do not fit.
+template <class Digit>
+bool place_integer(int positions, bool negative, int count, Digit digit, char* out) {
+  const bool zero = count == 0 && positions > 0;
+  if (zero) count = 1;
+  if (count > digit_slots(positions)) return false;
   std::fill_n(out, positions, ' ');
   char* const point = out + positions;
   int k = 0;
-  for (auto digit = integer.rbegin(); digit != integer.rend(); ++digit) {
+  for (int i = 0; i < count; ++i) {
     if (comma_slot(k)) point[-1 - k++] = ',';
-    point[-1 - k++] = *digit;
+    point[-1 - k++] = zero ? '0' : digit();
   }
-  if (negative) {
-    if (k >= positions) return overflow();
-    point[-1 - k] = '-';
+  if (!negative) return true;
+  if (k >= positions) return false;
+  point[-1 - k] = '-';
+  return true;
+}
+
+// The integer positions of picture `p`; negative when its decimals leave none.
+int integer_positions(Picture p) {
+  return p.decimals > 0 ? p.width - p.decimals - 1 : p.width;
+}
+
+// A value that is exactly `m` units of the picture's decimals: the digits come
+// from m itself, the fraction's written from the right end first.
+bool place_scaled(Picture p, std::int64_t m, char* out) {
+  const int positions = integer_positions(p);
+  if (positions < 0) return false;
+  auto u = static_cast<std::uint64_t>(m < 0 ? -m : m);
+  if (p.decimals > 0) {
+    out[positions] = '.';
+    for (int i = p.width - 1; i > positions; --i, u /= 10) out[i] = static_cast<char>('0' + u % 10);
   }
-  if (decimals > 0) {
-    *point = '.';
-    fraction.copy(point + 1, fraction.size());
+  int count = 0;
+  for (std::uint64_t rest = u; rest != 0; rest /= 10) ++count;
+  return place_integer(
+      positions, m < 0, count,
+      [&u] {
+        const char d = static_cast<char>('0' + u % 10);
+        u /= 10;
+        return d;
+      },
+      out);
+}
+
+// Any other value, by its decimal text of 14 significant digits.
+bool place_text(Picture p, const DecimalText& t, char* out) {
+  const int positions = integer_positions(p);
+  if (positions < 0) return false;
+  if (p.decimals > 0) {
+    out[positions] = '.';
+    t.fraction.copy(out + positions + 1, t.fraction.size());
   }
+  auto digit = t.integer.rbegin();
+  return place_integer(
+      positions, t.negative, static_cast<int>(t.integer.size()), [&digit] { return *digit++; },
+      out);
 }
 
 }  // namespace
 
 void write_number(double value, Picture p, char* slot) {
-  if (const std::optional<std::int64_t> m = exact_scaled(value, p.decimals)) {
-    // Its digits straight from m: no decimal text of the double is made.
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    char* const point = end - p.decimals;
-    char* first = end;
-    auto u = static_cast<std::uint64_t>(*m < 0 ? -*m : *m);
-    for (; first > point || u != 0; u /= 10) *--first = static_cast<char>('0' + u % 10);
-    return place_digits(p, *m < 0, {first, static_cast<std::size_t>(point - first)},
-                        {point, static_cast<std::size_t>(p.decimals)}, slot);
-  }
-  const DecimalText t = decimal_text(value, p.decimals);
-  place_digits(p, t.negative, t.integer, t.fraction, slot);
+  const std::optional<std::int64_t> m = exact_scaled(value, p.decimals);
+  const bool placed =
+      m ? place_scaled(p, *m, slot) : place_text(p, decimal_text(value, p.decimals), slot);
+  if (!placed) std::fill_n(slot, p.width, '*');
 }
 
 std::string format_number(double value, Picture p) {
