@@ -192,7 +192,7 @@ std::vector<SchemaEntry> data_views(const FileDecl& decl) {
 
 // The reading columns of the physical order and of get.
 std::string select_records(const FileDecl& decl) {
-  return "SELECT NULL, " + pos() + ", " + pos() + ", " + field_columns(decl) + " FROM " +
+  return "SELECT NULL, " + pos() + ", " + field_columns(decl) + " FROM " +
          table("main", kRecordTable);
 }
 
@@ -340,10 +340,10 @@ std::string order_sql(const FileDecl& decl, int order, int direction, bool beyon
   if (order == 0)
     return select_records(decl) + (beyond ? " WHERE " + pos() + cmp + "?2" : "") + " ORDER BY " +
            pos() + dir;
-  std::string sql =
-      "SELECT k.\"VALUE\", k." + pos() + ", r." + pos() + ", " + field_columns(decl, "r.") +
-      " FROM " + table(key_schema(static_cast<std::size_t>(order - 1)), kKeyTable) +
-      " AS k LEFT JOIN " + table("main", kRecordTable) + " AS r ON r." + pos() + " = k." + pos();
+  std::string sql = "SELECT k.\"VALUE\", r." + pos() + ", " + field_columns(decl, "r.") + " FROM " +
+                    table(key_schema(static_cast<std::size_t>(order - 1)), kKeyTable) +
+                    " AS k LEFT JOIN " + table("main", kRecordTable) + " AS r ON r." + pos() +
+                    " = k." + pos();
   if (beyond) sql += " WHERE (k.\"VALUE\", k." + pos() + ")" + cmp + "(?1, ?2)";
   return sql + " ORDER BY k.\"VALUE\"" + dir + ", k." + pos() + dir;
 }
