@@ -1,17 +1,19 @@
 // The data files measured against SQLite itself, in one run, on LOG with a
 // million rides (made by the generator below):
 //
-//   figure                        measured as                                      target
-//   open all five files           median open time, 1M rides / empty               <= 1.5
+//   figure                        measured as                                       target
+//   open all five files           median open time, 1M rides / empty                <= 1.5
 //   rebuild LOG's key             build() / the shell's CREATE INDEX on DATE of a   <= 2
 //                                 copy of LOG.DAT, both sorting with 4 threads;
 //                                 again with both pinned to one CPU
 //   read every ride in key order  set + next to the end / SELECT * ... ORDER BY     <= 3
-//                                 DATE, POS on the copy: by the shell (output to
-//                                 /dev/null) and through the C API (every column
-//                                 read, nothing formatted), each with the copy's
-//                                 index on DATE (index order, a lookup per row,
-//                                 as the key scan does) and without (a sort)
+//                                 DATE, POS on the copy by SQLite's faster plan,
+//                                 a sort (the copy without an index): by the
+//                                 shell (output to /dev/null) and by a C loop
+//                                 over the C API (every column read, nothing
+//                                 formatted); with the copy's index on DATE (a
+//                                 lookup of the row per entry, as the key scan
+//                                 makes: the slower plan) for comparison
 //   one durable add               median add() / the shell's one-row INSERT with    <= 1.5
 //                                 synchronous FULL (its default) in blocks taken
 //                                 in turn; fsync calls counted on both sides
@@ -20,7 +22,11 @@
 // Shell times are the process's wall (and CPU) time less that of a shell that
 // runs the same script without the work measured, so both sides pay for the
 // work alone. Each side's figure is the median of its runs, taken in turn
-// with the other's, so that a slow spell of a loaded machine falls on both.
+// with the other's, so that a slow spell of a loaded machine falls on both;
+// the key scan's figures are the medians of interleaved rounds' ratios
+// (bench/kit/rounds.h). Beside them, for the record: the key scan's own
+// statement through the C API, and the read calls of the key scan with the
+// default page cache and through the read buffer a printout takes.
 //
 // Usage: files_bench [--rides N] [--dir DIR]; files_bench --scan DIR is the
 // child that the memory figure runs. Exit status 1 when a target is missed.
@@ -39,6 +45,7 @@
 #include "bench/kit/data.h"
 #include "bench/kit/figures.h"
 #include "bench/kit/measure.h"
+#include "bench/kit/rounds.h"
 #include "bench/kit/shell.h"
 #include "data/declarations.h"
 #include "runtime/files/files.h"
@@ -101,22 +108,28 @@ std::string plan_of(const std::string& path, const std::string& query) {
   return p;
 }
 
-// The plan of the key scan's own statement, LOG.K01 attached as the file
-// services attach it.
+// The key scan's own statement, and LOG.K01 attached as the file services
+// attach it.
+const std::string kKeyScanSetup = "ATTACH 'LOG.K01' AS " + files_detail::key_schema(0);
+std::string key_scan_sql() {
+  return files_detail::order_sql(LOG_FILE.decl(), 1, 0, false);
+}
+
 std::string key_scan_plan() {
   sqlite3* db = nullptr;
   sqlite3_open_v2("LOG.DAT", &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_exec(db, "ATTACH 'LOG.K01' AS k1", nullptr, nullptr, nullptr);
-  std::string p = plan(db, files_detail::order_sql(LOG_FILE.decl(), 1, 0, false));
+  sqlite3_exec(db, kKeyScanSetup.c_str(), nullptr, nullptr, nullptr);
+  std::string p = plan(db, key_scan_sql());
   sqlite3_close(db);
   return p;
 }
 
 // Runs `query` through the C API, reading every column of every row as its
-// type is, formatting nothing; the number of rows.
-long api_scan(const std::string& path, const std::string& query) {
+// type is, formatting nothing, after `setup` (an ATTACH); the number of rows.
+long api_scan(const std::string& path, const std::string& query, const std::string& setup = "") {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (!setup.empty()) sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
   sqlite3_stmt* q = nullptr;
   if (sqlite3_prepare_v2(db, query.c_str(), -1, &q, nullptr) != SQLITE_OK) die(query);
   long rows = 0;
@@ -236,34 +249,76 @@ void rebuild_figure(const std::string& full) {
   rebuild_rounds("rebuild LOG's key, one CPU", 3);
 }
 
-// Our key scan, and the query on the copy through the shell and the C API,
-// in turn; the copy has the index on DATE or not.
+// Every ride read in key order with set and next; the wall time. `buffered`:
+// through the read buffer a printout and export take (buffer()).
+double key_scan(int rides, bool buffered) {
+  const auto t0 = Clock::now();
+  if (buffered) buffer(LOG_FILE, 0.25);
+  set(LOG_BYDATE);
+  int n = 0;
+  for (next(LOG_FILE); errorcode() == 0; next(LOG_FILE)) ++n;
+  const double t = seconds_since(t0);
+  if (n != rides) die("the scan read " + std::to_string(n) + " rides");
+  close(LOG_FILE);
+  return t;
+}
+
+// The rides in the same order from the copy, SELECT * ... ORDER BY DATE, POS
+// by SQLite's plan: through the copy's index on DATE (a lookup of the row for
+// every entry, as the key scan makes) or, without it, a sort, SQLite's faster
+// plan. In interleaved rounds: the key scan, the shell (its output to
+// /dev/null), the C API (every column read, nothing formatted).
 void scan_figures(int rides, bool indexed) {
   const std::string query = "SELECT * FROM RECORD ORDER BY DATE, POS";
   const char* how = indexed ? "with the index" : "without the index";
   detail(std::string("plan of the yardstick ") + how + ": " + plan_of("LOGCOPY.DAT", query));
   // The shell's start-up, measured once for the figure.
   const ShellRun base = shell("LOGCOPY.DAT", "SELECT 1;\n");
-  std::vector<double> ours, by_shell, by_api;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = Clock::now();
-    set(LOG_BYDATE);
-    int n = 0;
-    for (next(LOG_FILE); errorcode() == 0; next(LOG_FILE)) ++n;
-    ours.push_back(seconds_since(t0));
-    if (n != rides) die("the scan read " + std::to_string(n) + " rides");
-    close(LOG_FILE);
-    by_shell.push_back((shell("LOGCOPY.DAT", query + ";\n") - base).wall);
-    t0 = Clock::now();
-    if (api_scan("LOGCOPY.DAT", query) != rides) die("the C API scan");
-    by_api.push_back(seconds_since(t0));
+  const auto samples = interleaved_rounds(
+      indexed ? 3 : 5, {[&] { return key_scan(rides, false); },
+                        [&] { return (shell("LOGCOPY.DAT", query + ";\n") - base).wall; },
+                        [&] {
+                          const auto t0 = Clock::now();
+                          if (api_scan("LOGCOPY.DAT", query) != rides) die("the C API scan");
+                          return seconds_since(t0);
+                        }});
+  const std::string ours = "set+next: " + fmt(median(samples[0]), "s");
+  const std::string name = std::string("key order vs ") + (indexed ? "index" : "sort");
+  const std::string shell_text = "sqlite3 SELECT ... ORDER BY: " + fmt(median(samples[1]), "s");
+  const std::string api_text = "C API SELECT ... ORDER BY: " + fmt(median(samples[2]), "s");
+  if (indexed) {
+    g_lines.aside({name + ", shell", ours, shell_text}, round_ratios(samples[0], samples[1]),
+                  "the slower plan");
+    g_lines.aside({name + ", C API", ours, api_text}, round_ratios(samples[0], samples[2]),
+                  "the slower plan");
+  } else {
+    g_lines.figure({name + ", shell", ours, shell_text}, round_ratios(samples[0], samples[1]), 3);
+    g_lines.figure({name + ", C API", ours, api_text}, round_ratios(samples[0], samples[2]), 3);
   }
-  double o = median(ours), s = median(by_shell), a = median(by_api);
-  std::string name = std::string("key order vs ") + (indexed ? "index" : "sort");
-  report(name + ", shell", "set+next: " + fmt(o, "s"),
-         "sqlite3 SELECT ... ORDER BY: " + fmt(s, "s"), o / s, 3);
-  report(name + ", C API", "set+next: " + fmt(o, "s"), "C API SELECT ... ORDER BY: " + fmt(a, "s"),
-         o / a, 3);
+}
+
+// Where the key scan's time goes, for the record: its own statement stepped
+// through the C API (the same plan and page cache, no record decoded), and
+// the scan through the read buffer, with the read calls each makes.
+void scan_details(int rides) {
+  std::vector<double> plain, buffered, api;
+  long plain_reads = 0, buffered_reads = 0;
+  for (int i = 0; i < 3; ++i) {
+    long r0 = read_calls();
+    plain.push_back(key_scan(rides, false));
+    plain_reads = read_calls() - r0;
+    r0 = read_calls();
+    buffered.push_back(key_scan(rides, true));
+    buffered_reads = read_calls() - r0;
+    const auto t0 = Clock::now();
+    if (api_scan("LOG.DAT", key_scan_sql(), kKeyScanSetup) != rides)
+      die("the key scan's statement");
+    api.push_back(seconds_since(t0));
+  }
+  detail(format("the key scan's statement through the C API: %s; set+next %s",
+                fmt(median(api), "s").c_str(), fmt(median(plain), "s").c_str()));
+  detail(format("read calls of set+next: %ld; through the read buffer (buffer()) %ld, in %s",
+                plain_reads, buffered_reads, fmt(median(buffered), "s").c_str()));
 }
 
 void scan_figure(const std::string& full, int rides) {
@@ -272,6 +327,7 @@ void scan_figure(const std::string& full, int rides) {
   scan_figures(rides, true);
   shell("LOGCOPY.DAT", "DROP INDEX IF EXISTS ride_date;\n");
   scan_figures(rides, false);
+  scan_details(rides);
 }
 
 std::string spread(const std::vector<double>& v) {
