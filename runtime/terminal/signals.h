@@ -3,7 +3,7 @@
 //
 // While armed, a deadly signal puts the terminal back the way it was found
 // before the process dies of that signal: the handler writes precomputed
-// bytes (key modes off, attributes off, cursor on, main screen back) and sets
+// bytes (input modes off, attributes off, cursor on, main screen back) and sets
 // the saved termios, both async-signal-safe. Deadly is every signal whose
 // default action ends the process: SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1,
 // SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT,

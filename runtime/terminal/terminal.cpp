@@ -87,7 +87,7 @@ Terminal::Terminal(TerminalOptions options) : options_(std::move(options)) {
   if (options_.handle_signals) signals_ = std::make_unique<TerminalSignals>();
   set_up_curses();
   reader_ = std::make_unique<KeyReader>(options_.in_fd, signals_ ? signals_->resize_fd() : -1);
-  write_all(options_.out_fd, kKeyModesOn);
+  write_all(options_.out_fd, kInputModesOn);
   if (signals_) signals_->arm(options_.in_fd, options_.out_fd, saved_, restore_bytes());
   active_ = true;
   if (too_small()) draw_request();
@@ -133,7 +133,7 @@ void Terminal::set_up_curses() {
   set_up_colours();
   rows_ = getmaxy(stdscr);
   cols_ = getmaxx(stdscr);
-  wrefresh(stdscr);  // sends the alternate screen and the clear before the key modes
+  wrefresh(stdscr);  // sends the alternate screen and the clear before the input modes
 }
 
 void Terminal::set_up_colours() {
@@ -153,7 +153,7 @@ std::string Terminal::restore_bytes() const {
   // CAN first: a deadly signal may cut curses off in the middle of an escape
   // sequence, and CAN makes the terminal drop the unfinished sequence.
   std::string bytes = "\x18";
-  bytes += kKeyModesOff;
+  bytes += kInputModesOff;
   bytes += capability("sgr0");
   bytes += capability("cnorm");
   bytes += capability("rmcup");
@@ -310,9 +310,9 @@ std::optional<int> Terminal::poll_key() {
 void Terminal::restore() {
   if (!active_) return;
   active_ = false;
-  // The key modes go before the main screen comes back: kitty keeps one
+  // The input modes go before the main screen comes back: kitty keeps one
   // stack of them per screen.
-  write_all(options_.out_fd, kKeyModesOff);
+  write_all(options_.out_fd, kInputModesOff);
   close_curses();
   tcsetattr(options_.in_fd, TCSANOW, &saved_);
   signals_.reset();

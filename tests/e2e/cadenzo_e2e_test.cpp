@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
@@ -191,6 +193,30 @@ TEST(E2eCadenzo, HelpOpensOverTheMenuAndEscRestoresItCellForCell) {
       EXPECT_EQ(after.at(r, c).pc_attr() & mask, before.at(r, c).pc_attr() & mask) << r << "," << c;
     }
   leave_menu(pane);
+}
+
+// Lines pasted into a form, their breaks LF as many terminals paste them (LF
+// typed is Ctrl-J, which stores a form): each break moves on a field as Enter
+// does, and the record is stored only when the user stores it.
+TEST(E2eCadenzo, APasteFillsAFormFieldByFieldAndStoresNothing) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  TmuxPane pane(cadenzo_in(data.path()));
+  open_empty_list(pane, 0, "Update Personal Information");
+  pane.paste("Ann Rider\nMain Street 1\nSpringfield\n");
+  ASSERT_TRUE(shows(pane, 13, 34, "Springfield")) << pane.dump();
+  EXPECT_EQ(pane.screen().text(9, 34, 9), "Ann Rider");
+  EXPECT_EQ(pane.screen().text(11, 34, 13), "Main Street 1");
+  EXPECT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+  EXPECT_EQ(query_rows(data.file("PERSON.DAT"), "SELECT count(*) FROM riders"),
+            std::vector<std::string>{"0"});
+
+  pane.text("il");  // the state field, where the paste left the cursor
+  pane.keys({"C-j"});
+  ASSERT_TRUE(pane.wait_for("Select Record to Update or Change")) << pane.dump();
+  EXPECT_EQ(query_rows(data.file("PERSON.DAT"), "SELECT NAME, ADDR, CITY, STATE FROM riders"),
+            std::vector<std::string>{"Ann Rider|Main Street 1|Springfield|IL"});
+  leave_program(pane, "Select Record to Update or Change");
 }
 
 TEST(E2eCadenzo, EscAndEveryFormOfCtrlEscEndTheProgramWith0) {
