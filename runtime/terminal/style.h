@@ -16,8 +16,11 @@
 //
 // A terminal with 16 colours or more draws foregrounds 8-15 in its bright
 // colours; one with 8 draws them in the dark colour with bold, which most
-// terminals show bright; one without colours keeps bold for a bright
-// foreground and reverse video for any background but black.
+// terminals show bright. One without colours (vt100, vt220, xterm-mono) has
+// bold and reverse video alone: it keeps bold for a bright foreground, draws
+// the windows plain, and draws the colours that mark a selection in reverse,
+// so that the menu's highlight, a list's bar and the field being edited stand
+// out from the window around them (kSelectionColours in style.cpp).
 #pragma once
 
 #include <cstdint>

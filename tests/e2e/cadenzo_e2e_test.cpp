@@ -2,8 +2,10 @@
 // box, the main menu and the help screen, under two terminal types.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,64 @@ TEST_P(TerminalTypes, AFileThatCannotBeOpenedStopsUntilEsc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2eCadenzo, TerminalTypes, ::testing::Values("xterm-256color", "screen"));
+
+std::string param_name(std::string s) {
+  for (char& c : s) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return s;
+}
+
+class Monochrome : public ::testing::TestWithParam<const char*> {};
+
+// Without colours the window is plain and what is selected is reverse video:
+// the menu's highlight, the field being edited, a list's bar.
+TEST_P(Monochrome, TheSelectionIsReverseAndTheWindowPlain) {
+  CZ_REQUIRE_TMUX();
+  const char* term = GetParam();
+  testkit::TempDir data;
+  TmuxPane pane(cadenzo_in(data.path()), PaneOptions().with_term(term));
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  const struct Look {
+    int row, col;
+    bool reverse;
+    const char* what;
+  } menu[] = {
+      {9, 15, true, "the highlighted entry"},
+      {11, 15, false, "the next entry"},
+      {2, 29, false, "the title"},
+      {9, 11, false, "the frame"},
+  };
+  auto expect_looks = [&](std::span<const Look> looks) {
+    const Screen s = pane.screen();
+    for (const Look& look : looks) {
+      EXPECT_EQ(s.at(look.row, look.col).reverse, look.reverse) << term << ": " << look.what << "\n"
+                                                                << pane.dump();
+    }
+  };
+  expect_looks(menu);
+
+  pane.keys({"Enter"});  // no riders: the form, for an add
+  ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+  const Look form[] = {
+      {9, 34, true, "the name being edited"},
+      {9, 24, false, "its label"},
+      {11, 34, false, "the next field"},
+  };
+  expect_looks(form);
+
+  pane.text("Ann");
+  pane.keys({"C-j"});
+  ASSERT_TRUE(shows(pane, 11, 29, "Ann")) << pane.dump();
+  const Look list[] = {
+      {11, 29, true, "the list's bar"},
+      {12, 29, false, "the row below it"},
+      {9, 29, false, "the window"},
+  };
+  expect_looks(list);
+  leave_program(pane, "Select Record to Update or Change");
+}
+
+INSTANTIATE_TEST_SUITE_P(E2eCadenzo, Monochrome, ::testing::Values("vt100", "vt220", "xterm-mono"),
+                         [](const auto& info) { return param_name(info.param); });
 
 TEST(E2eCadenzo, EscOrCtrlCLeavesTheRequestToEnlargeWith0) {
   CZ_REQUIRE_TMUX();

@@ -38,11 +38,22 @@ TEST(TerminalStyle, AttributesBecomeCursesColours) {
       {0x79, ColourDepth::k8, {4, 7, true, false, false}},
       {0xDE, ColourDepth::k8, {3, 5, true, true, false}},
       {0x08, ColourDepth::k8, {0, 0, true, false, false}},
-      // No colours: bold for bright, reverse video for a background.
+      // No colours: bold for bright; reverse video for what marks a
+      // selection, and for nothing else, whatever its background.
       {0x07, ColourDepth::kNone, {7, 0, false, false, false}},
       {0x0F, ColourDepth::kNone, {7, 0, true, false, false}},
-      {0x70, ColourDepth::kNone, {7, 0, false, false, true}},
-      {0xDE, ColourDepth::kNone, {7, 0, true, true, true}},
+      {0x1E, ColourDepth::kNone, {7, 0, true, false, false}},  // a window
+      {0x70,
+       ColourDepth::kNone,
+       {7, 0, false, false, true}},  // the menu's highlight, a field edited
+      {0x71, ColourDepth::kNone, {7, 0, false, false, false}},  // a list's rows
+      {0x17, ColourDepth::kNone, {7, 0, false, false, true}},   // and its bar
+      {0x79, ColourDepth::kNone, {7, 0, true, false, false}},   // the heart zone's rows
+      {0x1F, ColourDepth::kNone, {7, 0, true, false, true}},    // and its bar
+      {0x69, ColourDepth::kNone, {7, 0, true, false, true}},    // its entries edited
+      {0x4F, ColourDepth::kNone, {7, 0, true, false, false}},   // the stop box
+      {0xDE, ColourDepth::kNone, {7, 0, true, true, false}},
+      {0xF0, ColourDepth::kNone, {7, 0, false, true, true}},
   };
   for (const StyleCase& c : cases) {
     const CellStyle got = cell_style(c.attr, c.depth);
