@@ -31,6 +31,21 @@ bool is_selection(std::uint8_t attr) {
   return false;
 }
 
+bool is_blank(const Cell& cell) {
+  const wchar_t glyph = cell_glyph(cell.ch);
+  return glyph == L' ' || glyph == L'\u00A0';
+}
+
+// The cell and its eight neighbours on the screen are blank.
+bool blank_around(const CellGrid& cells, int row, int col) {
+  for (int r = row - 1; r <= row + 1; ++r) {
+    for (int c = col - 1; c <= col + 1; ++c) {
+      if (on_screen(r, c) && !is_blank(cells.at(r, c))) return false;
+    }
+  }
+  return true;
+}
+
 // `text` in lines of at most `cols` characters, broken between words; a word
 // longer than a line is cut.
 std::vector<std::string> wrapped(const std::string& text, int cols) {
@@ -93,6 +108,15 @@ CellStyle cell_style(std::uint8_t attr, ColourDepth depth) {
 
 wchar_t cell_glyph(unsigned char byte) {
   return byte == 0 ? L' ' : static_cast<wchar_t>(cp437_to_unicode(byte));
+}
+
+Cursor parked_cursor(const CellGrid& cells) {
+  for (int row = kRows; row >= 1; --row) {
+    for (int col = kCols; col >= 1; --col) {
+      if (blank_around(cells, row, col)) return {true, row, col};
+    }
+  }
+  return {true, kRows, kCols};
 }
 
 std::vector<std::string> enlarge_request(int cols, int rows) {

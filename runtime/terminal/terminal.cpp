@@ -120,6 +120,10 @@ void Terminal::set_up_curses() {
     close_curses();
     throw TerminalError("the terminal type '" + type + "' cannot place the cursor");
   }
+  hides_cursor_ = !capability("civis").empty();
+  // Without an alternate screen the last screen would stay after the end,
+  // and the shell's prompt would land inside its bottom frame.
+  if (capability("rmcup").empty()) clear_at_end_ = capability("clear");
   raw();
   noecho();
   nonl();  // Enter arrives as CR and Ctrl-J as LF: two different keys
@@ -157,6 +161,7 @@ std::string Terminal::restore_bytes() const {
   bytes += capability("sgr0");
   bytes += capability("cnorm");
   bytes += capability("rmcup");
+  bytes += clear_at_end_;
   return bytes;
 }
 
@@ -201,10 +206,16 @@ void Terminal::place_cursor() {
     leaveok(stdscr, FALSE);
     wmove(stdscr, c.row - 1, c.col - 1);
     curs_set(1);
-  } else {
+  } else if (hides_cursor_) {
     // Wherever the hidden cursor is left costs nothing to move.
     leaveok(stdscr, TRUE);
     curs_set(0);
+  } else {
+    // Left where the last change was drawn, it would blink beside a frame's
+    // corner or a menu entry, as if a field were waiting for typing.
+    const Cursor parked = parked_cursor(wanted_);
+    leaveok(stdscr, FALSE);
+    wmove(stdscr, parked.row - 1, parked.col - 1);
   }
 }
 
@@ -314,6 +325,7 @@ void Terminal::restore() {
   // stack of them per screen.
   write_all(options_.out_fd, kInputModesOff);
   close_curses();
+  write_all(options_.out_fd, clear_at_end_);
   tcsetattr(options_.in_fd, TCSANOW, &saved_);
   signals_.reset();
 }

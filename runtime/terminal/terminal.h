@@ -3,7 +3,8 @@
 // Output mirrors the runtime's 80 x 25 cell grid at the terminal's top-left
 // corner. Each present() draws only the cells that changed since the last
 // one and lets curses send the least it can for them; the cursor is shown at
-// its place or hidden. Glyphs and colours follow runtime/terminal/style.h.
+// its place or hidden, or, on a terminal that cannot hide it, parked away
+// from frames and text. Glyphs and colours follow runtime/terminal/style.h.
 // While the terminal is smaller than 80 x 25 it shows a request to enlarge it
 // instead, and keys typed meanwhile are thrown away, except Esc and Ctrl-C
 // (Ctrl-Esc), which end the program as a normal end does (ProgramEnd with
@@ -88,8 +89,9 @@ class Terminal final : public Display, public Keyboard {
   // Draws the whole screen again now, whatever the terminal is believed to
   // show (after a resize, and for measuring a full repaint).
   void redraw();
-  // Puts the terminal back the way it was found: input modes off, main screen,
-  // cursor visible, the saved termios. Idempotent; after it the Terminal
+  // Puts the terminal back the way it was found: input modes off, main screen
+  // (or, on a terminal without one, the screen cleared), cursor visible, the
+  // saved termios. Idempotent; after it the Terminal
   // draws and reads nothing more.
   void restore();
 
@@ -128,6 +130,8 @@ class Terminal final : public Display, public Keyboard {
   int rows_ = 0;
   int cols_ = 0;
   ColourDepth depth_ = ColourDepth::kNone;
+  bool hides_cursor_ = true;  // false: a hidden cursor is parked (parked_cursor())
+  std::string clear_at_end_;  // the screen's clear, for a terminal without an alternate screen
   short next_pair_ = 1;
   short pairs_[16][8] = {};  // curses pair of (fg, bg); 0: not yet made
 

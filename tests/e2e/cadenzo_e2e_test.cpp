@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,69 @@ TEST_P(Monochrome, TheSelectionIsReverseAndTheWindowPlain) {
 
 INSTANTIATE_TEST_SUITE_P(E2eCadenzo, Monochrome, ::testing::Values("vt100", "vt220", "xterm-mono"),
                          [](const auto& info) { return param_name(info.param); });
+
+// Terminal types that lack an alternate screen or a way to hide the cursor,
+// as their terminfo entries say.
+struct PlainTerminal {
+  const char* term;
+  bool alternate_screen;
+  bool hides_cursor;
+};
+const PlainTerminal kPlainTerminals[] = {
+    {"vt100", false, false},
+    {"vt220", false, true},
+    {"xterm-mono", true, false},
+    {"linux", false, true},
+};
+
+void PrintTo(const PlainTerminal& t, std::ostream* os) {
+  *os << t.term;
+}
+
+class PlainTerminals : public ::testing::TestWithParam<PlainTerminal> {};
+
+// A frame glyph or any character at or around (row, col): where a cursor
+// that cannot be hidden would look like part of the screen.
+bool crowded(const Screen& s, int row, int col) {
+  for (int r = row - 1; r <= row + 1; ++r) {
+    for (int c = col - 1; c <= col + 1; ++c) {
+      if (r >= 1 && r <= s.rows && c >= 1 && c <= s.cols && s.at(r, c).text != " ") return true;
+    }
+  }
+  return false;
+}
+
+// Where the cursor is hidden there is nothing to see; where it cannot be, it
+// waits on a blank spot. Without an alternate screen the last screen is
+// cleared at the end, so that the shell's prompt does not land in its frame.
+TEST_P(PlainTerminals, TheCursorStaysAwayFromTheFramesAndTheEndLeavesNoScreen) {
+  CZ_REQUIRE_TMUX();
+  const PlainTerminal& t = GetParam();
+  testkit::TempDir data;
+  TmuxPane pane(cadenzo_in(data.path()), PaneOptions().with_term(t.term));
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  ASSERT_TRUE(pane.wait_until([&] {
+    return pane.format("#{cursor_flag}") == (t.hides_cursor ? "0" : "1");
+  })) << t.term;
+  if (!t.hides_cursor) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(pane.wait_until([&] {
+      std::istringstream(pane.format("#{cursor_x} #{cursor_y}")) >> x >> y;
+      return !crowded(pane.screen(), y + 1, x + 1);
+    })) << t.term
+        << ": the cursor at row " << y + 1 << ", column " << x + 1 << "\n"
+        << pane.dump();
+  }
+  leave_menu(pane);
+  if (!t.alternate_screen) {
+    const std::vector<std::string> rows = pane.rows();
+    EXPECT_EQ(rows.at(0), "CZ-EXIT=0") << t.term << "\n" << pane.dump();
+    EXPECT_TRUE(gone(pane, "Main Menu")) << t.term << "\n" << pane.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(E2eCadenzo, PlainTerminals, ::testing::ValuesIn(kPlainTerminals),
+                         [](const auto& info) { return param_name(info.param.term); });
 
 TEST(E2eCadenzo, EscOrCtrlCLeavesTheRequestToEnlargeWith0) {
   CZ_REQUIRE_TMUX();

@@ -86,6 +86,40 @@ TEST(TerminalStyle, GlyphsShowTheNullByteBlank) {
   EXPECT_EQ(cell_glyph('A'), L'A');
 }
 
+// A grid from rows of text, each placed at column 1 of its row, from row 1.
+CellGrid grid_of(const std::vector<std::string>& rows) {
+  CellGrid grid;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size() && c < kCols; ++c) {
+      grid.at(static_cast<int>(r) + 1, static_cast<int>(c) + 1).ch =
+          static_cast<unsigned char>(rows[r][c]);
+    }
+  }
+  return grid;
+}
+
+TEST(TerminalStyle, AParkedCursorSitsBesideNoFrameAndNoText) {
+  // The main menu: a window over columns 11-71 of every row.
+  const std::vector<std::string> menu(kRows, std::string(10, ' ') + std::string(61, '\xBA'));
+  // A form over the whole screen: side lines, a bottom line, and a label in
+  // row 24 at columns 72-79.
+  std::vector<std::string> form(kRows, "\xBA" + std::string(78, ' ') + "\xBA");
+  form[23] = "\xBA" + std::string(70, ' ') + "PREVMILE" + "\xBA";
+  form[24] = "\xC8" + std::string(78, '\xCD') + "\xBC";
+  const std::vector<std::string> full(kRows, std::string(kCols, 'x'));
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+    Cursor want;
+  } cases[] = {
+      {"a blank screen: the bottom-right corner", {}, {true, 25, 80}},
+      {"the menu: the corner, right of its frame", menu, {true, 25, 80}},
+      {"a form: above its bottom line, clear of its side line and its label", form, {true, 23, 70}},
+      {"no blank spot anywhere: the corner", full, {true, 25, 80}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parked_cursor(grid_of(c.rows)), c.want) << c.name;
+}
+
 // Without blanks, so that text broken across lines compares with the whole.
 std::string squeezed(const std::string& text) {
   std::string out;
