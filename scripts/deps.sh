@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libgmock-dev       # unit tests
   tmux                            # end-to-end tests in a real terminal
   xvfb xterm xdotool              # end-to-end tests in a real xterm: X server, terminal, keys
+  xfonts-base                     # the fixed fonts that xterm draws with (its ISO 10646 "fixed" too)
   clang libclang-rt-14-dev        # the key decoder's fuzzer (libFuzzer)
   procps                          # ps, for the end-to-end tests
   man-db groff-base               # the man page: man -l, lexgrog, groff's warnings

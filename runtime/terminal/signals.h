@@ -3,14 +3,15 @@
 //
 // While armed, a deadly signal puts the terminal back the way it was found
 // before the process dies of that signal: the handler writes precomputed
-// bytes (key modes off, attributes off, cursor on, main screen back) and sets
-// the saved termios, both async-signal-safe. Deadly is every signal whose
-// default action ends the process: SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1,
-// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT,
-// SIGSYS, SIGTRAP and the real-time signals (each unless ignored at start, as
-// under nohup), and always the crashes SIGSEGV, SIGBUS, SIGILL, SIGFPE and
-// SIGABRT. The handler then puts back the disposition it replaced, normally
-// the default, and the signal takes its course: it is raised again, except a
+// bytes (input modes off, attributes off, cursor on, main screen back or,
+// without one, the screen cleared) and sets the saved termios, both
+// async-signal-safe. Deadly is every signal whose default action ends the
+// process: SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGSYS, SIGTRAP and
+// the real-time signals (each unless ignored at start, as under nohup), and
+// always the crashes SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT. The
+// handler then puts back the disposition it replaced, normally the default,
+// and the signal takes its course: it is raised again, except a
 // genuine fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE from the kernel), which is
 // left to recur when the handler returns, so that a sanitizer's handler, if
 // it was there before ours, still sees the real fault. SIGKILL and SIGSTOP

@@ -139,15 +139,15 @@ TEST(TerminalPty, TakesOverTheTerminalAndGivesItBack) {
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
 
-    ASSERT_TRUE(pty.wait_for(kKeyModesOn)) << visible(pty.out());
-    // The key modes belong to the alternate screen (kitty keeps a stack per screen).
-    EXPECT_LT(pty.out().find(kAltScreenOn), pty.out().find(kKeyModesOn)) << visible(pty.out());
+    ASSERT_TRUE(pty.wait_for(kInputModesOn)) << visible(pty.out());
+    // The input modes belong to the alternate screen (kitty keeps a stack per screen).
+    EXPECT_LT(pty.out().find(kAltScreenOn), pty.out().find(kInputModesOn)) << visible(pty.out());
 
     const std::size_t mark = pty.out().size();
     terminal.restore();
     ASSERT_TRUE(pty.wait_for(kAltScreenOff, mark)) << visible(pty.out().substr(mark));
     const std::string ending = pty.out().substr(mark);
-    EXPECT_LT(ending.find(kKeyModesOff), ending.find(kAltScreenOff)) << visible(ending);
+    EXPECT_LT(ending.find(kInputModesOff), ending.find(kAltScreenOff)) << visible(ending);
     EXPECT_NE(ending.find("\x1b[?25h"), std::string::npos) << visible(ending);  // cursor on
 
     termios after{};
@@ -225,11 +225,18 @@ TEST(TerminalPty, TypedBytesArriveAsKeys) {
       {"an extended form", {{"\x1b[13;5u"}}, {key::CtrlEnter}},
       {"UTF-8 typed as code page 437", {{"é"}}, {0x82}},
       {"a character the code page lacks", {{"€a"}}, {'a'}, true},
+      // In a paste every line break is Enter; typed, LF is Ctrl-Enter.
+      {"a paste's lines",
+       {{"\x1b[200~ab\ncd\r\nef\r\x1b[201~\n"}},
+       {'a', 'b', key::Enter, 'c', 'd', key::Enter, 'e', 'f', key::Enter, key::CtrlEnter}},
+      {"a paste over several reads",
+       {{"\x1b[200~a\n"}, {"b\r\n", 10ms}, {"\x1b[201~", 10ms}, {"\n", 10ms}},
+       {'a', key::Enter, 'b', key::Enter, key::CtrlEnter}},
   };
   for (const KeyCase& c : cases) {
     Pty pty;
     Terminal terminal(on(pty));
-    ASSERT_TRUE(pty.wait_for(kKeyModesOn));
+    ASSERT_TRUE(pty.wait_for(kInputModesOn));
     const std::size_t mark = pty.out().size();
     std::thread typist([&] {
       for (const Chunk& chunk : c.typed) {
@@ -297,7 +304,7 @@ TEST(TerminalPty, PresentSendsOnlyWhatChanged) {
   CellGrid grid = grid_with("\xC9\xCD\xBB MENU", 0x1E);
   terminal.present(grid, Cursor{});
   pty.pump();
-  const std::size_t full_start = pty.out().find(kKeyModesOn);
+  const std::size_t full_start = pty.out().find(kInputModesOn);
   const std::string full = pty.out().substr(full_start);
   EXPECT_NE(full.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 MENU"), std::string::npos)
       << "box corners drawn as UTF-8: " << visible(full);
@@ -447,15 +454,15 @@ TEST(TerminalPty, DeadlySignalRestoresTheTerminalFromTheHandler) {
     ASSERT_GE(pid, 0);
     if (pid == 0) child_terminal(pty, c.death);
 
-    ASSERT_TRUE(pty.wait_for(kKeyModesOn)) << c.name << ": " << visible(pty.out());
-    const std::size_t mark = pty.out().find(kKeyModesOn) + std::strlen(kKeyModesOn);
+    ASSERT_TRUE(pty.wait_for(kInputModesOn)) << c.name << ": " << visible(pty.out());
+    const std::size_t mark = pty.out().find(kInputModesOn) + std::strlen(kInputModesOn);
     if (c.death == Death::kKill) kill(pid, c.signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     pty.pump();
 
     const std::string ending = pty.out().substr(mark);
-    const std::string want = std::string("\x18") + kKeyModesOff;
+    const std::string want = std::string("\x18") + kInputModesOff;
     EXPECT_NE(ending.find(want), std::string::npos) << c.name << ": " << visible(ending);
     EXPECT_NE(ending.find("\x1b[?25h"), std::string::npos) << c.name << ": " << visible(ending);
     EXPECT_NE(ending.find(kAltScreenOff), std::string::npos) << c.name << ": " << visible(ending);
