@@ -194,6 +194,47 @@ TEST_F(FieldLoopTest, NumberFieldsTakeOnlyNumberCharacters) {
   EXPECT_EQ(numbers.display.beeps, 4);  // a , x +
 }
 
+TEST_F(FieldLoopTest, ANumberOrDateFieldThatShowsItsValueIsTypedAfresh) {
+  struct Case {
+    const char* what;
+    int field;  // 2 name, 3 mile, 4 date
+    std::vector<int> keys;
+    const char* shown;  // the field while still being edited
+    int beeps = 0;
+    double mile = 0;
+    std::int32_t date = 0;
+  };
+  const std::int32_t jan5 = day_number(1992, 1, 5);
+  const Case cases[] = {
+      {"the first digit replaces 0.00", 3, {'1', '2', '0', '0'}, "1200     "},
+      {"and any value shown", 3, {'7'}, "7        ", 0, 12.5},
+      {"a character the field refuses changes nothing", 3, {'a', '5'}, "5        ", 1},
+      {"keypad minus replaces too", 3, {key::KeypadMinus, '5'}, "-5       "},
+      {"ctrl-home first, as before", 3, {key::CtrlHome, '4', '2'}, "42       "},
+      {"the cursor moved first: the field is full",
+       3,
+       {key::Right, key::Left, '5'},
+       "     0.00",
+       1},
+      {"after del the text is edited as it stands", 3, {key::Del, '1'}, "1    0.00"},
+      {"overwrite mode types over the first position", 3, {key::Ins, '1', key::Ins}, "1    0.00"},
+      {"and a date shown", 4, {'2'}, "2       ", 0, 0, jan5},
+      {"a string field inserts before its text", 2, {'Z'}, "ZBob      "},
+  };
+  const int rows[] = {0, 0, 6, 7, 8};
+  for (const auto& c : cases) {
+    ScreenHarness fresh;
+    g_name = "Bob";
+    g_mile = c.mile;
+    g_date = c.date;
+    for (int k : c.keys) fresh.keys.type(k);
+    drive(fresh, {.start = c.field});
+    const int width = c.field == 3 ? 9 : c.field == 4 ? 8 : 10;
+    EXPECT_EQ(fresh.text(rows[c.field], 17, width), c.shown) << c.what;
+    EXPECT_EQ(fresh.display.beeps, c.beeps) << c.what;
+  }
+}
+
 TEST_F(FieldLoopTest, UpGoesBackWithoutStoring) {
   h.keys.type({'x', key::Enter, key::CtrlHome, '7', key::Up});
   auto runs = drive(h, {});
@@ -241,11 +282,12 @@ TEST_F(FieldLoopTest, ARequiredBlankFieldShowsBlocksAndKeepsTheCursor) {
   EXPECT_EQ(h.text(8, 17, 8), "████████");
   EXPECT_EQ(h.attr(8, 17), 0x70);
   EXPECT_EQ(h.display.beeps, 1);
-  // The next key brings the text back and is typed.
+  // The next key ends the blocks and is typed, into the field typed afresh
+  // (it is still as it showed).
   ScreenHarness again;
   again.keys.type({key::Enter, key::Enter, key::Enter, '5'});
   drive(again, {});
-  EXPECT_EQ(again.text(8, 17, 8), "5  /  / ");
+  EXPECT_EQ(again.text(8, 17, 8), "5       ");
 }
 
 TEST_F(FieldLoopTest, AnUnreadableDateBeepsAndStays) {
