@@ -34,8 +34,10 @@ bool blank_text(std::string_view t) {
   return t.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// Characters a number or date field takes.
-bool numeric_char(int k) {
+// Characters a number or date field takes; a date also takes "/", one of the
+// separators of month, day and year ("-" and "." are the others).
+bool numeric_char(int k, Picture::Kind kind) {
+  if (kind == Picture::kDate && k == '/') return true;
   return (k >= '0' && k <= '9') || k == '.' || k == '-' || k == 'e' || k == 'E';
 }
 
@@ -240,7 +242,7 @@ class LineEditor {
   void type(int k, bool numeric) {
     auto ch = static_cast<unsigned char>(k);
     if (it_.options & kUpperCase) ch = cp437_upper(ch);
-    if (numeric && !numeric_char(ch)) return beep();
+    if (numeric && !numeric_char(ch, it_.picture.kind)) return beep();
     if (cursor_ >= width_) return beep();
     if (console().insert_mode) {
       if (numeric && untouched_ && cursor_ == 0)

@@ -218,6 +218,10 @@ TEST_F(FieldLoopTest, ANumberOrDateFieldThatShowsItsValueIsTypedAfresh) {
        1},
       {"after del the text is edited as it stands", 3, {key::Del, '1'}, "1    0.00"},
       {"overwrite mode types over the first position", 3, {key::Ins, '1', key::Ins}, "1    0.00"},
+      {"the first digit replaces the date's slashes",
+       4,
+       {'1', '1', '/', '3', '/', '2', '6'},
+       "11/3/26 "},
       {"and a date shown", 4, {'2'}, "2       ", 0, 0, jan5},
       {"a string field inserts before its text", 2, {'Z'}, "ZBob      "},
   };
@@ -232,6 +236,35 @@ TEST_F(FieldLoopTest, ANumberOrDateFieldThatShowsItsValueIsTypedAfresh) {
     const int width = c.field == 3 ? 9 : c.field == 4 ? 8 : 10;
     EXPECT_EQ(fresh.text(rows[c.field], 17, width), c.shown) << c.what;
     EXPECT_EQ(fresh.display.beeps, c.beeps) << c.what;
+  }
+}
+
+TEST_F(FieldLoopTest, ValuesTypedAfreshAreStored) {
+  h.keys.type_text("1200");
+  h.keys.type({key::Enter});
+  h.keys.type_text("1/3/2026");
+  h.keys.type({key::Enter});
+  auto runs = drive(h, {.start = 3});
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs[1], (Ended{4, key::Enter}));
+  EXPECT_EQ(g_mile.scaled(), 120000);
+  EXPECT_EQ(g_date.value(), day_number(2026, 1, 3));
+  EXPECT_EQ(h.text(7, 17, 9), " 1,200.00");
+  EXPECT_EQ(h.text(8, 17, 8), " 1/03/26");
+  EXPECT_EQ(h.display.beeps, 0);
+}
+
+TEST_F(FieldLoopTest, ADateThatIsNoRealDateBeepsAndStays) {
+  for (const char* typed : {"02/30/26", "13/01/20", "11/3", "1/5/2", "1e/3/26"}) {
+    ScreenHarness fresh;
+    g_date = 0;
+    fresh.keys.type_text(typed);
+    fresh.keys.type({key::Enter});
+    auto runs = drive(fresh, {.start = 4});
+    EXPECT_TRUE(runs.empty()) << typed;  // still in the date when the keys ran out
+    EXPECT_EQ(g_date.value(), 0) << typed;
+    EXPECT_EQ(fresh.display.beeps, 1) << typed;
+    EXPECT_EQ(fresh.display.cursor.row, 8) << typed;
   }
 }
 
