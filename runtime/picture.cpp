@@ -77,6 +77,10 @@ std::optional<double> read_number(std::string_view text) {
   return parse_number(s);
 }
 
+bool picture_shows(double value, Picture p) {
+  return format_number(value, p).find('*') == std::string::npos;
+}
+
 namespace {
 
 // Digits typed alone, by how many there are: how many of them are the

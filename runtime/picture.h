@@ -42,6 +42,10 @@ struct Picture {
 std::string format_number(double value, Picture picture);
 std::string format_date(std::int32_t day_number);
 
+// Whether a number picture shows the value rather than its asterisks: its
+// integer part, rounded to the picture's decimals, and its sign fit.
+bool picture_shows(double value, Picture picture);
+
 // Reads typed text back through a number picture: blanks and the grouping
 // commas are ignored. Nothing when the text is not a number.
 std::optional<double> read_number(std::string_view text);

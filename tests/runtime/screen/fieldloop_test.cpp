@@ -1,6 +1,8 @@
 // The field loop through scripted keys on small test screens.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "runtime/dates.h"
@@ -266,6 +268,76 @@ TEST_F(FieldLoopTest, ADateThatIsNoRealDateBeepsAndStays) {
     EXPECT_EQ(fresh.display.beeps, 1) << typed;
     EXPECT_EQ(fresh.display.cursor.row, 8) << typed;
   }
+}
+
+// Number fields of every kind the forms have: the picture or the variable
+// the narrower of the two.
+Decimal<3, 2> g_limit;    // N3.2, as a heart-zone limit: .00 to .99
+Decimal<3, 0> g_minutes;  // N2, as the ride's minutes
+Decimal<3, 2> g_narrow;   // N6.2: the picture shows more than the field holds
+int g_signed = 0;         // N4: a local that holds negative numbers
+const Item kFitItems[] = {
+    catcher(1, 1),
+    entry(2, 2, Picture::N(9, 2), var(g_mile), kInsertMode),
+    entry(3, 2, Picture::N(3, 2), var(g_limit), kInsertMode),
+    entry(4, 2, Picture::N(2), var(g_minutes), kInsertMode),
+    entry(5, 2, Picture::N(6, 2), var(g_narrow), kInsertMode),
+    entry(6, 2, Picture::N(4), var(g_signed), kInsertMode),
+    catcher(7, 1),
+};
+const ScreenDesc kFit{8, 20, 1, 1, 0x1E, kFitItems};
+
+TEST(NumberFields, AValueThatDoesNotFitBeepsAndStaysStoringNothing) {
+  constexpr std::nullopt_t kRefused = std::nullopt;
+  struct Case {
+    int field;
+    const char* typed;
+    std::optional<std::int64_t> stored;  // the value times 10^d
+  };
+  const Case cases[] = {
+      {2, "99999.99", 9999999}, {2, "100000", kRefused}, {2, "99999.995", kRefused},
+      {2, "1e9", kRefused},     {2, "-5", kRefused},     {2, "-0.001", 0},
+      {2, "12.345", 1235},      {3, ".99", 99},          {3, "85", kRefused},
+      {3, "1", kRefused},       {4, "59", 59},           {4, "-1", kRefused},
+      {5, "9.99", 999},         {5, "10", kRefused},     {6, "-5", -5},
+  };
+  for (const Case& c : cases) {
+    ScreenHarness h;
+    // Each holds 1 in its last place before the value is typed.
+    g_mile = 0.01;
+    g_limit = 0.01;
+    g_minutes = 1;
+    g_narrow = 0.01;
+    g_signed = 1;
+    h.keys.type_text(c.typed);
+    h.keys.type({key::Enter});
+    auto runs = drive(h, {.screen = &kFit, .start = c.field});
+    const std::int64_t now[] = {
+        0, 0, g_mile.scaled(), g_limit.scaled(), g_minutes.scaled(), g_narrow.scaled(), g_signed};
+    const std::string what = std::string(c.typed) + " in field " + std::to_string(c.field);
+    if (c.stored) {
+      ASSERT_FALSE(runs.empty()) << what;
+      EXPECT_EQ(runs[0], (Ended{c.field, key::Enter})) << what;
+      EXPECT_EQ(now[c.field], *c.stored) << what;
+      EXPECT_EQ(h.display.beeps, 0) << what;
+    } else {
+      EXPECT_TRUE(runs.empty()) << what << ": still in the field";
+      EXPECT_EQ(h.display.cursor.row, c.field) << what;  // field n on row n
+      EXPECT_EQ(now[c.field], 1) << what << ": nothing stored";
+      EXPECT_EQ(h.display.beeps, 1) << what;
+    }
+  }
+}
+
+TEST_F(FieldLoopTest, ACompletionPassStopsAtANumberThatDoesNotFit) {
+  h.keys.type({key::Enter, '-', '5', key::CtrlEnter});
+  auto runs = drive(h, {.alerted = {key::CtrlEnter}, .after_run = complete_on_ctrl_enter});
+  const std::vector<Ended> want = {{1, 0}, {2, key::Enter}, {3, key::CtrlEnter}};
+  EXPECT_EQ(runs, want);  // the pass waits in the mileage
+  EXPECT_EQ(g_mile.scaled(), 0);
+  EXPECT_EQ(h.text(7, 17, 9), "-5       ");
+  EXPECT_EQ(h.display.cursor.row, 7);
+  EXPECT_EQ(h.display.beeps, 1);
 }
 
 TEST_F(FieldLoopTest, UpGoesBackWithoutStoring) {

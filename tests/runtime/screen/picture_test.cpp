@@ -104,6 +104,16 @@ TEST(Picture, TwoDigitYearsAreTheLatestNotAfterNextYear) {
   EXPECT_EQ(expand_two_digit_year(0, 2099), 2100);
 }
 
+TEST(Picture, APictureShowsTheNumbersItHasRoomFor) {
+  EXPECT_TRUE(picture_shows(99999.99, Picture::N(9, 2)));
+  EXPECT_FALSE(picture_shows(100000, Picture::N(9, 2)));
+  EXPECT_FALSE(picture_shows(99999.995, Picture::N(9, 2)));  // shown rounded: 100,000.00
+  EXPECT_TRUE(picture_shows(0.99, Picture::N(3, 2)));
+  EXPECT_FALSE(picture_shows(1, Picture::N(3, 2)));  // no integer position
+  EXPECT_TRUE(picture_shows(-9, Picture::N(2)));
+  EXPECT_FALSE(picture_shows(-10, Picture::N(2)));  // no room for the sign
+}
+
 TEST(Picture, TypedNumbersIgnoreBlanksAndGrouping) {
   EXPECT_EQ(read_number(" 1,234.50"), 1234.5);
   EXPECT_EQ(read_number("   "), 0.0);
