@@ -21,6 +21,7 @@ struct FieldSlot {
   bool zero_width = false;
   bool worked_in = false;    // the loop waited in it since the screen opened
   bool passed_over = false;  // a point field with nothing to point at
+  int held_rows = -1;        // a point field: set_list_rows(), or -1 (rows told by what they show)
 };
 
 struct OpenScreen {

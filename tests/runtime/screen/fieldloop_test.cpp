@@ -559,9 +559,10 @@ std::ostream& operator<<(std::ostream& o, const ListRun& r) {
 }
 
 // Runs the list with the rows `filled` marks, the bar starting on row `bar`,
-// going back to the list after every run that ended elsewhere.
+// going back to the list after every run that ended elsewhere; with `held`
+// not below 0, the screen says that rows 1 .. held hold something.
 std::vector<ListRun> drive_list(ScreenHarness& h, std::string_view filled, std::vector<int> keys,
-                                int bar = 1) {
+                                int bar = 1, int held = -1) {
   for (int k : keys) h.keys.type(k);
   std::vector<std::uint8_t> bars;
   auto runs = drive(h, {.screen = &kList,
@@ -571,6 +572,7 @@ std::vector<ListRun> drive_list(ScreenHarness& h, std::string_view filled, std::
                             [&] {
                               fill_list(filled);
                               g_bar = static_cast<std::uint8_t>(bar);
+                              if (held >= 0) set_list_rows(3, held);
                             },
                         .after_run =
                             [&] {
@@ -590,7 +592,8 @@ TEST(PointField, TheBarMovesOverFilledRowsAndCompletesAtTheEdges) {
     const char* filled;
     std::vector<int> keys;
     ListRun ended;
-    int bar = 1;  // the index variable before the run
+    int bar = 1;    // the index variable before the run
+    int held = -1;  // set_list_rows(): rows 1 .. held hold something
   };
   const Case cases[] = {
       {"down moves, enter completes", "+++--", {key::Down, key::Enter}, {3, key::Enter, 2}},
@@ -633,10 +636,19 @@ TEST(PointField, TheBarMovesOverFilledRowsAndCompletesAtTheEdges) {
        "+--+-",
        {key::End, key::Enter},
        {3, key::Enter, 4}},
+      // Lists whose screen says which rows hold something (the last column),
+      // whatever they show.
+      {"down to a held blank row", "+-+--", {key::Down, key::Enter}, {3, key::Enter, 2}, 1, 3},
+      {"the bar stays on a held blank row", "-+---", {key::Del}, {3, key::Del, 1}, 1, 2},
+      {"end to the last row held", "+----", {key::End, key::Enter}, {3, key::Enter, 2}, 1, 2},
+      {"down on the last row held", "+----", {key::Down, key::Down}, {3, key::Down, 5}, 1, 2},
+      {"a row not held passed over", "+++--", {key::Down}, {3, key::Down, 5}, 1, 1},
+      {"a bar below the rows held", "+++--", {key::Enter}, {3, key::Enter, 1}, 3, 2},
+      {"no row held: passed over", "+----", {}, {3, 0, 1}, 1, 0},
   };
   for (const auto& c : cases) {
     ScreenHarness h;
-    auto runs = drive_list(h, c.filled, c.keys, c.bar);
+    auto runs = drive_list(h, c.filled, c.keys, c.bar, c.held);
     ASSERT_FALSE(runs.empty()) << c.what;
     EXPECT_EQ(runs[0], c.ended) << c.what;
   }
