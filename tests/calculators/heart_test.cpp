@@ -208,21 +208,28 @@ TEST_F(HeartTest, ADeleteRemovesTheWholeRiderWithoutAPrompt) {
   EXPECT_EQ(rider_names(), Names{"Ann"});
 }
 
-TEST_F(HeartTest, RidersWithoutANameAloneLeaveTheListWithNothingToShow) {
-  // The file is empty: the form adds at once, a rider without a name. The
-  // list then shows no row to point at and is taken for an empty one.
-  type(h, {key::CtrlHome, "40", key::Enter, key::Enter, key::Enter});
+TEST_F(HeartTest, ARiderAddedWithoutANameIsListedAndKeepsItsRates) {
+  // The file is empty: the form adds at once, a rider without a name, whom
+  // the list then shows with the bar on the row.
+  type(h, {"40", key::Enter, ".85", key::Enter, ".65", key::Enter});
+  h.keys.then([&] { EXPECT_EQ(h.attr(6, 28), 0x1F) << "the bar on the rider's row"; });
+  type(h, {key::Esc});
   EXPECT_EQ(h.run([] { SHOWHEART(); }).kind, Ending::kReturned);
   ASSERT_EQ(rider_names(), Names{""});
-  // So the next visit opens the form for another add, and Esc leaves.
+  // The next visit lists the rider again, and Enter shows the rates.
   ScreenHarness again;
-  std::string age;
-  again.keys.then([&] { age = again.text(8, 48, 2); });
-  type(again, {key::Esc});
-  EXPECT_EQ(again.run([] { SHOWHEART(); }).kind, Ending::kReturned);
-  EXPECT_EQ(age, " 0");
-  EXPECT_TRUE(GL.MSG == "Record will be Added");
-  EXPECT_EQ(rider_names(), Names{""});
+  std::vector<std::string> seen;
+  type(again, {key::Enter});
+  again.keys.then([&] { seen = rates(again); });
+  type(again, {key::Esc, key::Del});
+  again.keys.then([&] { EXPECT_EQ(GL.MSG, centre_text("Press Enter to Delete", 30)); });
+  type(again, {key::Enter});
+  again.run([] { SHOWHEART(); });
+  EXPECT_EQ(seen, (std::vector<std::string>{"180", "153", "117"}));
+  // And Del deleted the rider: the file is empty and the form adds again.
+  EXPECT_TRUE(rider_names().empty());
+  EXPECT_TRUE(on_screen(again, "Calculate Your Target Heart Zone"));
+  EXPECT_EQ(rates(again), (std::vector<std::string>{"220", "  0", "  0"}));
 }
 
 }  // namespace

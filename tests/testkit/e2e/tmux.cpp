@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -569,6 +570,20 @@ bool gone(const TmuxPane& pane, std::string_view text) {
       if (row.find(text) != std::string::npos) return false;
     return true;
   });
+}
+
+bool cursor_at(const TmuxPane& pane, int row, int col) {
+  const std::string want = std::to_string(row - 1) + "," + std::to_string(col - 1);
+  return pane.wait_until([&] { return pane.format("#{cursor_y},#{cursor_x}") == want; });
+}
+
+std::size_t bells(const TmuxPane& pane) {
+  const std::string out = pane.output();
+  return static_cast<std::size_t>(std::count(out.begin(), out.end(), '\a'));
+}
+
+bool rang_bell(const TmuxPane& pane, std::size_t before) {
+  return pane.wait_until([&] { return bells(pane) > before; });
 }
 
 void type_field(const TmuxPane& pane, const std::string& text) {

@@ -217,6 +217,15 @@ bool shows(const TmuxPane& pane, int row, int col, const std::string& text);
 // Waits until no row shows `text`.
 bool gone(const TmuxPane& pane, std::string_view text);
 
+// Waits until the cursor is at (row, col), 1-based.
+bool cursor_at(const TmuxPane& pane, int row, int col);
+
+// How many times the program has rung the bell (a beep) in the output
+// pane.record_output() keeps, and a wait until it has rung it more than
+// `before` times.
+std::size_t bells(const TmuxPane& pane);
+bool rang_bell(const TmuxPane& pane, std::size_t before = 0);
+
 // A field typed afresh: Ctrl-Home blanks what it showed, then `text` and
 // Enter.
 void type_field(const TmuxPane& pane, const std::string& text);
