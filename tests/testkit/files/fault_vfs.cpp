@@ -181,11 +181,14 @@ int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
   cache.cut = cache.cut < 0 ? size : std::min<sqlite3_int64>(cache.cut, size);
   return SQLITE_OK;
 }
+// While writes are held, a power loss is the process's own: what a sync put on
+// the disk is what it wrote back, and the disk's own sync would only cost time.
 int xSync(sqlite3_file* f, int flags) {
   FaultVfs& vfs = FaultVfs::instance();
-  if (vfs.holding()) vfs.step();
   write_all_back(path_of(f), vfs.cache(path_of(f)));
-  return real(f)->pMethods->xSync(real(f), flags);
+  if (!vfs.holding()) return real(f)->pMethods->xSync(real(f), flags);
+  vfs.step();
+  return SQLITE_OK;
 }
 int xLock(sqlite3_file* f, int l) {
   return real(f)->pMethods->xLock(real(f), l);
@@ -304,19 +307,20 @@ void keep_renames_into(const std::string& dir) {
   });
 }
 
+// As xSync: the renames into a synced directory, or the cache of a synced
+// file, are on the disk.
 int fault_fsync(const char* path, int fd) {
   FaultVfs& vfs = FaultVfs::instance();
-  if (vfs.holding()) {
-    vfs.step();
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      keep_renames_into(real_directory(path));
-    } else {
-      const std::string full = full_path(path);
-      write_all_back(full, vfs.cache(full));
-    }
+  if (!vfs.holding()) return ::fsync(fd);
+  vfs.step();
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    keep_renames_into(real_directory(path));
+  } else {
+    const std::string full = full_path(path);
+    write_all_back(full, vfs.cache(full));
   }
-  return ::fsync(fd);
+  return 0;
 }
 
 const files_testing::FileSystemCalls kFaultCalls{fault_rename, fault_fsync};
