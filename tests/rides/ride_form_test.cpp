@@ -10,6 +10,7 @@
 #include "runtime/keys/keys.h"
 #include "runtime/screen/screen.h"
 #include "tests/rides/rides_kit.h"
+#include "tests/testkit/data/form_fields.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
@@ -107,6 +108,26 @@ TEST_F(RideFormTest, TheFormIsDrawnCellForCell) {
       },
       colours);
   EXPECT_TRUE(cursor_at(h, kDateAt));  // a change waits in the date first
+}
+
+TEST_F(RideFormTest, EveryEntryStoresItsOwnField) {
+  const testkit::FormFields fields = {
+      {"DATE", "070492", "1992-07-04", 8, 31, " 7/04/92"},
+      {"MILE", "48.25", "48.25", 8, 52, "    48.25"},
+      {"HOUR", "2", "2", 10, 27, "  2"},
+      {"MIN", "15", "15", 10, 44, "15"},
+      {"SEC", "40", "40", 10, 62, "40"},
+      {"BIKE", "Bianchi Specialissima", "Bianchi Specialissima", 12, 36, "Bianchi Specialissima"},
+      {"C1", "Col du Galibier", "Col du Galibier", 14, 36, "Col du Galibier"},
+      {"C2", "headwind all day", "headwind all day", 15, 36, "headwind all day"},
+      {"C3", "two flats", "two flats", 16, 36, "two flats"},
+      {"C4", "club ride", "club ride", 17, 36, "club ride"},
+      // On no entry: the average as shown, 48.25 miles in 2:15:40, and the
+      // previous mileage as the list cleared it.
+      {"TTEMP", nullptr, "21.30", kAverageRow, kAverageCol, " 21.3"},
+      {"PREVMILE", nullptr, "0.00"},
+  };
+  testkit::expect_every_field_kept(LOG_FILE, "rides", UPDRIDE, fields);
 }
 
 TEST_F(RideFormTest, TheAverageIsShownAndKeptAsShown) {
