@@ -132,6 +132,40 @@ TEST_F(MenuTest, KeysMoveTheHighlight) {
   }
 }
 
+// From each entry, each first letter goes to the next entry after it whose
+// text begins with the letter, going round: from the entry just before a
+// match to that match, from the one match of a letter back to it.
+TEST_F(MenuTest, FirstLettersFromEveryEntry) {
+  const char kLetters[] = {'P', 'L', 'B', 'C', 'R', 'N', 'G', 'T', 'E'};
+  // For each entry the highlight starts on, where each letter goes.
+  const int kGoesTo[12][9] = {
+      //  P  L  B   C  R  N  G  T   E
+      {10, 2, 3, 4, 5, 6, 7, 9, 12},   // 1 Personal Information
+      {10, 2, 3, 4, 5, 6, 7, 9, 12},   // 2 Log Book Printout
+      {10, 2, 3, 4, 5, 6, 7, 9, 12},   // 3 Bicycle Information
+      {10, 2, 3, 11, 5, 6, 7, 9, 12},  // 4 Component Printout
+      {10, 2, 3, 11, 8, 6, 7, 9, 12},  // 5 Ride Information
+      {10, 2, 3, 11, 8, 6, 7, 9, 12},  // 6 Name of Riders Printout
+      {10, 2, 3, 11, 8, 6, 7, 9, 12},  // 7 Gearing Calculator
+      {10, 2, 3, 11, 5, 6, 7, 9, 12},  // 8 Registration Form
+      {10, 2, 3, 11, 5, 6, 7, 9, 12},  // 9 Target Heart Rate
+      {1, 2, 3, 11, 5, 6, 7, 9, 12},   // 10 Print Empty Logbook
+      {1, 2, 3, 4, 5, 6, 7, 9, 12},    // 11 Calorie Consumption
+      {1, 2, 3, 4, 5, 6, 7, 9, 12},    // 12 End Program
+  };
+  for (int from = 1; from <= 12; ++from) {
+    for (int l = 0; l < 9; ++l) {
+      ScreenHarness fresh;
+      for (int i = 1; i < from; ++i) fresh.keys.type(key::Tab);
+      fresh.keys.type(kLetters[l]);
+      fresh.run([] { MAIN(); });
+      EXPECT_EQ(highlighted(fresh), std::vector<int>{kGoesTo[from - 1][l]})
+          << kLetters[l] << " from entry " << from;
+      EXPECT_EQ(fresh.display.beeps, 0) << kLetters[l] << " from entry " << from;
+    }
+  }
+}
+
 TEST_F(MenuTest, EndProgramEscAndCtrlEscReturn) {
   for (std::vector<int> keys : {std::vector<int>{'e', key::Enter},
                                 {key::Esc},
