@@ -17,6 +17,7 @@ namespace cz {
 namespace {
 
 using testkit::add_set_up;
+using testkit::as_typed;
 using testkit::DataFiles;
 using testkit::Ending;
 using testkit::expect_screen;
@@ -196,21 +197,21 @@ TEST_F(GearingTest, EveryEntryStoresItsOwnField) {
   const testkit::FormFields fields = {
       {"NAME", "Alpine compact", "Alpine compact", 6, 23, "Alpine compact "},
       {"WHEEL", "26.5", "26.50", 7, 27, "26.50"},
-      {"CH1", "53", "53", 8, 23, "53"},
-      {"CH2", "52", "52", 9, 23, "52"},
-      {"CH3", "42", "42", 10, 23, "42"},
-      {"CH4", "39", "39", 11, 23, "39"},
-      {"CH5", "34", "34", 12, 23, "34"},
-      {"FW1", "11", "11", 13, 23, "11"},
-      {"FW2", "12", "12", 14, 23, "12"},
-      {"FW3", "13", "13", 15, 23, "13"},
-      {"FW4", "14", "14", 16, 23, "14"},
-      {"FW5", "15", "15", 17, 23, "15"},
-      {"FW6", "16", "16", 18, 23, "16"},
-      {"FW7", "17", "17", 19, 23, "17"},
-      {"FW8", "19", "19", 20, 23, "19"},
-      {"FW9", "21", "21", 21, 23, "21"},
-      {"FW10", "23", "23", 22, 23, "23"},
+      as_typed("CH1", "53", 8, 23),
+      as_typed("CH2", "52", 9, 23),
+      as_typed("CH3", "42", 10, 23),
+      as_typed("CH4", "39", 11, 23),
+      as_typed("CH5", "34", 12, 23),
+      as_typed("FW1", "11", 13, 23),
+      as_typed("FW2", "12", 14, 23),
+      as_typed("FW3", "13", 15, 23),
+      as_typed("FW4", "14", 16, 23),
+      as_typed("FW5", "15", 17, 23),
+      as_typed("FW6", "16", 18, 23),
+      as_typed("FW7", "17", 19, 23),
+      as_typed("FW8", "19", 20, 23),
+      as_typed("FW9", "21", 21, 23),
+      as_typed("FW10", "23", 22, 23),
       {"TEMP", nullptr, "0"},  // on no entry: an add writes it as cleared
   };
   testkit::expect_every_field_kept(GEAR, "gears", UPDGEAR, fields);

@@ -18,6 +18,7 @@ namespace cz {
 namespace {
 
 using testkit::add_rider;
+using testkit::as_typed;
 using testkit::DataFiles;
 using testkit::Ending;
 using testkit::expect_screen;
@@ -186,7 +187,7 @@ TEST_F(HeartTest, EveryEntryStoresItsOwnFieldAndAChangeKeepsTheRest) {
   ann.BDATE = day_number(1962, 3, 7);
   ann.PHONE = "555-0100";
   const testkit::FormFields fields = {
-      {"AGE", "47", "47", 8, 48, "47"},
+      as_typed("AGE", "47", 8, 48),
       {"UPPER", ".88", "0.88", 9, 53, ".88"},
       {"LOWER", ".62", "0.62", 10, 53, ".62"},
       // On no entry: written back as they were read.

@@ -13,6 +13,7 @@ namespace cz {
 namespace {
 
 using testkit::add_bicycle;
+using testkit::as_typed;
 using testkit::bicycle;
 using testkit::bicycle_names;
 using testkit::DataFiles;
@@ -140,33 +141,32 @@ TEST_F(BicyclesTest, WhatTheFormKeeps) {
 TEST_F(BicyclesTest, EveryEntryStoresItsOwnField) {
   // In the order Enter takes: across each row, then down.
   const testkit::FormFields fields = {
-      {"NAME", "Colnago Master Olympic 56", "Colnago Master Olympic 56", 7, 14,
-       "Colnago Master Olympic 56"},
-      {"BAR", "Cinelli Giro d'Italia", "Cinelli Giro d'Italia", 7, 54, "Cinelli Giro d'Italia"},
+      as_typed("NAME", "Colnago Master Olympic 56", 7, 14),
+      as_typed("BAR", "Cinelli Giro d'Italia", 7, 54),
       {"PREVMILE", "1234.5", "1234.50", 8, 14, " 1,234.50"},
-      {"STEM", "3ttt Record 84", "3ttt Record 84", 8, 54, "3ttt Record 84"},
+      as_typed("STEM", "3ttt Record 84", 8, 54),
       {"SERIAL", "CX-90417", "CX-90417", 9, 14, "CX-90417       "},
-      {"HEADSET", "Record headset", "Record headset", 9, 54, "Record headset"},
-      {"BRAKE", "Delta brakes", "Delta brakes", 10, 14, "Delta brakes"},
-      {"HUB", "C-Record hubs", "C-Record hubs", 10, 54, "C-Record hubs"},
-      {"BRAKEL", "C-Record levers", "C-Record levers", 11, 14, "C-Record levers"},
-      {"QUICKR", "Record skewers", "Record skewers", 11, 54, "Record skewers"},
-      {"CHAIN", "Regina Extra", "Regina Extra", 12, 14, "Regina Extra"},
-      {"RIM", "Mavic GEL 280", "Mavic GEL 280", 12, 54, "Mavic GEL 280"},
-      {"COLOR", "Saronni red", "Saronni red", 13, 14, "Saronni red"},
-      {"SPOKE", "DT double butted", "DT double butted", 13, 54, "DT double butted"},
-      {"CRANK", "Super Record 170", "Super Record 170", 14, 14, "Super Record 170"},
-      {"TIRE", "Clement Criterium", "Clement Criterium", 14, 54, "Clement Criterium"},
-      {"FDER", "Super Record front", "Super Record front", 15, 14, "Super Record front"},
-      {"FWHEEL", "Regina America 13-21", "Regina America 13-21", 15, 54, "Regina America 13-21"},
-      {"SADDLE", "Turbo saddle", "Turbo saddle", 16, 14, "Turbo saddle"},
-      {"WBCAGE", "Alloy cages", "Alloy cages", 16, 54, "Alloy cages"},
-      {"RDER", "Super Record rear", "Super Record rear", 17, 14, "Super Record rear"},
-      {"PEDAL", "Super Leggeri", "Super Leggeri", 17, 54, "Super Leggeri"},
-      {"SEATP", "Record post 27.2", "Record post 27.2", 18, 14, "Record post 27.2"},
-      {"TSTRAP", "Binda Extra", "Binda Extra", 18, 54, "Binda Extra"},
-      {"FORK", "Columbus SL", "Columbus SL", 19, 14, "Columbus SL"},
-      {"TCLIP", "Christophe steel", "Christophe steel", 19, 54, "Christophe steel"},
+      as_typed("HEADSET", "Record headset", 9, 54),
+      as_typed("BRAKE", "Delta brakes", 10, 14),
+      as_typed("HUB", "C-Record hubs", 10, 54),
+      as_typed("BRAKEL", "C-Record levers", 11, 14),
+      as_typed("QUICKR", "Record skewers", 11, 54),
+      as_typed("CHAIN", "Regina Extra", 12, 14),
+      as_typed("RIM", "Mavic GEL 280", 12, 54),
+      as_typed("COLOR", "Saronni red", 13, 14),
+      as_typed("SPOKE", "DT double butted", 13, 54),
+      as_typed("CRANK", "Super Record 170", 14, 14),
+      as_typed("TIRE", "Clement Criterium", 14, 54),
+      as_typed("FDER", "Super Record front", 15, 14),
+      as_typed("FWHEEL", "Regina America 13-21", 15, 54),
+      as_typed("SADDLE", "Turbo saddle", 16, 14),
+      as_typed("WBCAGE", "Alloy cages", 16, 54),
+      as_typed("RDER", "Super Record rear", 17, 14),
+      as_typed("PEDAL", "Super Leggeri", 17, 54),
+      as_typed("SEATP", "Record post 27.2", 18, 14),
+      as_typed("TSTRAP", "Binda Extra", 18, 54),
+      as_typed("FORK", "Columbus SL", 19, 14),
+      as_typed("TCLIP", "Christophe steel", 19, 54),
       {"OTHER", nullptr, ""},  // on no entry: an add writes it blank
   };
   testkit::expect_every_field_kept(BIKE, "bikes", UPDBIKE, fields);

@@ -14,6 +14,7 @@ namespace cz {
 namespace {
 
 using testkit::add_rider;
+using testkit::as_typed;
 using testkit::Corner;
 using testkit::DataFiles;
 using testkit::Ending;
@@ -159,14 +160,13 @@ TEST_F(RidersTest, WhatTheFieldsStore) {
 
 TEST_F(RidersTest, EveryEntryStoresItsOwnField) {
   const testkit::FormFields fields = {
-      {"NAME", "Christabel Montgomery-Fox", "Christabel Montgomery-Fox", 9, 34,
-       "Christabel Montgomery-Fox"},
-      {"ADDR", "221B Baker Street", "221B Baker Street", 11, 34, "221B Baker Street"},
-      {"CITY", "Springfield", "Springfield", 13, 34, "Springfield"},
+      as_typed("NAME", "Christabel Montgomery-Fox", 9, 34),
+      as_typed("ADDR", "221B Baker Street", 11, 34),
+      as_typed("CITY", "Springfield", 13, 34),
       {"STATE", "il", "IL", 15, 34, "IL"},
-      {"ZIP", "62701-4321", "62701-4321", 17, 34, "62701-4321"},
+      as_typed("ZIP", "62701-4321", 17, 34),
       {"BDATE", "030762", "1962-03-07", 19, 34, " 3/07/62"},
-      {"PHONE", "217-555-0142", "217-555-0142", 21, 34, "217-555-0142"},
+      as_typed("PHONE", "217-555-0142", 21, 34),
       {"PREVMILE", "23456.78", "23456.78", 23, 34, "23,456.78"},
       // On no entry (the heart-zone form's): an add writes them as cleared.
       {"AGE", nullptr, "0"},

@@ -17,6 +17,7 @@ namespace cz {
 namespace {
 
 using testkit::add_ride;
+using testkit::as_typed;
 using testkit::Ending;
 using testkit::expect_screen;
 using testkit::prepare_request;
@@ -115,13 +116,13 @@ TEST_F(RideFormTest, EveryEntryStoresItsOwnField) {
       {"DATE", "070492", "1992-07-04", 8, 31, " 7/04/92"},
       {"MILE", "48.25", "48.25", 8, 52, "    48.25"},
       {"HOUR", "2", "2", 10, 27, "  2"},
-      {"MIN", "15", "15", 10, 44, "15"},
-      {"SEC", "40", "40", 10, 62, "40"},
-      {"BIKE", "Bianchi Specialissima", "Bianchi Specialissima", 12, 36, "Bianchi Specialissima"},
-      {"C1", "Col du Galibier", "Col du Galibier", 14, 36, "Col du Galibier"},
-      {"C2", "headwind all day", "headwind all day", 15, 36, "headwind all day"},
-      {"C3", "two flats", "two flats", 16, 36, "two flats"},
-      {"C4", "club ride", "club ride", 17, 36, "club ride"},
+      as_typed("MIN", "15", 10, 44),
+      as_typed("SEC", "40", 10, 62),
+      as_typed("BIKE", "Bianchi Specialissima", 12, 36),
+      as_typed("C1", "Col du Galibier", 14, 36),
+      as_typed("C2", "headwind all day", 15, 36),
+      as_typed("C3", "two flats", 16, 36),
+      as_typed("C4", "club ride", 17, 36),
       // On no entry: the average as shown, 48.25 miles in 2:15:40, and the
       // previous mileage as the list cleared it.
       {"TTEMP", nullptr, "21.30", kAverageRow, kAverageCol, " 21.3"},

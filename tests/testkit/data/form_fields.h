@@ -23,6 +23,12 @@ struct FormField {
 };
 using FormFields = std::vector<FormField>;
 
+// A field stored and shown as it was typed (a text, a whole number that
+// fills its picture).
+inline FormField as_typed(const char* column, const char* text, int row, int col) {
+  return {column, text, text, row, col, text};
+}
+
 // The fields' texts typed afresh (typed()) in the table's order, which must
 // be the order Enter takes through the form: the last Enter completes it.
 std::vector<Stroke> typed_into(const FormFields& fields);
