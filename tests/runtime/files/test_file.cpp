@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <string_view>
 
 #include "runtime/errors.h"
 #include "runtime/files/testing.h"
@@ -154,9 +155,10 @@ const char* const kPreviousFormat =
 
 void make_previous_format(const std::string& code) {
   for (const char* f : {"SAMPLE.DAT", "SAMPLE.K01", "SAMPLE.K02"}) unlink(f);
-  std::string statements = kPreviousFormat;
-  statements.replace(statements.find("%s"), 2, code);
-  sql("SAMPLE.DAT", statements);
+  const std::string_view statements = kPreviousFormat;
+  const std::size_t at = statements.find("%s");
+  sql("SAMPLE.DAT",
+      std::string(statements.substr(0, at)) + code + std::string(statements.substr(at + 2)));
 }
 
 }  // namespace cz::testkit
