@@ -162,7 +162,6 @@ int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
     return code;
   }
   if (!vfs.holding()) return real(f)->pMethods->xWrite(real(f), p, n, off);
-  vfs.step();
   vfs.cache(path_of(f))
       .writes.push_back({off, std::string(static_cast<const char*>(p), std::size_t(n))});
   maybe_write_back();

@@ -44,9 +44,11 @@ class FaultVfs {
   // which writes reach the file earlier.
   void hold_writes(unsigned seed);
   // With writes held: the process loses power (lose_power(kPowerLost)) as it
-  // comes to step `step` of its work on files, 0 the first. A step is a
-  // write, truncation, sync or delete through the VFS, or a rename or sync
-  // the file services make beside SQLite.
+  // comes to step `step` of its work on files, 0 the first. A step is where
+  // the order of what reaches the disk is decided: a truncation, sync or
+  // delete through the VFS, or a rename or sync the file services make
+  // beside SQLite. Of the writes made since the step before, the cache has
+  // written back some, at random.
   static constexpr int kPowerLost = 97;
   void lose_power_at(int step);
   // What a power loss leaves: every held rename undone, the latest first, the

@@ -89,10 +89,10 @@ int lose_power_at_every_step(const std::function<bool()>& work,
 std::string absent_or_complete(const std::string& path) {
   if (!fs::exists(path)) return "";
   if (fs::file_size(path) == 0) return path + " is empty";
-  const std::vector<std::string> integrity = query_rows(path, "PRAGMA integrity_check");
-  if (integrity != std::vector<std::string>{"ok"}) return path + " is torn: " + integrity.front();
-  if (query_rows(path, "SELECT count(*) FROM META") != std::vector<std::string>{"1"})
-    return path + " has no META row";
+  const std::vector<std::string> found = query_rows(
+      path,
+      "SELECT (SELECT count(*) FROM META) || ' ' || integrity_check FROM pragma_integrity_check");
+  if (found != std::vector<std::string>{"1 ok"}) return path + " is torn: " + found.front();
   return "";
 }
 

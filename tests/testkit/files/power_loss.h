@@ -2,10 +2,11 @@
 // and again in a child process under the fault VFS with writes held
 // (tests/testkit/files/fault_vfs.h), each run over the files of the current
 // directory as they were when the first run began, and loses power at step
-// 0, then 1, 2, ... until a run gets to the end of the work, whose power is
-// lost just after. What was not synced is lost, and the renames whose
-// directory was not synced are undone. After each run the test looks at what
-// the files hold.
+// 0, then 1, 2, ... (FaultVfs::lose_power_at: before each sync, truncation,
+// delete or rename) until a run gets to the end of the work, whose power is
+// lost just after. What was not synced is lost, but for the writes the
+// cache wrote back on its own, and the renames whose directory was not
+// synced are undone. After each run the test looks at what the files hold.
 #pragma once
 
 #include <functional>
