@@ -278,9 +278,10 @@ int fault_rename(const char* from, const char* to) {
   FaultVfs& vfs = FaultVfs::instance();
   if (!vfs.holding()) return ::rename(from, to);
   vfs.step();
+  static int renamed = 0;  // names each replaced file apart
   FaultVfs::Rename r{full_path(from), full_path(to), ""};
   if (access(to, F_OK) == 0) {
-    r.replaced = r.to + ".replaced-" + std::to_string(vfs.renames().size());
+    r.replaced = r.to + ".replaced-" + std::to_string(++renamed);
     if (link(to, r.replaced.c_str()) != 0) return -1;
   }
   if (::rename(from, to) != 0) {
