@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/errors.h"
+#include "runtime/files/testing.h"
 #include "runtime/owned.h"
 
 namespace cz::files_detail {
@@ -297,16 +298,32 @@ Status make_file(const std::string& path, mode_t mode, bool exact) {
 
 namespace {
 
+int system_rename(const char* from, const char* to) {
+  return ::rename(from, to);
+}
+int system_fsync(const char* /*path*/, int fd) {
+  return ::fsync(fd);
+}
+constexpr files_testing::FileSystemCalls kSystemCalls{system_rename, system_fsync};
+const files_testing::FileSystemCalls* g_calls = &kSystemCalls;
+
 // fsync of what `path` names, opened with `flags`; `failed_sync` names it
 // when the sync fails.
 Status sync(const std::string& path, int flags, const std::string& failed_sync) {
   UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
   if (!fd) return Status::posting(store::code_from_errno(errno), path);
-  if (fsync(fd.get()) != 0) return Status::posting(store::code_from_errno(errno), failed_sync);
+  if (g_calls->fsync(path.c_str(), fd.get()) != 0)
+    return Status::posting(store::code_from_errno(errno), failed_sync);
   return {};
 }
 
 }  // namespace
+
+Status rename_file(const std::string& from, const std::string& to) {
+  if (g_calls->rename(from.c_str(), to.c_str()) != 0)
+    return Status::posting(store::code_from_errno(errno), "rename " + to);
+  return {};
+}
 
 Status sync_file(const std::string& path) {
   return sync(path, O_RDONLY, path);
@@ -322,3 +339,11 @@ Status sync_directory(const std::string& dir) {
 }
 
 }  // namespace cz::files_detail
+
+namespace cz::files_testing {
+
+void use_file_system_calls(const FileSystemCalls* calls) {
+  files_detail::g_calls = calls ? calls : &files_detail::kSystemCalls;
+}
+
+}  // namespace cz::files_testing

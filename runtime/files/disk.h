@@ -1,7 +1,8 @@
 // What the file services do to files with plain system calls, beside SQLite:
 // the checks open makes before SQLite reads a byte of a file (its header, and
 // the journals a crash may have left beside it), making a file with the right
-// permissions, and fsync.
+// permissions, putting it in place, and fsync. The renames and syncs go
+// through the calls a test may put under them (runtime/files/testing.h).
 #pragma once
 
 #include <sys/types.h>
@@ -57,6 +58,9 @@ Status make_file(const std::string& path, mode_t mode, bool exact);
 
 // The directory a file lies in: "." for a bare name.
 std::string directory_of(const std::string& path);
+
+// rename(2): the file at `from` put in place at `to`.
+Status rename_file(const std::string& from, const std::string& to);
 
 // fsync of a file, and of a directory, by name.
 Status sync_file(const std::string& path);

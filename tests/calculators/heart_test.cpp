@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "runtime/dates.h"
 #include "runtime/keys/keys.h"
 #include "runtime/screen/screen.h"
 #include "tests/testkit/data/data_files.h"
+#include "tests/testkit/data/form_fields.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
 namespace {
 
 using testkit::add_rider;
+using testkit::as_typed;
 using testkit::DataFiles;
 using testkit::Ending;
 using testkit::expect_screen;
@@ -174,6 +177,30 @@ TEST_F(HeartTest, TheRatesFollowTheAgeAndTheRecordKeepsTheRest) {
   EXPECT_EQ(PER.NAME, "Ann");
   EXPECT_EQ(PER.CITY, "Springfield");
   EXPECT_EQ(PER.PREVMILE.scaled(), 123450);
+}
+
+TEST_F(HeartTest, EveryEntryStoresItsOwnFieldAndAChangeKeepsTheRest) {
+  PersonRecord ann = zone("Ann Smith", 30, 0.80, 0.60);
+  ann.ADDR = "1 Main St";
+  ann.STATE = "IL";
+  ann.ZIP = "62701";
+  ann.BDATE = day_number(1962, 3, 7);
+  ann.PHONE = "555-0100";
+  const testkit::FormFields fields = {
+      as_typed("AGE", "47", 8, 48),
+      {"UPPER", ".88", "0.88", 9, 53, ".88"},
+      {"LOWER", ".62", "0.62", 10, 53, ".62"},
+      // On no entry: written back as they were read.
+      {"NAME", nullptr, "Ann Smith"},
+      {"ADDR", nullptr, "1 Main St"},
+      {"CITY", nullptr, "Springfield"},
+      {"STATE", nullptr, "IL"},
+      {"ZIP", nullptr, "62701"},
+      {"BDATE", nullptr, "1962-03-07"},
+      {"PHONE", nullptr, "555-0100"},
+      {"PREVMILE", nullptr, "1234.50"},
+  };
+  testkit::expect_every_field_kept(PERSON, "riders", UPDHEART, fields, 2, add_rider(ann));
 }
 
 TEST_F(HeartTest, AnInsertAddsARiderWithOnlyTheZone) {

@@ -92,7 +92,7 @@ TEST_P(MenuPrintouts, EnterPrintsTheGoldenBytesToTheFileAndTheMenuComesBack) {
   Cadenzo cadenzo(data.path(), printer);
   cadenzo.go_to(*c.entry);
   cadenzo.pane().keys({"Enter"});
-  EXPECT_TRUE(file_becomes(cadenzo.pane(), printer, golden(c.golden)))
+  EXPECT_TRUE(file_becomes(cadenzo.pane(), printer, golden_with_blank_name(c.golden)))
       << visible(testkit::file_bytes(printer));
   EXPECT_TRUE(cadenzo.highlighted(c.entry->row, c.entry->col)) << cadenzo.pane().dump();
   cadenzo.leave();
@@ -125,7 +125,7 @@ TEST(E2ePrintouts, CtrlCDuringAPrintoutStopsItAfterTheCurrentRide) {
   Cadenzo cadenzo(data.path(), printer);
   cadenzo.go_to(kLogBook);
   cadenzo.pane().bytes("\r\x03");  // Enter, and Ctrl-C waiting when the first ride is out
-  const std::string full = golden("prtlog_8.txt");
+  const std::string full = golden_with_blank_name("prtlog_8.txt");
   const std::string one_ride = full.substr(0, full.find("<CR>  1/05/92          12.34"));
   EXPECT_TRUE(file_becomes(cadenzo.pane(), printer,
                            one_ride + "<CR><CR><LF*55>\n"

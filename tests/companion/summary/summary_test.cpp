@@ -102,6 +102,44 @@ TEST(Summary, RidingTimeIsSummedInSecondsAndShownAsHours) {
   EXPECT_THAT(r.out, HasSubstr("\r\ntotal,,,,3,162.50,93789,26:03:09,6.2,100.00,2026-03-01,"));
 }
 
+// Of rides equally long the earliest is the longest, in whichever order they
+// were stored; a ride with a date comes before one without.
+TEST(Summary, ATieForTheLongestRideGoesToTheEarliest) {
+  const struct {
+    const char* what;
+    std::vector<std::string> rides;  // in the order they are stored
+    const char* longest_on;          // the total line's longest_date
+  } cases[] = {
+      {"the later stored first",
+       {"2026-01-15|40.00|1:00:00|a", "2026-01-02|40.00|1:00:00|a"},
+       "2026-01-02"},
+      {"the earlier stored first",
+       {"2026-01-02|40.00|1:00:00|a", "2026-01-15|40.00|1:00:00|a"},
+       "2026-01-02"},
+      {"one without a date stored first",
+       {"|40.00|1:00:00|a", "2026-01-20|40.00|1:00:00|a"},
+       "2026-01-20"},
+      {"one without a date stored last",
+       {"2026-01-20|40.00|1:00:00|a", "|40.00|1:00:00|a"},
+       "2026-01-20"},
+      {"a longer ride later",
+       {"2026-01-02|40.00|1:00:00|a", "2026-01-15|40.01|1:00:00|a"},
+       "2026-01-15"},
+  };
+  for (const auto& c : cases) {
+    SummaryDir dir;
+    add_rides(c.rides);
+    const Ran r = run_summary({"--csv"});
+    const std::size_t total = r.out.find("\r\ntotal,");
+    ASSERT_NE(total, std::string::npos) << c.what << ": " << r.out;
+    std::vector<std::string> fields;
+    std::istringstream line(r.out.substr(total + 2, r.out.find('\r', total + 2) - total - 2));
+    for (std::string v; std::getline(line, v, ',');) fields.push_back(v);
+    ASSERT_GT(fields.size(), 10u) << c.what;
+    EXPECT_EQ(fields[10], c.longest_on) << c.what;
+  }
+}
+
 // The rows of the CSV of `args`: section and label, then rides and miles.
 std::vector<std::string> rows_of(const std::vector<std::string>& args) {
   const Ran r = run_summary(args);

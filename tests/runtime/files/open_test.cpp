@@ -308,41 +308,6 @@ TEST(Open, BuildRefusesAKeyValueTheRecordCannotHold) {
   }
 }
 
-// A data file as the previous format left it (format 0 in the header), with
-// its schema as that format wrote it, the records at positions 1, 3 and 4, 2
-// free, and 3 listed as free too, which that format let another tool do.
-const char* const kPreviousFormat =
-    "PRAGMA page_size = 4096; "
-    "CREATE TABLE \"FREE\"(\"POS\" INTEGER PRIMARY KEY) STRICT; "
-    "CREATE TABLE \"META\"(\"ID\" INTEGER PRIMARY KEY CHECK(\"ID\" = 1), \"FILE_ID\" BLOB NOT "
-    "NULL, \"LAYOUT\" TEXT NOT NULL, \"GENERATION\" INTEGER NOT NULL) STRICT; "
-    "CREATE TABLE \"RECORD\"(\"POS\" INTEGER PRIMARY KEY CHECK(\"POS\" BETWEEN 1 AND 2147483647), "
-    "\"NAME\" TEXT NOT NULL CHECK(length(\"NAME\") <= 8), \"WEIGHT\" INTEGER NOT NULL "
-    "CHECK(\"WEIGHT\" BETWEEN -99999 AND 99999), \"DATE\" INTEGER NOT NULL CHECK(\"DATE\" BETWEEN "
-    "-2147483648 AND 2147483647), \"AGE\" INTEGER NOT NULL CHECK(\"AGE\" BETWEEN -999 AND 999), "
-    "\"MILES\" INTEGER NOT NULL CHECK(\"MILES\" BETWEEN -999999999 AND 999999999), \"CODE\" TEXT "
-    "NOT NULL CHECK(length(\"CODE\") <= 3)) STRICT; "
-    "INSERT INTO META VALUES (1, x'D53E5DC777AD7F15B6A3572E9755CA4D', 'SAMPLE.DAT 25: NAME "
-    "S8@0, WEIGHT D5.2@8, DATE L4@11, AGE D3.0@15, MILES D9.2@17, CODE S3@22', 5); "
-    "INSERT INTO RECORD VALUES (1, 'anna', 0, 1000, 0, 0, ''), (3, 'Carl', 2100, 1002, 0, 0, ''), "
-    "(4, 'bert', 3150, 1003, 0, 0, '%s'); "
-    "INSERT INTO FREE VALUES (2), (3); "
-    "CREATE TRIGGER \"RECORD_ADDED\" AFTER INSERT ON \"RECORD\" BEGIN DELETE FROM \"FREE\" WHERE "
-    "\"POS\" = NEW.\"POS\"; UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" + 1; END; "
-    "CREATE TRIGGER \"RECORD_CHANGED\" AFTER UPDATE ON \"RECORD\" BEGIN DELETE FROM \"FREE\" WHERE "
-    "\"POS\" = NEW.\"POS\"; INSERT OR IGNORE INTO \"FREE\"(\"POS\") SELECT OLD.\"POS\" WHERE "
-    "OLD.\"POS\" <> NEW.\"POS\"; UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" + 1; END; "
-    "CREATE TRIGGER \"RECORD_DELETED\" AFTER DELETE ON \"RECORD\" BEGIN INSERT OR IGNORE INTO "
-    "\"FREE\"(\"POS\") VALUES (OLD.\"POS\"); UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" "
-    "+ 1; END";
-
-void make_previous_format(const std::string& code) {
-  for (const char* f : {kDat, kK01, kK02}) unlink(f);
-  std::string statements = kPreviousFormat;
-  statements.replace(statements.find("%s"), 2, code);
-  sql(kDat, statements);
-}
-
 TEST(Open, DataFileOfThePreviousFormatIsBroughtUpByBuild) {
   DataDir dir;
   close(SAMPLE);

@@ -90,6 +90,13 @@ int sql_rc(const std::string& path, const std::string& statements);
 // left open.
 void populate(int n);
 
+// Makes SAMPLE.DAT a data file as the previous format left it (format 0 in
+// the header), with its schema as that format wrote it and no key files: the
+// records anna, Carl and bert (WEIGHT 0, 21.00, 31.50; bert's CODE is `code`)
+// at positions 1, 3 and 4, 2 free, and 3 listed as free too, which that
+// format let another tool do. REQUIRES: SAMPLE is closed.
+void make_previous_format(const std::string& code = "");
+
 // Runs `child` in a forked process and returns its exit status (the value it
 // returns, or 128 + signal).
 int in_child(int (*child)());
