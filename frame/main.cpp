@@ -15,6 +15,7 @@
 #include "entry/data_directory.h"
 #include "entry/ending.h"
 #include "entry/messages.h"
+#include "entry/paper.h"
 #include "entry/paths.h"
 #include "entry/printer_destination.h"
 #include "frame/commandline.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
       line.printer, std::getenv(cz::kPrinterVariable), cz::start_directory(), data.path);
   if (!printer.status.ok()) return cz::fail_with(cz::kExitUsage, printer.status.reason());
   cz::set_printer_destination(printer.destination);
+  cz::set_paper_size(
+      cz::paper_for(line.paper, std::getenv(cz::kPaperVariable), cz::kSystemPaperFile));
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return cz::fail_with(cz::kExitUsage, "standard input and output must be a terminal");

@@ -309,11 +309,13 @@ void Printer::run_command() {
 // the file as it was and drop this printout from the run's.
 void Printer::write_pages() {
   if (size_of(history_.get()) <= job_start_) return;  // every write was dropped
+  printouts_.push_back(job_start_);
   for (;;) {
-    const Status written = write_pdf(history_.get(), destination_.target);
+    const Status written = write_pdf(history_.get(), destination_.target, paper_size(), printouts_);
     if (written.ok()) return;
     if (on_failure(written) == Answer::kDrop) break;
   }
+  printouts_.pop_back();
   if (ftruncate(history_.get(), job_start_) != 0 ||
       lseek(history_.get(), job_start_, SEEK_SET) < 0) {
     drop_history();  // the run's printouts can no longer be told apart
@@ -327,6 +329,7 @@ void Printer::close_sink() {
 void Printer::drop_history() {
   history_.reset();
   history_for_.clear();
+  printouts_.clear();
   job_start_ = 0;
 }
 

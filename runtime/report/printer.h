@@ -12,9 +12,10 @@
 //                 terminal (a session of its own)
 //   pdf:FILE      kept, with every earlier printout of the run to FILE, in
 //                 an unnamed temporary file; when the printout ends, all of
-//                 them are laid out as pages and FILE is written anew
-//                 (write_pdf() in runtime/report/report.h). What FILE held
-//                 before the run's first printout is replaced
+//                 them are laid out as pages, each printout from a page of
+//                 its own, on the paper of paper_size(), and FILE is written
+//                 anew (write_pdf() in runtime/report/report.h). What FILE
+//                 held before the run's first printout is replaced
 //
 // A printout is a job: begin_job() .. end_job() nest, and the outermost pair
 // is the printout. Each send() is one write; writes are gathered in a buffer
@@ -43,6 +44,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,10 +89,11 @@ class Printer {
   int depth_ = 0;
   PrinterDestination destination_;  // as it was when the printout began
   Kind kind_ = Kind::kFile;
-  UniqueFd file_;            // the file, or the command's temporary file
-  UniqueFd history_;         // the run's printouts for the PDF history_for_
-  std::string history_for_;  // the pdf: destination they were printed to
-  long long job_start_ = 0;  // where this printout begins in history_
+  UniqueFd file_;                        // the file, or the command's temporary file
+  UniqueFd history_;                     // the run's printouts for the PDF history_for_
+  std::string history_for_;              // the pdf: destination they were printed to
+  std::int64_t job_start_ = 0;           // where this printout begins in history_
+  std::vector<std::int64_t> printouts_;  // where each begins whose pages were written
   std::string buffer_;
   std::vector<std::size_t> ends_;  // where each write in the buffer ends
   int failed_code_ = 0;
