@@ -5,11 +5,13 @@
 //
 //   destination   a printout's bytes
 //   FILE          appended to the file, which is opened (created when missing)
-//                 when the first bytes go out and closed when the printout ends
+//                 when the first bytes go out and closed when the printout
+//                 ends; opened without blocking, so a FIFO without a reader
+//                 is waited for rather than hanging the program
 //   |COMMAND      collected in an unnamed temporary file, then piped to
 //                 /bin/sh -c COMMAND when the printout ends; the command's
 //                 output and errors are dropped, and it runs without the
-//                 terminal (a session of its own)
+//                 terminal (a session of its own; runtime/report/command.h)
 //   pdf:FILE      kept, with every earlier printout of the run to FILE, in
 //                 an unnamed temporary file; when the printout ends, all of
 //                 them are laid out as pages, each printout from a page of
@@ -23,9 +25,13 @@
 // critical-error box (runtime/report/prompt.h) for that write alone: Retry
 // writes it again (opening the file again, or running the whole printout
 // through the command again), Ignore and Fail drop what is left of it, Fail
-// records the error, Abort ends the program. The command's run counts as one
+// records the error, Abort ends the program. A write that has to wait for
+// the destination (a FIFO nobody reads yet, a pipe or device that takes no
+// more, the command not yet done) waits with the keyboard live
+// (runtime/report/wait.h); once the user gives up, with Ctrl-Esc, the write
+// has failed. The command's run counts as one
 // write: it fails when the command cannot start, stops reading its input
-// (EPIPE) or exits with a status other than 0. So does writing the PDF:
+// (EPIPE), exits with a status other than 0, or is given up. So does writing the PDF:
 // Retry writes it again, Ignore and Fail leave FILE as it was and drop the
 // printout from the run's, so the next PDF does not bring it back.
 //
@@ -40,7 +46,8 @@
 //   EISDIR
 //   ENOENT, ENOTDIR            2 FILE NOT FOUND      Printer off-line
 //   any other, and none (a     90 FILE SYSTEM ERROR  Printer off-line
-//   command that failed)
+//   command that failed, a
+//   wait given up)
 #pragma once
 
 #include <cstddef>
@@ -50,6 +57,7 @@
 #include <vector>
 
 #include "runtime/owned.h"
+#include "runtime/report/wait.h"
 #include "runtime/settings.h"
 #include "runtime/status.h"
 
@@ -77,7 +85,7 @@ class Printer {
   enum class Answer { kRetry, kDrop };
   Answer on_failure(const Status& failure);
   void flush();
-  Status open_sink();
+  Status open_sink(PrinterWait& wait);
   // Where the writes go: file_, or history_ for a PDF; -1 before open_sink().
   int sink() const { return kind_ == Kind::kPdf ? history_.get() : file_.get(); }
   void run_command();
