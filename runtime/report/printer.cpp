@@ -96,10 +96,11 @@ void Printer::begin_job() {
   buffer_.clear();
   ends_.clear();
   failed_code_ = 0;
+  given_up_ = false;
 }
 
 void Printer::send(std::string_view bytes) {
-  if (bytes.empty()) return;
+  if (bytes.empty() || given_up_) return;
   buffer_.append(bytes);
   ends_.push_back(buffer_.size());
   if (buffer_.size() >= kFlushBytes) flush();
@@ -175,8 +176,12 @@ void Printer::flush() {
         failure = Status::from_errno(n == 0 ? EIO : errno, "write");
       }
     }
+    const bool given_up = wait.given_up();
     wait.restart();  // the box goes before the error box comes
     if (on_failure(failure) == Answer::kRetry) continue;
+    // Given up on the printer: the rest of the printout goes with it.
+    given_up_ = given_up;
+    if (given_up_) break;
     at = ends_[write++];
   }
   buffer_.clear();

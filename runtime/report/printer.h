@@ -29,7 +29,8 @@
 // the destination (a FIFO nobody reads yet, a pipe or device that takes no
 // more, the command not yet done) waits with the keyboard live
 // (runtime/report/wait.h); once the user gives up, with Ctrl-Esc, the write
-// has failed. The command's run counts as one
+// has failed, and unless Retry writes it again, Ignore and Fail drop the
+// rest of the printout along with it. The command's run counts as one
 // write: it fails when the command cannot start, stops reading its input
 // (EPIPE), exits with a status other than 0, or is given up. So does writing the PDF:
 // Retry writes it again, Ignore and Fail leave FILE as it was and drop the
@@ -105,6 +106,7 @@ class Printer {
   std::string buffer_;
   std::vector<std::size_t> ends_;  // where each write in the buffer ends
   int failed_code_ = 0;
+  bool given_up_ = false;  // the user gave up waiting: the printout's later writes are dropped
 };
 
 // The one printer of the program.

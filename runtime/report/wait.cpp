@@ -32,7 +32,10 @@ bool PrinterWait::wait(int fd, short events) {
   if (!since_) since_ = Clock::now();
   // Read before the box comes up: a Ctrl-Esc typed before the user could
   // see it is dropped like any other key.
-  if (abandon_typed() && box_) return false;
+  if (abandon_typed() && box_) {
+    given_up_ = true;
+    return false;
+  }
   if (!box_ && Clock::now() - *since_ >= kShowAfter) {
     box_.emplace(open_screen(kBox));
     cursor_off();
@@ -48,6 +51,7 @@ bool PrinterWait::wait(int fd, short events) {
 void PrinterWait::restart() {
   box_.reset();
   since_.reset();
+  given_up_ = false;
 }
 
 }  // namespace cz::report_detail

@@ -10,8 +10,10 @@
 //                                                 it, Ctrl-Esc too
 //   shown      kShowAfter in waiting: the box      Ctrl-Esc (and Ctrl-C, its
 //              comes up over the screen            second binding) gives up:
-//                                                  wait() returns false; other
-//                                                  keys are dropped
+//                                                  wait() returns false, and
+//                                                  given_up() is true until
+//                                                  restart(); other keys are
+//                                                  dropped
 //   idle       restart() or the end of the wait   the box goes, the cells
 //                                                 under it come back
 //
@@ -56,12 +58,13 @@ class PrinterWait {
   // Back to idle: the box goes, and the next wait() starts the clock anew.
   void restart();
 
-  // Whether the box is up.
-  bool shown() const { return box_.has_value(); }
+  // Whether the user gave up since idle.
+  bool given_up() const { return given_up_; }
 
  private:
   std::optional<Clock::time_point> since_;  // the first wait since idle
   std::optional<Screen> box_;
+  bool given_up_ = false;
 };
 
 }  // namespace cz::report_detail

@@ -101,6 +101,23 @@ TEST_F(PrinterWaitTest, AFifoWithoutAReaderIsWaitedForAndRetryFindsTheReaderCome
   EXPECT_TRUE(screen_cells() == under_) << "the cells under the boxes did not come back";
 }
 
+TEST_F(PrinterWaitTest, FailAfterGivingUpDropsTheRestOfThePrintoutAndRecordsTheError) {
+  const std::string fifo = h.dir.file("printer.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  give_up_once_waiting();
+  h.keys.answer({'F'});
+  // Six writes, one wait: the form's other writes are not waited for again.
+  ASSERT_EQ(print_to(fifo).kind, Ending::kReturned);
+  EXPECT_EQ(h.keys.prompts, 1);
+  EXPECT_EQ(print_error(), kFileSystemError);
+  EXPECT_TRUE(screen_cells() == under_) << "the cells under the boxes did not come back";
+  // The next printout is a printout of its own, waited for again.
+  h.keys.answer({'I'});
+  ASSERT_EQ(print_to(fifo).kind, Ending::kReturned);
+  EXPECT_EQ(h.keys.prompts, 2);
+  EXPECT_EQ(print_error(), kNoError);
+}
+
 TEST_F(PrinterWaitTest, ACommandThatDoesNotFinishOrReadIsEndedWhenTheUserGivesUp) {
   const struct {
     std::string command;
