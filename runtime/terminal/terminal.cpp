@@ -292,6 +292,7 @@ std::optional<int> Terminal::take(const KeyReader::Event& event) {
       return std::nullopt;
     case KeyReader::Event::kWake:
       service_resize();
+      end_on_signal();
       return std::nullopt;
     case KeyReader::Event::kEnd:
       throw ProgramEnd{kExitHangUp, ""};
@@ -303,6 +304,7 @@ std::optional<int> Terminal::take(const KeyReader::Event& event) {
 
 int Terminal::read_key() {
   assert(active_);
+  end_on_signal();
   for (;;) {
     if (std::optional<int> key = take(reader_->next(-1))) return *key;
   }
@@ -310,12 +312,18 @@ int Terminal::read_key() {
 
 std::optional<int> Terminal::poll_key() {
   assert(active_);
+  end_on_signal();
   service_resize();
   for (;;) {
     const KeyReader::Event event = reader_->next(0);
     if (event.kind == KeyReader::Event::kTimeout) return std::nullopt;
     if (std::optional<int> key = take(event)) return key;
   }
+}
+
+void Terminal::end_on_signal() const {
+  if (!signals_) return;
+  if (const int sig = ending_signal()) throw ProgramEnd{128 + sig, ""};
 }
 
 void Terminal::restore() {

@@ -22,6 +22,12 @@
 // brackets. restore() undoes all of it; it runs at the latest in the
 // destructor, and a deadly signal does the same through
 // runtime/terminal/signals.h before the process dies of it.
+//
+// A signal sent to end the program (SIGTERM, SIGHUP, SIGINT ...: signals.h)
+// ends it in order: read_key() and poll_key() throw ProgramEnd{128 + the
+// signal} at their next call or as soon as it comes while they wait, so
+// that what is open is closed on the way out; main() then restores the
+// terminal, finishes what it must and calls die_of_signal(ending_signal()).
 #pragma once
 
 #include <termios.h>
@@ -59,6 +65,14 @@ struct TerminalOptions {
   bool handle_signals = true;  // install runtime/terminal/signals.h (one Terminal at a time)
 };
 
+// The signal the program is ending on in order (above), or 0. It stays
+// recorded after the Terminal is gone, until the next one is made.
+int ending_signal();
+
+// Ends the process by `sig` with its default action, as if it had come
+// with no handler in place: the shell sees 128 + sig.
+[[noreturn]] void die_of_signal(int sig);
+
 // Why the terminal could not be set up; the message is meant for the user.
 class TerminalError : public std::runtime_error {
  public:
@@ -78,8 +92,9 @@ class Terminal final : public Display, public Keyboard {
 
   void present(const CellGrid& cells, const Cursor& cursor) override;
   void beep() override;
-  // Waits for a key. Throws ProgramEnd{kExitHangUp} at the end of input, and
-  // ProgramEnd{kExitNormal} for Esc or Ctrl-C while the terminal is too small.
+  // Waits for a key. Throws ProgramEnd{kExitHangUp} at the end of input,
+  // ProgramEnd{kExitNormal} for Esc or Ctrl-C while the terminal is too
+  // small, and ProgramEnd{128 + n} once signal n has come to end it.
   int read_key() override;
   // A key that has arrived, or nothing. Waits only to finish a key whose
   // first bytes are in, at most kEscTimeoutMs (runtime/keys/keys.h). Ends
@@ -115,6 +130,8 @@ class Terminal final : public Display, public Keyboard {
   short pair_for(short fg, short bg);
   // Handles a resize whose signal has arrived; true when there was one.
   bool service_resize();
+  // Throws the ProgramEnd of an orderly end once its signal has come.
+  void end_on_signal() const;
   // Consumes one reader event; the key, if it is one to hand on.
   std::optional<int> take(const KeyReader::Event& event);
 

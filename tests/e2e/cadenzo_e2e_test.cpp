@@ -1,8 +1,11 @@
 // The real cadenzo in a real terminal: start-up over the data files, the stop
 // box, the main menu and the help screen, under two terminal types.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -247,6 +250,48 @@ TEST(E2eCadenzo, ADeletedKeyFileIsRebuiltOnTheNextStart) {
   start_and_leave(data.path());
   EXPECT_TRUE(fs::exists(data.file("BIKE.K02")));
 }
+
+// A signal sent to end the program after it has written: the key files
+// were marked open for writing, and are closed again on the way out.
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, ClosesTheFilesSoTheNextStartTrustsTheKeyFiles) {
+  CZ_REQUIRE_TMUX();
+  const int sig = GetParam();
+  testkit::TempDir data;
+  {
+    TmuxPane pane(cadenzo_in(data.path()));
+    open_empty_list(pane, 0, "Update Personal Information");
+    pane.text("Smith");
+    pane.keys({"C-j"});
+    ASSERT_TRUE(pane.wait_for("Select Record to Update or Change")) << pane.dump();
+    pane.signal(sig);
+    const auto end = pane.wait_for_exit();
+    ASSERT_TRUE(end) << pane.dump();
+    EXPECT_EQ(end->code, 128 + sig);
+    EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  }
+  for (const char* key_file : kKeyFiles) {
+    EXPECT_EQ(query_rows(data.file(key_file), "SELECT CLOSED FROM META"),
+              std::vector<std::string>{"1"})
+        << key_file;
+  }
+  const ProcessResult check = run_process(cadenzo_in(data.path(), {"check"}));
+  EXPECT_EQ(check.code, 0) << check.out << check.err;
+  // The next start opens the key files as they are: none is made anew.
+  const auto made = fs::last_write_time(data.file("PERSON.K01"));
+  struct stat before {};
+  ASSERT_EQ(stat(data.file("PERSON.K01").c_str(), &before), 0);
+  start_and_leave(data.path());
+  struct stat after {};
+  ASSERT_EQ(stat(data.file("PERSON.K01").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(fs::last_write_time(data.file("PERSON.K01")), made);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2eCadenzo, EndingSignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(E2eCadenzo, MenuKeysMoveTheHighlight) {
   CZ_REQUIRE_TMUX();

@@ -22,7 +22,7 @@ struct RunCase {
 
 TEST(E2eCommandLine, AnswersWithoutATerminal) {
   const RunCase cases[] = {
-      {{"--help"}, 0, "Usage: cadenzo [--data DIR] [--printer DEST]\n", ""},
+      {{"--help"}, 0, "Usage: cadenzo [--data DIR] [--printer DEST] [--paper SIZE]\n", ""},
       {{"--version"}, 0, "cadenzo 1.6\n", ""},
       {{"--bogus"}, 2, "", "cadenzo: unknown option '--bogus'\nTry 'cadenzo --help'.\n"},
       {{"--data"}, 2, "", "cadenzo: option '--data' needs a directory\nTry 'cadenzo --help'.\n"},
