@@ -23,7 +23,8 @@ constexpr const char* kCommand = "check";
 // Positions named in a line, at most; the count says how many there are.
 constexpr std::size_t kPositionsShown = 10;
 
-// "(records 5, 17, 23)" or "(records 5, 17, ... 38 more)".
+// "(records 5, 17, 23)", or past kPositionsShown "(records 1, 2, ... 10 and
+// 38 more)".
 std::string listed(const char* what, const std::vector<std::int32_t>& positions) {
   std::string s = std::string(" (") + what + (positions.size() == 1 ? " " : "s ");
   for (std::size_t i = 0; i < positions.size() && i < kPositionsShown; ++i)
@@ -45,6 +46,9 @@ std::string why_unreadable(const Verification& v) {
       return "not a data file of this layout: " + v.unreadable_why;
     case kForeignJournal:
       return "the journal beside it cannot be its own: " + v.unreadable_why;
+    case kUnfinishedWrite:
+      return "a write to it was cut short (the journal beside it holds what undoes it; the "
+             "program's start or cadenzo check --repair rolls it back)";
     case kFileLocked:
       return "locked by another program";
     default:
@@ -106,9 +110,13 @@ std::size_t check_all(std::vector<Verification>* results) {
 void repair(const std::vector<Verification>& results) {
   const auto files = data_files();
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!results[i].keys_wrong()) continue;
+    if (!results[i].mended_by_build()) continue;
     const std::string dat = files[i].file.decl().dos_name;
-    say(kCommand, "rebuilding the key files of " + dat);
+    say(kCommand, std::string(results[i].unreadable == kUnfinishedWrite
+                                  ? "rolling back the write cut short and rebuilding the key "
+                                    "files of "
+                                  : "rebuilding the key files of ") +
+                      dat);
     build(files[i].file);
     if (errorcode() != kNoError)
       say(kCommand, file_error("rebuild the key files of", files[i].file));
@@ -135,7 +143,7 @@ bool run(bool repairing) {
   std::size_t found = check_all(&results);
   if (found > 0 && repairing) {
     bool mendable = false;
-    for (const Verification& v : results) mendable = mendable || v.keys_wrong();
+    for (const Verification& v : results) mendable = mendable || v.mended_by_build();
     if (mendable) {
       repair(results);
       found = check_all(&results);
@@ -146,7 +154,7 @@ bool run(bool repairing) {
     return true;
   }
   bool mendable = false;
-  for (const Verification& v : results) mendable = mendable || v.keys_wrong();
+  for (const Verification& v : results) mendable = mendable || v.mended_by_build();
   say(kCommand,
       std::to_string(found) + (found == 1 ? " problem" : " problems") + " found" +
           (mendable && !repairing ? "; cadenzo check --repair rebuilds the key files" : ""));
