@@ -1,9 +1,12 @@
 // cadenzo check [--repair]: every record of every data file read and checked,
 // every key file compared with the records (verify(), runtime/files), and
 // what is wrong said in plain words, one line each on standard error; one
-// line on standard output when all is sound. --repair rebuilds the key files
-// of each file whose key files are wrong (build(), as start-up would) and
-// checks again; records it never changes.
+// line on standard output when all is sound. The check writes nothing and
+// runs beside a cadenzo at work on the files (the dispatcher does not take
+// the data directory for it). --repair, which the dispatcher takes the
+// directory for, rebuilds the key files of each file whose key files are
+// wrong (build(), as start-up would, which also rolls back a write a crash
+// cut short) and checks again; records it never changes.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>

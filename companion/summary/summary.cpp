@@ -4,10 +4,9 @@
 // Rides, miles, riding time, average speed and the longest ride per period,
 // and per bicycle its miles from the log plus its PREVMILE: a table on the
 // terminal, or CSV, and if asked a bar chart of the miles per period. It
-// reads LOG and BIKE in physical order, only the fields it counts, and
-// writes nothing to the data directory, but for key files that no longer
-// match their data file, which it rebuilds first as the program's start
-// would (docs/summary.md).
+// reads LOG and BIKE in physical order, only the fields it counts, each as
+// one committed state of the file (read_data_file()), and writes nothing to
+// the data directory, ever (docs/summary.md).
 #include "companion/summary/summary.h"
 
 #include <CLI/CLI.hpp>
@@ -82,7 +81,7 @@ struct ClosedAtEnd {
 
 // A data file that is not there reads as one without records.
 bool read_bicycles(SummaryBuilder& builder) {
-  const Opened opened = open_data_file(*find_data_file("BIKE"), "summary");
+  const Opened opened = read_data_file(*find_data_file("BIKE"), "summary");
   if (opened != Opened::kOpen) return opened == Opened::kMissing;
   scan_in_physical_order(BIKE, {&BIK.NAME, &BIK.PREVMILE},
                          [&] { builder.add_bicycle(BIK.NAME.view(), BIK.PREVMILE.scaled()); });
@@ -90,7 +89,7 @@ bool read_bicycles(SummaryBuilder& builder) {
 }
 
 bool read_rides(SummaryBuilder& builder) {
-  const Opened opened = open_data_file(*find_data_file("LOG"), "summary");
+  const Opened opened = read_data_file(*find_data_file("LOG"), "summary");
   if (opened != Opened::kOpen) return opened == Opened::kMissing;
   scan_in_physical_order(LOG_FILE, {&LOG.DATE, &LOG.MILE, &LOG.HOUR, &LOG.MIN, &LOG.SEC, &LOG.BIKE},
                          [&] {

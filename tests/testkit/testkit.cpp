@@ -75,6 +75,13 @@ std::string file_bytes(const std::string& path) {
   return s.str();
 }
 
+std::map<std::string, std::string> directory_bytes(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = file_bytes(e.path().string());
+  return files;
+}
+
 void write_file(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }

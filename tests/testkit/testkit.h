@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,11 @@ bool become_nobody();
 // The whole of the file at `path`, byte for byte; empty when it cannot be
 // read (missing, a directory).
 std::string file_bytes(const std::string& path);
+
+// Every file of the directory `dir` (not of its subdirectories) by name,
+// with its bytes: what a test compares to show that nothing in a directory
+// was made, removed or changed.
+std::map<std::string, std::string> directory_bytes(const std::string& dir);
 
 // Makes the file at `path` hold exactly `bytes`.
 void write_file(const std::string& path, std::string_view bytes);

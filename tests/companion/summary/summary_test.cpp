@@ -225,13 +225,6 @@ TEST(Summary, MissingFilesReadAsEmptyAndStayMissing) {
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
 }
 
-std::map<std::string, std::string> directory_bytes(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    files[e.path().filename().string()] = testkit::file_bytes(e.path().string());
-  return files;
-}
-
 TEST(Summary, ChangesNoFile) {
   SummaryDir dir;
   add_small_log();
@@ -243,15 +236,20 @@ TEST(Summary, ChangesNoFile) {
   EXPECT_EQ(directory_bytes(dir.path(".")), before);
 }
 
-TEST(Summary, KeyFilesThatMustBeRebuiltAreRebuiltAndSaidSo) {
+// A key file the program would rebuild is no concern of the summary, which
+// reads the records alone: it is left as it is, and nothing is said.
+TEST(Summary, KeyFilesThatMustBeRebuiltAreLeftAsTheyAre) {
   SummaryDir dir;
   add_small_log();
   close(LOG_FILE);
+  close(BIKE);
   ASSERT_EQ(unlink("LOG.K01"), 0);
+  const auto before = directory_bytes(dir.path("."));
   const Ran r = run_summary({"--csv"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.err, "cadenzo summary: rebuilding the key files of LOG.DAT\n");
+  EXPECT_EQ(r.err, "");
   EXPECT_THAT(r.out, HasSubstr("\r\ntotal,,,,5,117.75,"));
+  EXPECT_EQ(directory_bytes(dir.path(".")), before);
 }
 
 TEST(Summary, ADamagedFileIsNamedAndNothingIsWritten) {
