@@ -349,9 +349,9 @@ struct Verification {
 // position, and no other), all in one read transaction as open_to_read()
 // reads. Writes nothing, ever (a journal a crash left makes the file
 // unreadable, 93, rather than rolled back) and leaves the file closed. A key
-// file that is unclosed only because a cadenzo has the data directory (the
-// current directory) and is writing it is trusted as that cadenzo trusts
-// it. Holds each key's value and position of every record in memory while
+// file that is unclosed only because another process has the data directory
+// (the current directory) and is writing it is trusted as that cadenzo
+// trusts it. Holds each key's value and position of every record in memory while
 // it compares: about 16 bytes a record for a numeric key.
 Verification verify(File& file);
 

@@ -185,8 +185,9 @@ struct KeyFileFound {
 Status connect_to_read(File& file, Format* format, bool* without_views,
                        std::vector<KeyFileFound>* keys);
 
-// Whether a cadenzo has the data directory `dir` (lock_data_directory()),
-// asked without taking anything, so that asking never turns one away.
+// Whether another process has the data directory `dir`
+// (lock_data_directory()), asked without taking anything, so that asking
+// never turns one away; false when this process has it.
 bool data_directory_in_use(const std::string& dir);
 
 // Opens the file fully (data and key files checked); on failure the file

@@ -220,6 +220,7 @@ void check_attached_key(File& file, std::size_t k, KeyFileFound* found) {
   const FileDecl& decl = file.decl();
   const std::string schema = key_schema(k);
   found->comparable = false;
+  found->unclosed = false;
   std::vector<SchemaEntry> entries;
   found->trust = read_schema(st.db.get(), schema, &entries);
   if (!found->trust.ok()) return;

@@ -217,6 +217,7 @@ Verification::KeyFile verify_key_file(File& file, std::size_t k, const KeyFileFo
   const Status& s = found.trust;
   // The key files of a file a running cadenzo writes stay unclosed until it
   // ends; it trusts them, as it made or checked them when it opened them.
+  // This process, which has just closed the file, leaves none unclosed.
   if (!s.ok() && !(found.unclosed && in_use))
     kf.distrust = s.code() == kFileNotFound ? "is missing" : without_name(s.reason(), kf.name);
   if (!records) return kf;

@@ -29,27 +29,47 @@ TEST(DataCheck, ASoundDirectoryGetsOneLine) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST(DataCheck, AKeyEntryDeletedByAnotherToolIsFoundAndRepaired) {
-  TempDir dir;
-  fill(dir);
-  other_tool(dir.file("LOG.K01"), "DELETE FROM KEY WHERE POS = 3");
-  Ran r = cadenzo(dir.path(), {"check"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "cadenzo check: LOG.K01: 1 ride has no key entry (record 3)\n"
-            "cadenzo check: LOG.K01: is stamped for other records than the data file holds\n"
-            "cadenzo check: 2 problems found; cadenzo check --repair rebuilds the key files\n");
+// Key files the program would rebuild: check reports them, and --repair,
+// which takes the data directory itself (so no other cadenzo can be writing
+// the files), rebuilds them and changes no record.
+TEST(DataCheck, KeyFilesToRebuildAreFoundAndRepaired) {
+  const struct {
+    const char* what;
+    const char* file;
+    const char* sql;  // what another tool does to the file
+    const char* data_file;
+    std::string found;  // the lines check says
+    const char* count;
+  } kCases[] = {
+      {"a key entry deleted by another tool", "LOG.K01", "DELETE FROM KEY WHERE POS = 3", "LOG.DAT",
+       "cadenzo check: LOG.K01: 1 ride has no key entry (record 3)\n"
+       "cadenzo check: LOG.K01: is stamped for other records than the data file holds\n",
+       "2 problems"},
+      {"a key file a program that died left unclosed", "GEAR.K01", "UPDATE META SET CLOSED = 0",
+       "GEAR.DAT",
+       "cadenzo check: GEAR.K01: was not closed by the program that last wrote it (its entries "
+       "are right)\n",
+       "1 problem"},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    fill(dir);
+    other_tool(dir.file(c.file), c.sql);
+    Ran r = cadenzo(dir.path(), {"check"});
+    EXPECT_EQ(r.code, 1) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, c.found + "cadenzo check: " + c.count +
+                         " found; cadenzo check --repair rebuilds the key files\n")
+        << c.what;
 
-  const std::string records = file_bytes(dir.file("LOG.DAT"));
-  r = cadenzo(dir.path(), {"check", "--repair"});
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.err,
-            "cadenzo check: LOG.K01: 1 ride has no key entry (record 3)\n"
-            "cadenzo check: LOG.K01: is stamped for other records than the data file holds\n"
-            "cadenzo check: rebuilding the key files of LOG.DAT\n");
-  EXPECT_EQ(r.out, kAllSound);
-  EXPECT_EQ(file_bytes(dir.file("LOG.DAT")), records);
+    const std::string records = file_bytes(dir.file(c.data_file));
+    r = cadenzo(dir.path(), {"check", "--repair"});
+    EXPECT_EQ(r.code, 0) << c.what;
+    EXPECT_EQ(r.err, c.found + "cadenzo check: rebuilding the key files of " + c.data_file + "\n")
+        << c.what;
+    EXPECT_EQ(r.out, kAllSound) << c.what;
+    EXPECT_EQ(file_bytes(dir.file(c.data_file)), records) << c.what;
+  }
 }
 
 // A data directory whose log holds `rides` rides, one a day from 2024-01-01
