@@ -31,7 +31,6 @@ namespace {
 //       40     4  schema cookie, moved on by every change to the schema
 //       92     4  the change counter the size was valid for
 //      100        the first page's b-tree, the root of sqlite_schema
-constexpr std::size_t kHeaderSize = 100;
 constexpr char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
 constexpr std::size_t kPageSizeOffset = 16;
 constexpr std::size_t kWriteVersionOffset = 18;
@@ -208,13 +207,14 @@ bool has_journal_content(const std::string& path) {
 }
 
 Status probe_database(const std::string& path, int journal_format, int damaged_code,
-                      bool journal_pending) {
+                      bool journal_pending, OpenFor open_for) {
   struct stat link {};
   struct stat target {};
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
       stat(path.c_str(), &target) != 0 && errno == ENOENT)
     return Status::posting(kBrokenLink, path + " is a link to a file that does not exist");
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  const int access = open_for == OpenFor::kWriting ? O_RDWR : O_RDONLY;
+  UniqueFd fd(::open(path.c_str(), access | O_CLOEXEC));
   if (!fd) {
     int err = errno;
     if (err == EISDIR) return Status::posting(damaged_code, path + " is a directory");
@@ -237,18 +237,29 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
     return damaged(" is not in rollback-journal mode");
 
   if (journal_pending) return {};
-  auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size % page_size != 0) return damaged(": size is not a whole number of pages");
-  if (page_count_valid(h) && std::uint64_t{be32(h + kPageCountOffset)} * page_size > size)
-    return damaged(" is truncated");
+  return check_database_size(h, static_cast<std::uint64_t>(st.st_size), path, damaged_code);
+}
+
+Status check_database_size(const unsigned char* header, std::uint64_t size, const std::string& path,
+                           int damaged_code) {
+  const unsigned page_size = page_size_of(header);
+  if (!valid_page_size(page_size)) return Status::posting(damaged_code, path + ": bad page size");
+  if (size % page_size != 0)
+    return Status::posting(damaged_code, path + ": size is not a whole number of pages");
+  if (page_count_valid(header) && std::uint64_t{be32(header + kPageCountOffset)} * page_size > size)
+    return Status::posting(damaged_code, path + " is truncated");
+  return {};
+}
+
+Status check_write_ahead_log(const std::string& path) {
+  if (file_size(resolved(path) + "-wal") > 0)
+    return foreign(path + "-wal", path, "a write-ahead log");
   return {};
 }
 
 Status check_journal(const std::string& path, const std::string& file_id) {
   std::string real = resolved(path), journal = path + "-journal";
-  // The data file is never written ahead: a log beside it is another file's,
-  // and SQLite would read the data file through it.
-  if (file_size(real + "-wal") > 0) return foreign(path + "-wal", path, "a write-ahead log");
+  if (Status s = check_write_ahead_log(path); !s.ok()) return s;
   Reader j(real + "-journal");
   if (!j.ok() || j.size() == 0) return {};
   std::string super = super_journal(j);

@@ -210,6 +210,10 @@ TEST(DataImport, ReplaceUnderAPowerLossLeavesTheOldRidesOrTheNew) {
                    {"--data", dir.path(), "import", "--replace", "LOG", csv.file("new.csv")}) == 0;
       },
       [&](const PowerLoss& p) {
+        // Each file as the next open finds it, a crash's journal rolled back
+        // (which the read-only export leaves to a command that writes).
+        for (const char* f : {"LOG.DAT", "LOG.K01"})
+          EXPECT_EQ(absent_or_complete(f), "") << "power lost at step " << p.step;
         const Ran r = cadenzo(dir.path(), {"export", "LOG"});
         ASSERT_EQ(r.code, 0) << "power lost at step " << p.step << ": " << r.err;
         if (p.finished) {
@@ -219,8 +223,6 @@ TEST(DataImport, ReplaceUnderAPowerLossLeavesTheOldRidesOrTheNew) {
               << "power lost at step " << p.step << ":\n"
               << r.out;
         }
-        for (const char* f : {"LOG.DAT", "LOG.K01"})
-          EXPECT_EQ(absent_or_complete(f), "") << "power lost at step " << p.step;
       });
   RecordProperty("runs", runs);
 }

@@ -34,24 +34,6 @@ std::string random_bytes(std::size_t n, unsigned seed) {
   return s;
 }
 
-std::vector<std::string> directory_listing() {
-  std::vector<std::string> names;
-  DIR* d = opendir(".");
-  while (dirent* e = readdir(d)) names.push_back(e->d_name);
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-struct Snapshot {
-  std::vector<std::string> names;
-  std::string dat, k01, k02;
-  static Snapshot take() {
-    return {directory_listing(), file_bytes(kDat), file_bytes(kK01), file_bytes(kK02)};
-  }
-  friend bool operator==(const Snapshot&, const Snapshot&) = default;
-};
-
 TEST(Open, SoundFileOpensWithoutWriting) {
   DataDir dir;
   populate(300);
@@ -77,7 +59,8 @@ TEST(Open, MissingDataFilePosts2) {
 }
 
 // Each damage is made to a sound file of a few pages; open must refuse it with
-// the code and touch nothing, and build must refuse it the same way.
+// the code and touch nothing, and build and open_to_read must refuse it the
+// same way.
 TEST(Open, DamagedOrForeignDataFileIsRefusedUntouched) {
   using Damage = std::function<void()>;
   const struct {
@@ -137,6 +120,9 @@ TEST(Open, DamagedOrForeignDataFileIsRefusedUntouched) {
     EXPECT_EQ(errorcode(), kRecordNotAvailable) << c.what;
     build(SAMPLE);
     EXPECT_EQ(errorcode(), c.code) << "build: " << c.what;
+    open_to_read(SAMPLE);
+    EXPECT_EQ(errorcode(), c.code)
+        << "open_to_read: " << c.what << ": " << files_testing::error_detail();
     EXPECT_TRUE(Snapshot::take() == before) << c.what << ": the files were changed";
     EXPECT_EQ(error(),
               c.code == kInvalidDataFile ? "INVALID DATA FILE" : "INVALID RECORD DECLARATION");
@@ -345,28 +331,6 @@ TEST(Open, DataFileOfThePreviousFormatWithARecordTheChecksRefuseIsLeftAsItWas) {
   EXPECT_TRUE(Snapshot::take() == before);
 }
 
-// A writer that dies in its commit, with the data file written and the
-// journal still beside it: a crash's hot journal, made in `dir` by `write`.
-void leave_hot_journal(const std::string& dir, void (*write)()) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(1);
-    files_testing::use_vfs(FaultVfs::kName);
-    FaultVfs::instance().exit_at_commit_of("SAMPLE.DAT-journal");
-    write();
-    _exit(2);  // the commit did not end the process
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  ASSERT_GT(file_bytes(dir + "/SAMPLE.DAT-journal").size(), 0u);
-}
-
-void add_one() {
-  open(SAMPLE);
-  add_sample("killed");
-}
-
 // Another file's: a SAMPLE.DAT made anew in `other`, of the same declaration
 // or of another one (OTHER, whose file has the same name).
 void add_to_a_new_sample() {
@@ -382,12 +346,13 @@ void add_to_a_new_other() {
 }
 
 // A journal that cannot be the data file's own is refused with 92, and it
-// and the files are left as they were; the file's own journal is rolled back.
+// and the files are left as they were; the file's own journal is rolled back
+// by open, and left by open_to_read, which cannot roll it back (93).
 TEST(Open, JournalOfAnotherFileIsRefusedAndLeftAlone) {
   const struct {
     const char* what;
     void (*make)();  // leaves SAMPLE.DAT and a journal beside it
-    int code;        // what open posts
+    int code;        // what open posts; open_to_read posts 92 too, or 93 for the file's own
   } kCases[] = {
       {"the file's own journal", [] { leave_hot_journal(".", add_one); },
        kKeyFileMustBeRebuilt},  // rolled back; the key files were not closed
@@ -426,6 +391,10 @@ TEST(Open, JournalOfAnotherFileIsRefusedAndLeftAlone) {
     c.make();
     std::string journal = file_bytes("SAMPLE.DAT-journal");
     Snapshot before = Snapshot::take();
+    open_to_read(SAMPLE);
+    EXPECT_EQ(errorcode(), c.code == kForeignJournal ? kForeignJournal : kUnfinishedWrite)
+        << "open_to_read: " << c.what << ": " << files_testing::error_detail();
+    EXPECT_TRUE(Snapshot::take() == before) << "open_to_read: " << c.what;
     open(SAMPLE);
     EXPECT_EQ(errorcode(), c.code) << c.what << ": " << files_testing::error_detail();
     if (c.code != kForeignJournal) {

@@ -1,16 +1,19 @@
 #include "tests/runtime/files/test_file.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
 #include "runtime/errors.h"
 #include "runtime/files/testing.h"
+#include "tests/testkit/files/fault_vfs.h"
 
 namespace cz::testkit {
 namespace {
@@ -159,6 +162,40 @@ void make_previous_format(const std::string& code) {
   const std::size_t at = statements.find("%s");
   sql("SAMPLE.DAT",
       std::string(statements.substr(0, at)) + code + std::string(statements.substr(at + 2)));
+}
+
+std::vector<std::string> directory_listing() {
+  std::vector<std::string> names;
+  DIR* d = opendir(".");
+  while (dirent* e = readdir(d)) names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Snapshot Snapshot::take() {
+  return {directory_listing(), file_bytes("SAMPLE.DAT"), file_bytes("SAMPLE.K01"),
+          file_bytes("SAMPLE.K02")};
+}
+
+void leave_hot_journal(const std::string& dir, void (*write)()) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(1);
+    files_testing::use_vfs(FaultVfs::kName);
+    FaultVfs::instance().exit_at_commit_of("SAMPLE.DAT-journal");
+    write();
+    _exit(2);  // the commit did not end the process
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_GT(file_bytes(dir + "/SAMPLE.DAT-journal").size(), 0u);
+}
+
+void add_one() {
+  open(SAMPLE);
+  add_sample("killed");
 }
 
 }  // namespace cz::testkit

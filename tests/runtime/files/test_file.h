@@ -101,4 +101,22 @@ void make_previous_format(const std::string& code = "");
 // returns, or 128 + signal).
 int in_child(int (*child)());
 
+// The names in the current directory, sorted, "." and ".." among them.
+std::vector<std::string> directory_listing();
+
+// What the current directory holds of SAMPLE: the names, and the bytes of
+// the data file and both key files; equal snapshots, nothing was changed.
+struct Snapshot {
+  std::vector<std::string> names;
+  std::string dat, k01, k02;
+  static Snapshot take();
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+// A writer that dies in its commit, with the data file written and the
+// journal still beside it: a crash's hot journal, made in `dir` by `write`.
+void leave_hot_journal(const std::string& dir, void (*write)());
+// What leave_hot_journal's writer may do: open SAMPLE and add a record.
+void add_one();
+
 }  // namespace cz::testkit

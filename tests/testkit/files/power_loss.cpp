@@ -91,7 +91,8 @@ std::string absent_or_complete(const std::string& path) {
   if (fs::file_size(path) == 0) return path + " is empty";
   const std::vector<std::string> found = query_rows(
       path,
-      "SELECT (SELECT count(*) FROM META) || ' ' || integrity_check FROM pragma_integrity_check");
+      "SELECT (SELECT count(*) FROM META) || ' ' || integrity_check FROM pragma_integrity_check",
+      Opening::kRollingBack);
   if (found != std::vector<std::string>{"1 ok"}) return path + " is torn: " + found.front();
   return "";
 }

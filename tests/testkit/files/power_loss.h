@@ -29,8 +29,8 @@ int lose_power_at_every_step(const std::function<bool()>& work,
 
 // "" when there is no file at `path` or it is a complete database of the
 // file services (SQLite's integrity check passes and it holds its META row),
-// as another tool opens it; otherwise what is wrong with it. REQUIRES: no hot
-// journal beside it (the file services' open rolls one back).
+// as the next open of the file services finds it, a journal a crash left
+// beside it rolled back first; otherwise what is wrong with it.
 std::string absent_or_complete(const std::string& path);
 
 }  // namespace cz::testkit
