@@ -132,8 +132,13 @@ void clear_error();
 // Posts the status's code (0 clears).
 void post(const Status& s);
 
-// A lock another program holds is waited for this long before 32 is posted.
-inline constexpr int kBusyMilliseconds = 250;
+// A lock another program holds is waited for this long before 32 is posted:
+// long enough for a companion command that reads a file of a million rides
+// (a few seconds) to finish with it, so that a ride is never refused because
+// an export or a summary ran at that moment.
+inline constexpr int kLockWaitMilliseconds = 5000;
+// kLockWaitMilliseconds, or what a test set (files_testing::set_lock_wait()).
+int lock_wait_milliseconds();
 
 // The META row of a data or key file.
 struct Meta {

@@ -77,7 +77,7 @@ Status make_database(const std::string& path, Mode mode, const Schema& schema, F
   store::Db db;
   s = db.open(path, kCreateFlags);
   if (!s.ok()) return s;
-  sqlite3_busy_timeout(db.get(), kBusyMilliseconds);
+  sqlite3_busy_timeout(db.get(), lock_wait_milliseconds());
   s = store::exec(db.get(), new_file_settings());
   if (!s.ok()) return s;
   s = exec_each(db.get(), schema.tables);

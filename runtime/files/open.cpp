@@ -266,7 +266,7 @@ Status connect(File& file, Format* format, bool* without_views) {
   s = st.db.open(path, kOpenFlags);
   if (!s.ok()) return s;
   sqlite3* db = st.db.get();
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  sqlite3_busy_timeout(db, lock_wait_milliseconds());
   s = store::exec(db, data_settings(kDefaultCacheKiB));
   if (!s.ok()) return s;
   return check_data_file(file, format, without_views);
@@ -376,7 +376,7 @@ Status connect_to_read(File& file, Format* format, bool* without_views,
   if (s.ok()) s = st.db.open(path, kReadFlags);
   if (!s.ok()) return s;
   sqlite3* db = st.db.get();
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  sqlite3_busy_timeout(db, lock_wait_milliseconds());
   s = store::exec(db, cache_setting("main", kDefaultCacheKiB));
   if (!s.ok())
     return hot_journal(db) ? unfinished_write(path) : explained(s, path, kInvalidDataFile);

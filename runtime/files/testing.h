@@ -23,6 +23,11 @@ struct FileSystemCalls {
 // gives them the system's again.
 void use_file_system_calls(const FileSystemCalls* calls);
 
+// How long connections opened from now on wait for a lock another program
+// holds before they post 32; 0 gives the file services' own wait again. Tests
+// of that error wait less than a user's program does.
+void set_lock_wait(int milliseconds);
+
 // What SQLite or the system said about the error posted last; "" when none.
 std::string error_detail();
 

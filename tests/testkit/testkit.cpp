@@ -11,7 +11,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "runtime/files/testing.h"
+
 namespace cz::testkit {
+
+ShortLockWait::ShortLockWait() {
+  files_testing::set_lock_wait(250);
+}
+
+ShortLockWait::~ShortLockWait() {
+  files_testing::set_lock_wait(0);
+}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "cadenzo-test-XXXXXX").string();

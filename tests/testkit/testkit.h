@@ -26,6 +26,18 @@ class Uncopyable {
   ~Uncopyable() = default;
 };
 
+// For the object's life the file services wait only a moment for a lock
+// another program holds before they post 32 (FILE IS LOCKED), so that a test
+// of that error does not wait as long as a rider's program does. Make it
+// before the files are opened: a connection keeps the wait it opened with.
+class ShortLockWait {
+ public:
+  ShortLockWait();
+  ~ShortLockWait();
+  ShortLockWait(const ShortLockWait&) = delete;
+  ShortLockWait& operator=(const ShortLockWait&) = delete;
+};
+
 // A fresh empty directory under the system's temporary directory, removed
 // with everything in it when the object goes.
 class TempDir : Uncopyable {

@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,10 +96,10 @@ bool total_is(const TmuxPane& pane, unsigned rides) {
 TEST_F(E2eReaders, EachOutputIsOneStateOfTheLogWhileTheProgramWrites) {
   TmuxPane pane(cadenzo_in(data.path()));
   open_empty_list(pane, 2, "UPDATE DAILY RIDE");
-  std::atomic<bool> done{false};
   std::vector<Round> rounds;
-  std::thread readers([&] {
-    while (!done) {
+  // A jthread, so that a failed assertion below still stops and joins it.
+  std::jthread readers([&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
       rounds.push_back({run_process(cadenzo_in(data.path(), {"export", "LOG"})),
                         run_process(cadenzo_in(data.path(), {"summary", "--csv"})),
                         run_process(cadenzo_in(data.path(), {"check"}))});
@@ -132,7 +132,7 @@ TEST_F(E2eReaders, EachOutputIsOneStateOfTheLogWhileTheProgramWrites) {
     ASSERT_EQ(std::popcount(log), left) << pane.dump();
     states.insert(log);
   }
-  done = true;
+  readers.request_stop();
   readers.join();
   leave_program(pane, "Total Mileage:");
 

@@ -269,6 +269,7 @@ TEST_F(ImportRides, TheLogIsOpenedAsTheProgramOpensIt) {
   EXPECT_EQ(r.out, "skipped: ride of 2024-05-03, 2.07 miles, 0:15:00 is already in the log\n");
 
   // Another program holds the log.
+  testkit::ShortLockWait short_wait;
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(data_->file("LOG.DAT").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
