@@ -33,8 +33,8 @@
 #include "bench/kit/measure.h"
 #include "companion/rides/fit.h"
 #include "companion/rides/sources.h"
-#include "tests/companion/rides/export_kit.h"
-#include "tests/companion/rides/fit_kit.h"
+#include "tests/companion/rides/kit/export_kit.h"
+#include "tests/companion/rides/kit/fit_kit.h"
 
 extern char** environ;
 
@@ -131,7 +131,7 @@ std::size_t decode(std::string_view bytes) {
   const companion::FitReading r = reader.finish();
   std::size_t points = 0;
   for (const companion::FitSession& s : r.sessions) points += s.points.size();
-  return r.error.empty() ? points : 0;
+  return r.status.ok() ? points : 0;
 }
 
 // Reads every ride of the export and decodes it; the points of all.
@@ -141,13 +141,13 @@ std::size_t read_export(const std::string& path) {
   while (files.next()) {
     FitReader reader;
     for (std::string_view piece; !(piece = files.read()).empty();) reader.feed(piece);
-    if (!files.file_error().empty()) die(files.name() + ": " + files.file_error());
+    if (!files.file_status().ok()) die(files.name() + ": " + files.file_status().reason());
     const companion::FitReading r = reader.finish();
-    if (!r.error.empty()) die(files.name() + ": " + r.error);
+    if (!r.status.ok()) die(files.name() + ": " + r.status.reason());
     for (const companion::FitSession& s : r.sessions) points += s.points.size();
     if (files.entry() && !files.entry()->gear.empty()) ++gear;
   }
-  if (!files.error().empty() || gear != kActivities) die(path + ": " + files.error());
+  if (!files.status().ok() || gear != kActivities) die(path + ": " + files.status().reason());
   return points;
 }
 

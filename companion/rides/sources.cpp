@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -102,18 +101,17 @@ bool is_zip(int fd, off_t size) {
   return false;
 }
 
-std::string errno_text(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
-// Reads the whole of what `bytes` holds, unpacked, into *out; false with
-// *why when it cannot.
-bool read_all(ByteStream& bytes, std::uint64_t limit, std::string* out, std::string* why) {
+// Reads the whole of what `bytes` holds, unpacked, into *out.
+Status read_all(ByteStream& bytes, std::uint64_t limit, std::string* out) {
   Unpacked unpacked(bytes, limit);
   out->clear();
   for (std::string_view piece; !(piece = unpacked.read()).empty();) out->append(piece);
-  *why = unpacked.error();
-  return why->empty();
+  return unpacked.status();
+}
+
+// A status whose reason is fit for a message.
+Status shown(const Status& status) {
+  return status.ok() ? status : Status::failure(shown(status.reason()), status.err());
 }
 
 }  // namespace
@@ -125,10 +123,10 @@ struct ActivityFiles::State {
   Kind kind = Kind::kFile;
   std::string path;
   std::uint64_t limit;
-  std::string error;
+  Status status;
   std::size_t total = 0;
   ExportIndex index;
-  std::string index_error;
+  Status index_status;
 
   UniqueFd fd;                              // kFile: the file, until next() takes it
   std::vector<std::string> listed;          // kFolder: the files' paths below the folder
@@ -141,7 +139,7 @@ struct ActivityFiles::State {
   const ExportEntry* entry = nullptr;
   std::unique_ptr<ByteStream> raw;  // a file's own stream; a member's is the zip's
   std::unique_ptr<Unpacked> unpacked;
-  std::string file_error;
+  Status file_status;
 
   State(std::string p, std::uint64_t l) : path(std::move(p)), limit(l) {}
 
@@ -158,12 +156,12 @@ struct ActivityFiles::State {
 void ActivityFiles::State::open() {
   fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
-    error = errno_text("cannot be opened");
+    status = Status::from_errno(errno, "cannot be opened");
     return;
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
-    error = errno_text("cannot be read");
+    status = Status::from_errno(errno, "cannot be read");
     return;
   }
   if (S_ISDIR(st.st_mode)) {
@@ -185,15 +183,19 @@ void ActivityFiles::State::open() {
 
 void ActivityFiles::State::count_zip() {
   ZipMembers members(path);
-  if (!members.open(&error)) return;
+  status = members.open();
+  if (!status.ok()) return;
   // The index may be in the one folder that holds everything: whether the
   // members share one shows at the end.
   std::string top_csv, nested_csv, nested_folder, common;
   bool top_found = false, nested_found = false, one_folder = true;
   std::size_t seen = 0;
-  std::string member, why;
+  std::string member;
   std::optional<std::uint64_t> size;
-  while (members.next(&member, &size, &why)) {
+  bool found = false;
+  // A damaged directory shows again, with the member it stops after, when
+  // the members are handed out.
+  while (members.next(&found, &member, &size).ok() && found) {
     const std::size_t slash = member.find('/');
     const std::string folder = slash == member.npos ? std::string() : member.substr(0, slash + 1);
     if (seen++ == 0) common = folder;
@@ -204,9 +206,9 @@ void ActivityFiles::State::count_zip() {
     const bool one_down =
         !folder.empty() && std::string_view(member).substr(folder.size()) == kIndexName;
     if (!at_top && !one_down) continue;
-    std::string text, fault;
-    if (!read_all(members.content(), limit, &text, &fault)) {
-      index_error = member + ": " + fault;
+    std::string text;
+    if (const Status read = read_all(members.content(), limit, &text); !read.ok()) {
+      index_status = Status::failure(member + ": " + read.reason());
     } else if (at_top) {
       top_csv = std::move(text);
       top_found = true;
@@ -216,12 +218,10 @@ void ActivityFiles::State::count_zip() {
       nested_found = true;
     }
   }
-  // A damaged directory shows again, with the member it stops after, when
-  // the members are handed out.
   if (top_found) {
-    index = read_export_index(top_csv, "", &index_error);
+    index_status = read_export_index(top_csv, "", &index);
   } else if (nested_found && one_folder && nested_folder == common) {
-    index = read_export_index(nested_csv, nested_folder, &index_error);
+    index_status = read_export_index(nested_csv, nested_folder, &index);
   }
 }
 
@@ -251,17 +251,18 @@ void ActivityFiles::State::read_folder_index() {
   const std::string csv = path + "/" + std::string(kIndexName);
   UniqueFd index_fd(::open(csv.c_str(), O_RDONLY | O_CLOEXEC));
   if (!index_fd) {
-    if (errno != ENOENT)
-      index_error = std::string(kIndexName) + ": " + errno_text("cannot be opened");
+    if (errno != ENOENT) {
+      index_status = Status::from_errno(errno, std::string(kIndexName) + ": cannot be opened");
+    }
     return;
   }
   std::unique_ptr<ByteStream> bytes = file_stream(std::move(index_fd));
-  std::string text, why;
-  if (!read_all(*bytes, limit, &text, &why)) {
-    index_error = std::string(kIndexName) + ": " + why;
+  std::string text;
+  if (const Status read = read_all(*bytes, limit, &text); !read.ok()) {
+    index_status = Status::failure(std::string(kIndexName) + ": " + read.reason());
     return;
   }
-  index = read_export_index(text, "", &index_error);
+  index_status = read_export_index(text, "", &index);
 }
 
 void ActivityFiles::State::start(ByteStream& bytes) {
@@ -285,7 +286,7 @@ bool ActivityFiles::State::next_listed() {
     member = listing_errors.back();
     listing_errors.pop_back();
     name = shown(member.empty() ? path : path + "/" + member);
-    file_error = "cannot be read: the folder cannot be listed";
+    file_status = Status::failure("cannot be read: the folder cannot be listed");
     return true;
   }
   if (listed_next == listed.size()) return false;
@@ -294,7 +295,7 @@ bool ActivityFiles::State::next_listed() {
   const std::string full = path + "/" + member;
   UniqueFd file(::open(full.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) {
-    file_error = errno_text("cannot be opened");
+    file_status = Status::from_errno(errno, "cannot be opened");
     return true;
   }
   raw = file_stream(std::move(file));
@@ -305,19 +306,18 @@ bool ActivityFiles::State::next_listed() {
 bool ActivityFiles::State::next_member() {
   if (!zip) {
     zip = std::make_unique<ZipMembers>(path);
-    if (!zip->open(&error)) return false;
+    status = zip->open();
+    if (!status.ok()) return false;
   }
   std::optional<std::uint64_t> size;
-  for (;;) {
-    if (!zip->next(&member, &size, &error)) {
-      error = shown(error);
-      return false;
-    }
+  for (bool found = false;;) {
+    status = shown(zip->next(&found, &member, &size));
+    if (!found) return false;
     if (maybe_activity(member)) break;
   }
   name = shown(path + ":" + member);
   if (size && *size > limit) {
-    file_error = refused_text(limit);
+    file_status = Status::failure(refused_text(limit));
     return true;
   }
   start(zip->content());
@@ -333,8 +333,8 @@ ActivityFiles::ActivityFiles(const std::string& path, std::uint64_t limit)
 
 ActivityFiles::~ActivityFiles() = default;
 
-const std::string& ActivityFiles::error() const {
-  return state_->error;
+const Status& ActivityFiles::status() const {
+  return state_->status;
 }
 std::size_t ActivityFiles::total() const {
   return state_->total;
@@ -342,8 +342,8 @@ std::size_t ActivityFiles::total() const {
 const ExportIndex& ActivityFiles::index() const {
   return state_->index;
 }
-const std::string& ActivityFiles::index_error() const {
-  return state_->index_error;
+const Status& ActivityFiles::index_status() const {
+  return state_->index_status;
 }
 const std::string& ActivityFiles::name() const {
   return state_->name;
@@ -354,17 +354,17 @@ const std::string& ActivityFiles::member() const {
 const ExportEntry* ActivityFiles::entry() const {
   return state_->entry;
 }
-const std::string& ActivityFiles::file_error() const {
-  return state_->file_error;
+const Status& ActivityFiles::file_status() const {
+  return state_->file_status;
 }
 
 bool ActivityFiles::next() {
   State& s = *state_;
-  if (!s.error.empty()) return false;
+  if (!s.status.ok()) return false;
   s.unpacked.reset();
   s.raw.reset();
   s.entry = nullptr;
-  s.file_error.clear();
+  s.file_status = {};
   switch (s.kind) {
     case State::Kind::kFile:
       return s.next_file();
@@ -380,7 +380,7 @@ std::string_view ActivityFiles::read() {
   State& s = *state_;
   if (!s.unpacked) return {};
   const std::string_view piece = s.unpacked->read();
-  if (piece.empty()) s.file_error = shown(s.unpacked->error());
+  if (piece.empty()) s.file_status = shown(s.unpacked->status());
   return piece;
 }
 

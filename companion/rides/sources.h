@@ -57,6 +57,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/status.h"
+
 namespace cz::companion {
 
 // No file is unpacked past this.
@@ -76,12 +78,12 @@ using ExportIndex = std::map<std::string, ExportEntry>;
 // The activity files of one path, handed out one after the other.
 //
 //   ActivityFiles files(path);
-//   if (!files.error().empty()) { ...the path cannot be read at all... }
+//   if (!files.status().ok()) { ...the path cannot be read at all... }
 //   while (files.next()) {
 //     for (std::string_view piece; !(piece = files.read()).empty();) ...feed piece...
-//     if (!files.file_error().empty()) { ...what was read of it is not to be used... }
+//     if (!files.file_status().ok()) { ...what was read of it is not to be used... }
 //   }
-//   if (!files.error().empty()) { ...the files after the last one could not be read... }
+//   if (!files.status().ok()) { ...the files after the last one could not be read... }
 class ActivityFiles {
  public:
   // Opens `path` and counts its activity files (for a zip, from its
@@ -91,20 +93,20 @@ class ActivityFiles {
   ActivityFiles(const ActivityFiles&) = delete;
   ActivityFiles& operator=(const ActivityFiles&) = delete;
 
-  // "" while all is well; else what stops the reading: the path cannot be
+  // Ok while all is well; else what stops the reading: the path cannot be
   // opened or read, or a zip is damaged beyond the file next() last gave.
-  const std::string& error() const;
+  const Status& status() const;
   // How many activity files next() hands out when nothing is damaged.
   std::size_t total() const;
   // The export's index; empty without one.
   const ExportIndex& index() const;
   // What is wrong with the index ("activities.csv: not valid CSV: ... (line
-  // 12)", "activities.csv: no Filename column"); "" when it is sound or
+  // 12)", "activities.csv: no Filename column"); ok when it is sound or
   // there is none. The activity files are handed out all the same.
-  const std::string& index_error() const;
+  const Status& index_status() const;
 
   // Moves to the next activity file; false when there is none left or the
-  // rest cannot be read (error() says which).
+  // rest cannot be read (status() says which).
   bool next();
 
   // The current file, once next() has given true:
@@ -120,12 +122,12 @@ class ActivityFiles {
   // The next piece of its unpacked bytes, valid until the next call; empty
   // at its end, or when it cannot be read on.
   std::string_view read();
-  // Once read() has given empty: "" when the file was read to its end; else
+  // Once read() has given empty: ok when the file was read to its end; else
   // what is wrong ("cannot be opened: Permission denied", "damaged: ZIP bad
   // CRC ...", "damaged: its gzip data cannot be unpacked: invalid block
   // type", "refused: it unpacks to more than 1 GiB"), and what read() gave
   // of it is not to be trusted.
-  const std::string& file_error() const;
+  const Status& file_status() const;
 
  private:
   struct State;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "companion/rides/unpack.h"
-#include "tests/companion/rides/export_kit.h"
+#include "tests/companion/rides/kit/export_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::companion {
@@ -58,7 +58,7 @@ std::vector<Got> read_every(ActivityFiles& files) {
   while (files.next()) {
     Got g{files.name(), files.member(), "", "", ""};
     for (std::string_view piece; !(piece = files.read()).empty();) g.bytes += piece;
-    g.error = files.file_error();
+    g.error = files.file_status().reason();
     if (files.entry()) g.gear = files.entry()->gear;
     got.push_back(std::move(g));
   }
@@ -85,7 +85,7 @@ TEST(ActivitySources, AFileIsItselfAndGzipIsUnpackedWhateverItsName) {
     const std::string path = dir.file("ride.fit");  // the name says nothing of gzip
     write_file(path, c.file);
     ActivityFiles files(path);
-    EXPECT_EQ(files.error(), "") << c.what;
+    EXPECT_EQ(files.status().reason(), "") << c.what;
     EXPECT_EQ(files.total(), 1u) << c.what;
     const std::vector<Got> got = read_every(files);
     ASSERT_EQ(got.size(), 1u) << c.what;
@@ -150,8 +150,8 @@ TEST(ActivitySources, AZipGivesItsActivitiesUnpackedWithTheIndexsGear) {
                    {"profile.json", "{}"},
                    {"__MACOSX/activities/._101.fit.gz", "mac"}});
   ActivityFiles files(path);
-  ASSERT_EQ(files.error(), "");
-  EXPECT_EQ(files.index_error(), "");
+  ASSERT_EQ(files.status().reason(), "");
+  EXPECT_EQ(files.index_status().reason(), "");
   EXPECT_EQ(files.total(), 3u);
   ASSERT_EQ(files.index().size(), 3u);
   const ExportEntry& first = files.index().at("activities/101.fit.gz");
@@ -160,7 +160,7 @@ TEST(ActivitySources, AZipGivesItsActivitiesUnpackedWithTheIndexsGear) {
   EXPECT_EQ(first.type, "Ride");
   EXPECT_EQ(first.id, "101");
   const std::vector<Got> got = read_every(files);
-  EXPECT_EQ(files.error(), "");
+  EXPECT_EQ(files.status().reason(), "");
   ASSERT_EQ(got.size(), 3u);
   const struct {
     const char* member;
@@ -199,7 +199,7 @@ TEST(ActivitySources, TheIndexsColumnsAreFoundByTheirNames) {
     const std::string path = dir.file("export.zip");
     write_zip(path, {{"activities.csv", c.csv}, {"activities/1.gpx", "<gpx/>"}});
     ActivityFiles files(path);
-    EXPECT_EQ(files.index_error(), c.error) << c.what;
+    EXPECT_EQ(files.index_status().reason(), c.error) << c.what;
     const std::vector<Got> got = read_every(files);
     ASSERT_EQ(got.size(), 1u) << c.what;
     EXPECT_EQ(got[0].gear, c.gear) << c.what;
@@ -263,7 +263,8 @@ TEST(ActivitySources, ADamagedMemberIsReportedAndTheRestReadWhereLibarchiveCan) 
     write_file(path, k.zip);
     ActivityFiles files(path);
     const std::vector<Got> got = read_every(files);
-    EXPECT_TRUE(files.error().starts_with(k.error)) << k.what << ": " << files.error();
+    EXPECT_TRUE(files.status().reason().starts_with(k.error))
+        << k.what << ": " << files.status().reason();
     ASSERT_EQ(got.size(), k.errors.size()) << k.what;
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_TRUE(got[i].error.starts_with(k.errors[i]))
@@ -336,7 +337,7 @@ TEST(ActivitySources, AFolderGivesItsFilesInOrderWithoutWhatIsPlainlyNoActivity)
   write_file(top + "/.git/HEAD", "ref");
   write_file(top + "/.DS_Store", "mac");
   ActivityFiles files(top);
-  ASSERT_EQ(files.error(), "");
+  ASSERT_EQ(files.status().reason(), "");
   EXPECT_EQ(files.total(), 4u);
   const std::vector<Got> got = read_every(files);
   const struct {
@@ -360,7 +361,7 @@ TEST(ActivitySources, AFolderGivesItsFilesInOrderWithoutWhatIsPlainlyNoActivity)
 TEST(ActivitySources, APathThatCannotBeReadAndTheNamesOfMembers) {
   TempDir dir;
   ActivityFiles missing(dir.file("nowhere.zip"));
-  EXPECT_EQ(missing.error(), "cannot be opened: No such file or directory");
+  EXPECT_EQ(missing.status().reason(), "cannot be opened: No such file or directory");
   EXPECT_EQ(missing.total(), 0u);
   EXPECT_FALSE(missing.next());
 

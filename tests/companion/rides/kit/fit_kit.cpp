@@ -1,4 +1,4 @@
-#include "tests/companion/rides/fit_kit.h"
+#include "tests/companion/rides/kit/fit_kit.h"
 
 #include <cmath>
 #include <stdexcept>
