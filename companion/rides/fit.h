@@ -141,6 +141,9 @@ struct FitReading {
   // message's local_timestamp; missing when the file does not say.
   std::optional<std::int64_t> utc_offset_seconds;
   Status status;  // what is wrong with the file; ok when it was read well
+  // The file is sound but a FIT file of another type than an activity (a
+  // course, settings, the daily monitoring), which `status` names.
+  bool other_type = false;
 };
 
 // Reads one FIT file (or several back to back) fed to it in pieces of any size.

@@ -179,6 +179,7 @@ FitReading Messages::sessions() {
   FitReading out;
   if (!any_activity_ && other_type_) {
     out.status = Status::failure("not an activity: " + file_type_name(*other_type_));
+    out.other_type = true;
     return out;
   }
   out.utc_offset_seconds = utc_offset_;

@@ -122,6 +122,7 @@ struct ActivityFiles::State {
   enum class Kind { kFile, kZip, kFolder };
   Kind kind = Kind::kFile;
   std::string path;
+  std::string called;  // the path as messages name it
   std::uint64_t limit;
   Status status;
   std::size_t total = 0;
@@ -141,7 +142,16 @@ struct ActivityFiles::State {
   std::unique_ptr<Unpacked> unpacked;
   Status file_status;
 
-  State(std::string p, std::uint64_t l) : path(std::move(p)), limit(l) {}
+  State(std::string p, std::uint64_t l, std::string c)
+      : path(std::move(p)), called(c.empty() ? path : std::move(c)), limit(l) {}
+
+  // The name of something inside the zip or folder, for messages.
+  std::string inside(const std::string& what) const {
+    if (kind == Kind::kZip) return shown(called + ":" + what);
+    std::string folder = called;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return shown(what.empty() ? folder : folder + "/" + what);
+  }
 
   void open();
   void count_zip();
@@ -273,7 +283,7 @@ void ActivityFiles::State::start(ByteStream& bytes) {
 
 bool ActivityFiles::State::next_file() {
   if (!fd) return false;
-  name = shown(path);
+  name = shown(called);
   member = path;
   raw = file_stream(std::move(fd));
   start(*raw);
@@ -285,13 +295,13 @@ bool ActivityFiles::State::next_listed() {
   if (!listing_errors.empty()) {
     member = listing_errors.back();
     listing_errors.pop_back();
-    name = shown(member.empty() ? path : path + "/" + member);
+    name = inside(member);
     file_status = Status::failure("cannot be read: the folder cannot be listed");
     return true;
   }
   if (listed_next == listed.size()) return false;
   member = listed[listed_next++];
-  name = shown(path + "/" + member);
+  name = inside(member);
   const std::string full = path + "/" + member;
   UniqueFd file(::open(full.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) {
@@ -315,7 +325,7 @@ bool ActivityFiles::State::next_member() {
     if (!found) return false;
     if (maybe_activity(member)) break;
   }
-  name = shown(path + ":" + member);
+  name = inside(member);
   if (size && *size > limit) {
     file_status = Status::failure(refused_text(limit));
     return true;
@@ -326,8 +336,9 @@ bool ActivityFiles::State::next_member() {
 
 // ---- the interface --------------------------------------------------------------------
 
-ActivityFiles::ActivityFiles(const std::string& path, std::uint64_t limit)
-    : state_(std::make_unique<State>(path, limit)) {
+ActivityFiles::ActivityFiles(const std::string& path, std::uint64_t limit,
+                             const std::string& called)
+    : state_(std::make_unique<State>(path, limit, called)) {
   state_->open();
 }
 
@@ -335,6 +346,9 @@ ActivityFiles::~ActivityFiles() = default;
 
 const Status& ActivityFiles::status() const {
   return state_->status;
+}
+bool ActivityFiles::from_export() const {
+  return state_->kind != State::Kind::kFile;
 }
 std::size_t ActivityFiles::total() const {
   return state_->total;

@@ -88,7 +88,10 @@ class ActivityFiles {
  public:
   // Opens `path` and counts its activity files (for a zip, from its
   // directory, without unpacking any), reading the index on the way.
-  explicit ActivityFiles(const std::string& path, std::uint64_t limit = kUnpackLimit);
+  // `called` is the path as the messages name it (as the rider typed it);
+  // the path itself when empty.
+  explicit ActivityFiles(const std::string& path, std::uint64_t limit = kUnpackLimit,
+                         const std::string& called = {});
   ~ActivityFiles();
   ActivityFiles(const ActivityFiles&) = delete;
   ActivityFiles& operator=(const ActivityFiles&) = delete;
@@ -96,6 +99,9 @@ class ActivityFiles {
   // Ok while all is well; else what stops the reading: the path cannot be
   // opened or read, or a zip is damaged beyond the file next() last gave.
   const Status& status() const;
+  // Whether the path is a zip or a folder, whose files were not each named
+  // by the rider.
+  bool from_export() const;
   // How many activity files next() hands out when nothing is damaged.
   std::size_t total() const;
   // The export's index; empty without one.
@@ -111,8 +117,8 @@ class ActivityFiles {
 
   // The current file, once next() has given true:
   // its name for messages: the path, "export.zip:activities/123.fit.gz" for a
-  // member, "export/activities/123.fit.gz" in a folder; control characters
-  // shown as "?".
+  // member, "export/activities/123.fit.gz" in a folder (each with the path
+  // as called); control characters shown as "?".
   const std::string& name() const;
   // Its path inside the export as the index names it
   // ("activities/123.fit.gz"); the path itself for a file named alone.
