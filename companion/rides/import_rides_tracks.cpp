@@ -7,6 +7,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -45,9 +46,10 @@ enum class Tag : std::uint8_t {
   kPosition,
   kLatitude,
   kLongitude,
+  kTags
 };
 
-// The elements read, each under its parent.
+// The elements read, each under its parent, the rules of a parent together.
 struct TagRule {
   Tag parent;
   std::string_view name;
@@ -78,9 +80,35 @@ constexpr TagRule kTagRules[] = {
     {Tag::kPosition, "LongitudeDegrees", Tag::kLongitude},
 };
 
+// Where each parent's rules begin and end in kTagRules, so that an element
+// (three or more a track point) is looked up among its parent's few.
+struct RuleSpan {
+  std::uint8_t begin = 0, end = 0;
+};
+constexpr std::array<RuleSpan, static_cast<std::size_t>(Tag::kTags)> kRuleSpans = [] {
+  std::array<RuleSpan, static_cast<std::size_t>(Tag::kTags)> spans{};
+  for (std::size_t i = std::size(kTagRules); i-- > 0;) {
+    RuleSpan& span = spans[static_cast<std::size_t>(kTagRules[i].parent)];
+    if (span.end == 0) span.end = static_cast<std::uint8_t>(i + 1);
+    span.begin = static_cast<std::uint8_t>(i);
+  }
+  return spans;
+}();
+static_assert(
+    [] {
+      for (std::size_t parent = 0; parent < kRuleSpans.size(); ++parent) {
+        for (std::size_t i = kRuleSpans[parent].begin; i < kRuleSpans[parent].end; ++i) {
+          if (static_cast<std::size_t>(kTagRules[i].parent) != parent) return false;
+        }
+      }
+      return true;
+    }(),
+    "kTagRules lists the rules of a parent together");
+
 Tag tag_under(Tag parent, std::string_view name) {
-  for (const TagRule& r : kTagRules) {
-    if (r.parent == parent && r.name == name) return r.tag;
+  const RuleSpan span = kRuleSpans[static_cast<std::size_t>(parent)];
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    if (kTagRules[i].name == name) return kTagRules[i].tag;
   }
   return Tag::kOther;
 }
@@ -125,7 +153,6 @@ struct TrackReader::State {
   std::vector<Tag> path;
 
   std::string text;  // of the element being read, when it holds_text()
-  long text_line = 0;
 
   struct Ride {
     Activity activity;
@@ -153,7 +180,18 @@ struct TrackReader::State {
   }
   ~State() { XML_ParserFree(parser); }
 
+  // expat counts lines by going over the bytes since it last counted, which
+  // costs as much as a tenth of the reading when asked at every point: the
+  // lines are asked for only where they are said.
   long line() const { return static_cast<long>(XML_GetCurrentLineNumber(parser)) + line_offset; }
+  // The line the element being ended began on: its end tag's, less the line
+  // breaks of its text.
+  long text_line() const {
+    return line() - static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+  }
+  // Where a value that cannot be read is: the line of the start tag being
+  // read (for an attribute), or text_line().
+  using Where = long (State::*)() const;
 
   void fail(std::string what, long where) {
     if (failed) return;
@@ -222,10 +260,7 @@ struct TrackReader::State {
     }
     const Tag tag = ns == root_namespace ? tag_under(path.back(), local) : Tag::kOther;
     path.push_back(tag);
-    if (holds_text(tag)) {
-      text.clear();
-      text_line = line();
-    }
+    if (holds_text(tag)) text.clear();
     switch (tag) {
       case Tag::kTrk:
       case Tag::kActivity:
@@ -239,7 +274,7 @@ struct TrackReader::State {
         lap = Lap{};
         ride.path = PathMeter{};
         if (const char* start_time = attribute(attributes, "StartTime")) {
-          ride.lap_start = read_time(start_time, line());
+          ride.lap_start = read_time(start_time, &State::line);
         }
         break;
       case Tag::kTrkseg:
@@ -248,8 +283,8 @@ struct TrackReader::State {
         break;
       case Tag::kTrkpt:
         point = Point{};
-        point.lat = read_degrees(attribute(attributes, "lat"), "lat", 90);
-        point.lon = read_degrees(attribute(attributes, "lon"), "lon", 180);
+        point.lat = read_degrees(attribute(attributes, "lat"), "lat", 90, &State::line);
+        point.lon = read_degrees(attribute(attributes, "lon"), "lon", 180, &State::line);
         break;
       case Tag::kTrackpoint:
         point = Point{};
@@ -272,13 +307,13 @@ struct TrackReader::State {
         set_sport(text);
         break;
       case Tag::kPointTime:
-        point.time = read_time(text, text_line);
+        point.time = read_time(text, &State::text_line);
         break;
       case Tag::kLatitude:
-        point.lat = read_degrees(text.c_str(), "LatitudeDegrees", 90, text_line);
+        point.lat = read_degrees(text.c_str(), "LatitudeDegrees", 90, &State::text_line);
         break;
       case Tag::kLongitude:
-        point.lon = read_degrees(text.c_str(), "LongitudeDegrees", 180, text_line);
+        point.lon = read_degrees(text.c_str(), "LongitudeDegrees", 180, &State::text_line);
         break;
       case Tag::kLapTime:
         lap.seconds = read_amount(text, "TotalTimeSeconds");
@@ -340,27 +375,27 @@ struct TrackReader::State {
 
   static const char* attribute(const XML_Char** attributes, std::string_view wanted) {
     for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
-      if (split(a[0]).second == wanted && split(a[0]).first.empty()) return a[1];
+      const auto [ns, local] = split(a[0]);
+      if (ns.empty() && local == wanted) return a[1];
     }
     return nullptr;
   }
 
-  std::optional<std::int64_t> read_time(std::string_view text, long where) {
+  std::optional<std::int64_t> read_time(std::string_view text, Where where) {
     std::optional<std::int64_t> t = parse_xml_time(text);
-    if (!t) spoil("the time " + quoted(text) + " cannot be read", where);
+    if (!t) spoil("the time " + quoted(text) + " cannot be read", (this->*where)());
     return t;
   }
 
   std::optional<double> read_degrees(const char* text, const char* what, double limit,
-                                     long where = 0) {
-    if (where == 0) where = line();
+                                     Where where) {
     if (text == nullptr) {
-      spoil(std::string("a track point without ") + what, where);
+      spoil(std::string("a track point without ") + what, (this->*where)());
       return {};
     }
     std::optional<double> v = parse_double(text);
     if (!v || std::fabs(*v) > limit) {
-      spoil(std::string(what) + " " + quoted(text) + " cannot be read", where);
+      spoil(std::string(what) + " " + quoted(text) + " cannot be read", (this->*where)());
       return {};
     }
     return v;
@@ -368,8 +403,9 @@ struct TrackReader::State {
 
   std::optional<double> read_amount(std::string_view text, const char* what) {
     std::optional<double> v = parse_double(text);
-    if (!v || *v < 0)
-      spoil(std::string("the lap's ") + what + " " + quoted(text) + " cannot be read", text_line);
+    if (!v || *v < 0) {
+      spoil(std::string("the lap's ") + what + " " + quoted(text) + " cannot be read", text_line());
+    }
     return v;
   }
 };

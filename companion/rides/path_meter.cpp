@@ -22,13 +22,6 @@ void PathMeter::new_segment() {
   meters_since_time_ = 0;
 }
 
-void PathMeter::add(double lat, double lon, std::optional<std::int64_t> time_ms) {
-  const double step = have_point_ ? great_circle_meters(lat_, lon_, lat, lon) : 0;
-  lat_ = lat;
-  lon_ = lon;
-  add_step(step, time_ms);
-}
-
 void PathMeter::add_step(double step, std::optional<std::int64_t> time_ms) {
   if (have_point_) {
     meters_ += step;

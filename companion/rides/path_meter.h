@@ -33,7 +33,12 @@ class PathMeter {
   // What follows is a new segment.
   void new_segment();
   // A point at a position in degrees, with its time when it has one.
-  void add(double lat, double lon, std::optional<std::int64_t> time_ms);
+  void add(double lat, double lon, std::optional<std::int64_t> time_ms) {
+    const double step = have_point_ ? great_circle_meters(lat_, lon_, lat, lon) : 0;
+    lat_ = lat;
+    lon_ = lon;
+    add_step(step, time_ms);
+  }
   // A point `step` metres along the way from the point before it (a
   // device's own distance); the step to a segment's first point is none.
   void add_step(double step, std::optional<std::int64_t> time_ms);
