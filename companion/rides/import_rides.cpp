@@ -97,11 +97,12 @@ class Importer {
     ActivityFiles files(placed.path, kUnpackLimit, typed);
     if (!files.status().ok()) return problem(typed, files.status().reason());
     if (!files.index_status().ok()) problem(typed, files.index_status().reason());
-    counts_.files += files.total();
+    const std::size_t files_before = counts_.files;
     bool any_file = false;
     for (; files.next(); any_file = true) {
       import_file(files);
       ++counts_.files_done;
+      counts_.files = files_before + files.total();  // more once a zip inside is opened
       if (ProgressClock::now() - batch_start_ > kBatchAge) store();
       progress_.update(counts_, ProgressClock::now());
     }

@@ -11,110 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "companion/rides/activity_paths.h"
 #include "companion/rides/export_index.h"
 #include "companion/rides/unpack.h"
 #include "companion/rides/zip_members.h"
 #include "runtime/owned.h"
 
 namespace cz::companion {
-namespace {
 
 namespace fs = std::filesystem;
-
-// ---- which files are activities -------------------------------------------------------
-
-constexpr std::string_view kNotActivities[] = {
-    ".csv",  ".json", ".txt", ".md",   ".html", ".htm",  ".pdf", ".jpg",
-    ".jpeg", ".png",  ".gif", ".heic", ".heif", ".webp", ".bmp", ".tif",
-    ".tiff", ".mp4",  ".mov", ".m4v",  ".avi",  ".3gp",  ".mkv", ".webm",
-};
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// Whether the file at `path` (inside an export, folders split by "/") may
-// be an activity.
-bool maybe_activity(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string name = lower(slash == path.npos ? path : path.substr(slash + 1));
-  if (name.empty() || name.starts_with('.')) return false;
-  std::string_view stem = name;
-  if (stem.ends_with(".gz")) stem.remove_suffix(3);
-  for (std::string_view ext : kNotActivities) {
-    if (stem.ends_with(ext)) return false;
-  }
-  return true;
-}
-
-// A name fit for a message: control characters shown as "?", so that a
-// member's name cannot steer the terminal it is shown on.
-std::string shown(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
-}
-
-// ---- what the path is ---------------------------------------------------------------
-
-constexpr std::string_view kZipLocalHeader = "PK\x03\x04";
-constexpr std::string_view kZipEnd = "PK\x05\x06";  // the end of the central directory
-constexpr std::size_t kZipEndSize = 22;             // without its comment
-constexpr std::size_t kZipCommentLengthAt = 20;
-constexpr std::size_t kZipCommentMax = 0xFFFF;
-
-bool read_at(int fd, char* buffer, std::size_t n, off_t at) {
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, buffer + got, n - got, at + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    got += static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
-// A zip begins with a member's local header, or (empty) with the end of its
-// central directory; one after a self-extracting program ends with that
-// record, its comment after it.
-bool is_zip(int fd, off_t size) {
-  char head[4];
-  if (size >= 4 && read_at(fd, head, sizeof head, 0)) {
-    const std::string_view h(head, sizeof head);
-    if (h == kZipLocalHeader || h == kZipEnd) return true;
-  }
-  if (size < static_cast<off_t>(kZipEndSize)) return false;
-  const std::size_t n = static_cast<std::size_t>(
-      std::min<off_t>(size, static_cast<off_t>(kZipEndSize + kZipCommentMax)));
-  std::string tail(n, '\0');
-  if (!read_at(fd, tail.data(), n, size - static_cast<off_t>(n))) return false;
-  for (std::size_t at = n - kZipEndSize + 1; at-- > 0;) {
-    if (tail.compare(at, kZipEnd.size(), kZipEnd) != 0) continue;
-    const auto* p = reinterpret_cast<const unsigned char*>(tail.data() + at + kZipCommentLengthAt);
-    if (at + kZipEndSize + (p[0] | p[1] << 8) == n) return true;
-  }
-  return false;
-}
-
-// Reads the whole of what `bytes` holds, unpacked, into *out.
-Status read_all(ByteStream& bytes, std::uint64_t limit, std::string* out) {
-  Unpacked unpacked(bytes, limit);
-  out->clear();
-  for (std::string_view piece; !(piece = unpacked.read()).empty();) out->append(piece);
-  return unpacked.status();
-}
-
-// A status whose reason is fit for a message.
-Status shown(const Status& status) {
-  return status.ok() ? status : Status::failure(shown(status.reason()), status.err());
-}
-
-}  // namespace
 
 // ---- the state ------------------------------------------------------------------------
 
@@ -134,6 +39,13 @@ struct ActivityFiles::State {
   std::vector<std::string> listing_errors;  // and the folders that cannot be read, beside them
   std::size_t listed_next = 0;
   std::unique_ptr<ZipMembers> zip;  // kZip: the pass that hands the members out
+  // The zips inside the zip or folder being read, the innermost last, each
+  // with the name of the file it is.
+  struct Inner {
+    std::unique_ptr<ZipMembers> zip;
+    std::string name;
+  };
+  std::vector<Inner> inner;
 
   // The current file.
   std::string name, member;
@@ -160,7 +72,10 @@ struct ActivityFiles::State {
   bool next_file();
   bool next_listed();
   bool next_member();
-  void start(ByteStream& bytes);
+  bool next_outer();
+  bool next_inner();
+  bool open_inner();
+  void start(ByteStream& bytes, bool indexed = true);
 };
 
 void ActivityFiles::State::open() {
@@ -275,10 +190,79 @@ void ActivityFiles::State::read_folder_index() {
   index_status = read_export_index(text, "", &index);
 }
 
-void ActivityFiles::State::start(ByteStream& bytes) {
+void ActivityFiles::State::start(ByteStream& bytes, bool indexed) {
   unpacked = std::make_unique<Unpacked>(bytes, limit);
-  const auto found = index.find(member);
+  const auto found = indexed ? index.find(member) : index.end();
   entry = found == index.end() ? nullptr : &found->second;
+}
+
+// The next file of the path itself, not of a zip inside it.
+bool ActivityFiles::State::next_outer() {
+  switch (kind) {
+    case Kind::kFile:
+      return next_file();
+    case Kind::kFolder:
+      return next_listed();
+    case Kind::kZip:
+      return next_member();
+  }
+  return false;
+}
+
+// The next member of the innermost zip inside; false when none is being
+// read. A zip inside that is damaged past its last member is a file that
+// cannot be read.
+bool ActivityFiles::State::next_inner() {
+  while (!inner.empty()) {
+    Inner& in = inner.back();
+    bool found = false;
+    std::optional<std::uint64_t> size;
+    const Status read = in.zip->next(&found, &member, &size);
+    if (!found) {
+      name = in.name;
+      inner.pop_back();
+      if (read.ok()) continue;
+      file_status = shown(read);
+      return true;
+    }
+    if (!maybe_activity(member)) continue;
+    name = shown(in.name + ":" + member);
+    if (size && *size > limit) {
+      file_status = Status::failure(refused_text(limit));
+    } else {
+      start(in.zip->content(), false);
+    }
+    return true;
+  }
+  return false;
+}
+
+// The current file is a zip inside: its members are read next, and counted
+// among the files instead of it. False when it is read so; true when it
+// cannot be, the current file then that which cannot be read.
+bool ActivityFiles::State::open_inner() {
+  UniqueFd spooled;
+  if (kind != Kind::kFolder || !inner.empty()) {
+    file_status = spool(*unpacked, &spooled);
+    if (!file_status.ok()) return true;
+  }
+  unpacked.reset();
+  raw.reset();
+  const auto zip_of = [&] {
+    return spooled ? std::make_unique<ZipMembers>(UniqueFd(::dup(spooled.get())))
+                   : std::make_unique<ZipMembers>(path + "/" + member);
+  };
+  std::unique_ptr<ZipMembers> counter = zip_of();
+  file_status = counter->open();
+  if (!file_status.ok()) return true;
+  total += count_activities(*counter);
+  --total;
+  std::unique_ptr<ZipMembers> members =
+      spooled ? std::make_unique<ZipMembers>(std::move(spooled)) : zip_of();
+  file_status = members->open();
+  if (!file_status.ok()) return true;
+  inner.push_back({std::move(members), name});
+  return false;
 }
 
 bool ActivityFiles::State::next_file() {
@@ -374,20 +358,17 @@ const Status& ActivityFiles::file_status() const {
 
 bool ActivityFiles::next() {
   State& s = *state_;
-  if (!s.status.ok()) return false;
-  s.unpacked.reset();
-  s.raw.reset();
-  s.entry = nullptr;
-  s.file_status = {};
-  switch (s.kind) {
-    case State::Kind::kFile:
-      return s.next_file();
-    case State::Kind::kFolder:
-      return s.next_listed();
-    case State::Kind::kZip:
-      return s.next_member();
+  for (;;) {
+    if (!s.status.ok()) return false;
+    s.unpacked.reset();
+    s.raw.reset();
+    s.entry = nullptr;
+    s.file_status = {};
+    if (!s.next_inner() && !s.next_outer()) return false;
+    const bool zip_inside = s.kind != State::Kind::kFile && s.file_status.ok() &&
+                            zip_name(s.member) && s.inner.size() < kInnerZips;
+    if (!zip_inside || s.open_inner()) return true;
   }
-  return false;
 }
 
 std::string_view ActivityFiles::read() {

@@ -27,8 +27,12 @@
 // begins with ".", as the "._" copies in a zip made on a Mac do; below a
 // folder, hidden folders too). Every other file is handed out, so that a
 // file of an unknown kind is reported by its reader rather than left out
-// unseen. A zip inside a zip or a folder is handed out as it is, not
-// unpacked.
+// unseen. A zip inside the zip or folder (by its name, .zip: Garmin's
+// export holds its activities in such) is read in its place, each of its
+// activity files handed out as "export.zip:inner.zip:123.fit", and so is a
+// zip inside that one; deeper ones are handed out as files. A zip inside a
+// zip is unpacked into a file without a name in $TMPDIR (or /tmp) while it
+// is read; total() grows by its activity files once it is opened.
 //
 // Nothing is read without end: a file whose unpacked bytes pass the limit
 // (kUnpackLimit, 1 GiB) is refused when it passes it, or before a byte of it
@@ -102,7 +106,8 @@ class ActivityFiles {
   // Whether the path is a zip or a folder, whose files were not each named
   // by the rider.
   bool from_export() const;
-  // How many activity files next() hands out when nothing is damaged.
+  // How many activity files next() hands out when nothing is damaged, as
+  // far as is known: a zip inside counts as one until it is opened.
   std::size_t total() const;
   // The export's index; empty without one.
   const ExportIndex& index() const;

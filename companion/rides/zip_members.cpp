@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <utility>
 #include <vector>
@@ -60,6 +61,9 @@ class ZipMembers::Content : public ByteStream {
 ZipMembers::ZipMembers(std::string path)
     : path_(std::move(path)), content_(std::make_unique<Content>(a_)) {}
 
+ZipMembers::ZipMembers(UniqueFd file)
+    : file_(std::move(file)), content_(std::make_unique<Content>(a_)) {}
+
 ZipMembers::~ZipMembers() {
   if (a_) archive_read_free(a_);
 }
@@ -74,7 +78,11 @@ Status ZipMembers::open() {
   a_ = archive_read_new();
   if (a_ == nullptr) return Status::failure("cannot be read: libarchive has no memory for it");
   archive_read_support_format_zip(a_);
-  if (archive_read_open_filename(a_, path_.c_str(), kBlock) != ARCHIVE_OK) {
+  const int opened = file_ ? (::lseek(file_.get(), 0, SEEK_SET) == 0
+                                  ? archive_read_open_fd(a_, file_.get(), kBlock)
+                                  : ARCHIVE_FATAL)
+                           : archive_read_open_filename(a_, path_.c_str(), kBlock);
+  if (opened != ARCHIVE_OK) {
     return Status::failure("cannot be read as a zip: " + said(a_));
   }
   return {};

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "companion/rides/unpack.h"
+#include "runtime/owned.h"
 #include "runtime/status.h"
 
 struct archive;
@@ -21,6 +22,9 @@ namespace cz::companion {
 class ZipMembers {
  public:
   explicit ZipMembers(std::string path);
+  // The zip in `file`, which it owns: a zip that was a member of another,
+  // unpacked into a file without a name.
+  explicit ZipMembers(UniqueFd file);
   ~ZipMembers();
   ZipMembers(const ZipMembers&) = delete;
   ZipMembers& operator=(const ZipMembers&) = delete;
@@ -38,6 +42,7 @@ class ZipMembers {
  private:
   class Content;
   std::string path_;
+  UniqueFd file_;
   archive* a_ = nullptr;
   std::unique_ptr<Content> content_;
   std::size_t entries_ = 0;  // entries passed, of any kind

@@ -108,6 +108,27 @@ TEST_F(ImportExports, AZipOfAnAccountsActivitiesWithTheGearItsIndexNames) {
   EXPECT_EQ(log().size(), 3u);
 }
 
+// Garmin's export: the activities as uploaded, in zips inside the zip.
+TEST_F(ImportExports, TheZipsInsideAGarminExport) {
+  const auto hour = [](int day) {
+    return testkit::fit::activity_file({{.start = kMay3 + 86400 * day + 7 * 3600,
+                                         .seconds = 3600,
+                                         .timer_ms = 3600000,
+                                         .centimetres = 2500000}});
+  };
+  testkit::write_zip(files_.file("part.zip"),
+                     {{"rider_101.fit", hour(0)}, {"rider_102.fit", hour(1)}});
+  testkit::write_zip(files_.file("garmin.zip"),
+                     {{"DI_CONNECT/DI-Connect-Fitness/rider_0_summarizedActivities.json", "[]"},
+                      {"DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip",
+                       testkit::file_bytes(files_.file("part.zip"))}});
+  const Outcome r = run({"garmin.zip"}, files_.path());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "added: ride of 2024-05-03, 15.53 miles, 1:00:00, 15.5 mph (rider_101.fit)\n"
+            "added: ride of 2024-05-04, 15.53 miles, 1:00:00, 15.5 mph (rider_102.fit)\n");
+}
+
 TEST_F(ImportExports, ADamagedFileOfAnExportIsSaidAndTheOthersGoIn) {
   std::vector<ZipMember> members = strava_export();
   members[1].bytes = members[1].bytes.substr(0, members[1].bytes.size() / 2);  // 1.fit.gz cut

@@ -358,6 +358,49 @@ TEST(ActivitySources, AFolderGivesItsFilesInOrderWithoutWhatIsPlainlyNoActivity)
   }
 }
 
+// Garmin's export holds the activity files in zips inside its zip.
+TEST(ActivitySources, AZipInsideTheZipOrFolderIsReadToo) {
+  TempDir dir;
+  const std::string a = bytes_of(20000, 13), b = bytes_of(30000, 14);
+  const std::string part = dir.file("part.zip");
+  write_zip(part, {{"123_a.fit", a}, {"notes.txt", "x"}, {"123_b.fit.gz", gzip(b)}});
+  const std::string inner = "DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip";
+  const std::string zip = dir.file("export.zip");
+  write_zip(zip, {{"DI_CONNECT/summary.json", "{}"}, {inner, testkit::file_bytes(part)}});
+  std::filesystem::create_directories(dir.file("export/DI_CONNECT/DI-Connect-Uploaded-Files"));
+  std::filesystem::copy_file(part, dir.file("export/" + inner));
+  for (const std::string& path : {zip, dir.file("export")}) {
+    ActivityFiles files(path);
+    EXPECT_EQ(files.total(), 1u) << path;  // the zip inside, not yet opened
+    const std::vector<Got> got = read_every(files);
+    EXPECT_EQ(files.status().reason(), "") << path;
+    EXPECT_EQ(files.total(), 2u) << path;
+    ASSERT_EQ(got.size(), 2u) << path;
+    const std::string outer = path == zip ? zip + ":" + inner : path + "/" + inner;
+    EXPECT_EQ(got[0].name, outer + ":123_a.fit");
+    EXPECT_EQ(got[0].member, "123_a.fit");
+    EXPECT_TRUE(got[0].bytes == a);
+    EXPECT_EQ(got[1].name, outer + ":123_b.fit.gz");
+    EXPECT_TRUE(got[1].bytes == b);
+    EXPECT_EQ(got[1].error, "");
+  }
+
+  // A zip inside that is no zip is a file that cannot be read; one more than
+  // two deep is handed out as a file.
+  write_zip(dir.file("level1.zip"), {{"2.zip", testkit::file_bytes(zip)}});
+  write_zip(dir.file("deep.zip"),
+            {{"1.zip", testkit::file_bytes(dir.file("level1.zip"))}, {"bad.zip", "PK nothing"}});
+  ActivityFiles files(dir.file("deep.zip"));
+  const std::vector<Got> got = read_every(files);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].name, dir.file("deep.zip") + ":1.zip:2.zip:" + inner);
+
+  EXPECT_EQ(got[0].error, "");
+  EXPECT_TRUE(got[0].bytes == testkit::file_bytes(part));
+  EXPECT_EQ(got[1].name, dir.file("deep.zip") + ":bad.zip");
+  EXPECT_TRUE(got[1].error.starts_with("cannot be read as a zip: ")) << got[1].error;
+}
+
 TEST(ActivitySources, APathThatCannotBeReadAndTheNamesOfMembers) {
   TempDir dir;
   ActivityFiles missing(dir.file("nowhere.zip"));
