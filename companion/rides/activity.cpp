@@ -40,7 +40,12 @@ std::string activity_label(const Activity& a) {
   std::string label = activity_word(a.kind);
   label += ' ';
   label += std::to_string(a.position);
-  if (!trim_blanks(a.name).empty()) label += " " + quoted(a.name);
+  // Appended piece by piece: GCC 12 takes `" " + quoted(...)` at -O3 for
+  // copies that overlap.
+  if (!trim_blanks(a.name).empty()) {
+    label += ' ';
+    label += quoted(a.name);
+  }
   return label;
 }
 
