@@ -1,29 +1,30 @@
 // `cadenzo import-rides` as a rider runs it, in one run:
 //
-//   figure            measured as                                             target
-//   a bulk export     import-rides of a zip of 1,000 FIT rides (3,600 points  <= 0.5
-//                     each, half of them gzipped, with activities.csv) into
-//                     an empty log / gpsbabel converting the same 1,000 FIT
-//                     files to GPX one by one
-//   a long GPX track  import-rides of a GPX of 2,000,000 points into an       <= kGpxToday
-//                     empty log / xmllint --stream reading the same file
-//   its memory        the peak resident set of that import / of the import    <= 1.1
-//                     of a GPX of 200,000 points
+//   figure              measured as                                           target
+//   a bulk export       import-rides of a zip of 1,000 FIT rides (3,600       <= 0.5
+//                       points each, half of them gzipped, with
+//                       activities.csv) into an empty log / gpsbabel
+//                       converting the same 1,000 FIT files to GPX one by
+//                       one; wall time, as a rider waits for both
+//   a long GPX track    import-rides of a GPX of 2,000,000 points into an     <= kGpxTime
+//                       empty log / xmllint --stream reading the same file;
+//                       CPU time
+//   its instructions    callgrind's count of the instructions of import-rides <= kGpxWork
+//                       over a GPX of 200,000 points / of xmllint --stream's
+//                       (where valgrind is installed)
+//   its memory          the peak resident set of the long import / of the     <= 1.1
+//                       import of the GPX of 200,000 points
 //
-// For comparison, where valgrind is installed: the instructions callgrind
-// counts for the import and for xmllint over the GPX of 200,000 points, a
-// measure no other work on the machine can change.
-//
-// kGpxToday is the ratio this benchmark measured for the program as it was
-// before FIT, zips and folders were read in it (`--program` times another
-// build of cadenzo, `--gpx` the GPX figures alone): the GPX path may not
-// have grown slower for them.
+// The GPX targets hold the program to what it did before FIT, zips and
+// folders were read in it, measured by this benchmark (`--program` times
+// another build of cadenzo, `--gpx` the GPX figures alone): an instruction
+// ratio of 1.136, which no other work on the machine can change, and a CPU
+// time ratio whose median over six runs on a machine busy with other work
+// was 1.12 (1.00 to 1.26, that work's noise).
 //
 // Every side is a whole process run from start to exit, its output into a
-// file, and measured by its CPU time (user and system; the wall times are
-// shown beside), which a machine busy with other work disturbs far less;
-// the rounds alternate between the two sides, and each figure takes the
-// median of its rounds. Each import starts with an empty data
+// file; the rounds alternate between the two sides, and each figure takes
+// the median of its rounds' ratios. Each import starts with an empty data
 // directory and must add every ride. The files are made once in
 // ./rides-import-data and kept, by a child process, so that the memory
 // they took is not counted in the peaks of the programs this process starts
@@ -56,7 +57,8 @@ constexpr int kRides = 1000;
 constexpr int kSeconds = 3599;  // a record a second: 3,600 points
 constexpr long kLongTrack = 2000000, kShortTrack = 200000;
 constexpr int kExportRounds = 3, kGpxRounds = 7;
-constexpr double kGpxToday = 1.15;  // 1.10 measured, and a margin for a busy machine
+constexpr double kGpxTime = 1.25;  // 1.12, and the noise of a busy machine
+constexpr double kGpxWork = 1.14;  // 1.136
 constexpr double kMemoryFlat = 1.1;
 constexpr std::int64_t kFirstDay = 1577865600;  // 2020-01-01 08:00 UTC
 
@@ -189,19 +191,24 @@ double instructions(const std::string& dir, const std::string& program,
   return 0;
 }
 
-// Two sides' rounds: the figures are their CPU times, which another
-// program on the machine stretches far less than their wall times.
+// The rounds of one side.
 struct Rounds {
-  std::vector<double> cpu, wall;
-  void add(const ProgramRun& run) {
-    cpu.push_back(run.cpu);
-    wall.push_back(run.wall);
+  std::vector<ProgramRun> runs;
+  std::string text(double ProgramRun::*time) const {
+    std::vector<double> t;
+    for (const ProgramRun& r : runs) t.push_back(r.*time);
+    return format("%.2f s", median(t));
   }
-  std::string text() const { return format("%.2f s CPU (%.2f s)", median(cpu), median(wall)); }
 };
 
-double ratio(const Rounds& ours, const Rounds& theirs) {
-  return median(ours.cpu) / median(theirs.cpu);
+// The median of the rounds' ratios in `time`: each round's two sides ran
+// one after the other, under the same load.
+double ratio(const Rounds& ours, const Rounds& theirs, double ProgramRun::*time) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < ours.runs.size(); ++i) {
+    r.push_back(ours.runs[i].*time / (theirs.runs[i].*time));
+  }
+  return median(r);
 }
 
 int run_benchmark(bool gpx_only) {
@@ -217,30 +224,28 @@ int run_benchmark(bool gpx_only) {
   FigureLines lines(LineStyle::kTable, "rides import: ", {18, 64});
   Rounds ours, theirs;
   for (int round = 0; round < kExportRounds && !gpx_only; ++round) {
-    ours.add(import(dir, dir + "/export.zip", kRides));
-    theirs.add(gpsbabel(dir));
+    ours.runs.push_back(import(dir, dir + "/export.zip", kRides));
+    theirs.runs.push_back(gpsbabel(dir));
   }
   if (!gpx_only) {
-    lines.figure({"a bulk export", format("%d FIT rides: ", kRides) + ours.text() +
-                                       ", gpsbabel one by one: " + theirs.text()},
-                 ratio(ours, theirs), 0.5);
-    lines.aside({"", "in wall time"}, median(ours.wall) / median(theirs.wall), "for comparison");
+    lines.figure({"a bulk export", format("%d FIT rides: ", kRides) + ours.text(&ProgramRun::wall) +
+                                       ", gpsbabel one by one: " + theirs.text(&ProgramRun::wall)},
+                 ratio(ours, theirs, &ProgramRun::wall), 0.5);
   }
 
   Rounds long_track, yardstick;
   std::vector<double> long_rss, short_rss;
   for (int round = 0; round < kGpxRounds; ++round) {
     const ProgramRun run = import(dir, dir + "/long.gpx", 1);
-    long_track.add(run);
+    long_track.runs.push_back(run);
     long_rss.push_back(double(run.peak_rss));
-    yardstick.add(xmllint(dir + "/long.gpx"));
+    yardstick.runs.push_back(xmllint(dir + "/long.gpx"));
     short_rss.push_back(double(import(dir, dir + "/short.gpx", 1).peak_rss));
   }
-  lines.figure({"a long GPX track", format("%ld points: ", kLongTrack) + long_track.text() +
-                                        ", xmllint --stream: " + yardstick.text()},
-               ratio(long_track, yardstick), kGpxToday);
-  lines.aside({"", "in wall time"}, median(long_track.wall) / median(yardstick.wall),
-              "for comparison");
+  lines.figure(
+      {"a long GPX track", format("%ld points: ", kLongTrack) + long_track.text(&ProgramRun::cpu) +
+                               " CPU, xmllint --stream: " + yardstick.text(&ProgramRun::cpu)},
+      ratio(long_track, yardstick, &ProgramRun::cpu), kGpxTime);
   const std::string data = dir + "/data";
   fs::remove_all(data);
   fs::create_directories(data);
@@ -249,9 +254,11 @@ int run_benchmark(bool gpx_only) {
   const double xmllint_ir =
       instructions(dir, "xmllint", {"--stream", "--noout", dir + "/short.gpx"});
   if (ours_ir > 0 && xmllint_ir > 0) {
-    lines.aside({"", format("%ld points: %.3g instructions, xmllint --stream: %.3g", kShortTrack,
-                            ours_ir, xmllint_ir)},
-                ours_ir / xmllint_ir, "callgrind's count");
+    lines.figure({"its instructions", format("%ld points: %.4g, xmllint --stream: %.4g",
+                                             kShortTrack, ours_ir, xmllint_ir)},
+                 ours_ir / xmllint_ir, kGpxWork);
+  } else {
+    std::printf("rides import: its instructions not counted: valgrind cannot be run\n");
   }
   lines.figure(
       {"its memory", format("peak resident set %.1f MiB, of %ld points %.1f MiB",

@@ -268,12 +268,12 @@ struct TrackReader::State {
         ride.activity.kind = tag == Tag::kTrk ? ActivityKind::kTrack : ActivityKind::kActivity;
         ride.activity.position = ++activities;
         ride.activity.line = line();
-        if (const char* sport = attribute(attributes, "Sport")) set_sport(sport);
+        if (const char* sport = attribute(attributes, "Sport")[0]) set_sport(sport);
         break;
       case Tag::kLap:
         lap = Lap{};
         ride.path = PathMeter{};
-        if (const char* start_time = attribute(attributes, "StartTime")) {
+        if (const char* start_time = attribute(attributes, "StartTime")[0]) {
           ride.lap_start = read_time(start_time, &State::line);
         }
         break;
@@ -281,11 +281,13 @@ struct TrackReader::State {
       case Tag::kTrack:
         ride.path.new_segment();
         break;
-      case Tag::kTrkpt:
+      case Tag::kTrkpt: {
         point = Point{};
-        point.lat = read_degrees(attribute(attributes, "lat"), "lat", 90, &State::line);
-        point.lon = read_degrees(attribute(attributes, "lon"), "lon", 180, &State::line);
+        const auto [lat, lon] = attribute(attributes, "lat", "lon");
+        point.lat = read_degrees(lat, "lat", 90, &State::line);
+        point.lon = read_degrees(lon, "lon", 180, &State::line);
         break;
+      }
       case Tag::kTrackpoint:
         point = Point{};
         break;
@@ -373,12 +375,20 @@ struct TrackReader::State {
     keep();
   }
 
-  static const char* attribute(const XML_Char** attributes, std::string_view wanted) {
+  // The values of the attributes of those names, in one pass over them
+  // (every track point asks for two); null for one that is not there.
+  template <class... Names>
+  static std::array<const char*, sizeof...(Names)> attribute(const XML_Char** attributes,
+                                                             Names... wanted) {
+    const std::array<std::string_view, sizeof...(Names)> names = {wanted...};
+    std::array<const char*, sizeof...(Names)> values{};
     for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
       const auto [ns, local] = split(a[0]);
-      if (ns.empty() && local == wanted) return a[1];
+      for (std::size_t i = 0; i < names.size() && ns.empty(); ++i) {
+        if (local == names[i]) values[i] = a[1];
+      }
     }
-    return nullptr;
+    return values;
   }
 
   std::optional<std::int64_t> read_time(std::string_view text, Where where) {
