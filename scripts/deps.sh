@@ -11,7 +11,7 @@ packages=(
   libcairo2-dev fonts-dejavu-core # PDF printouts: cairo's PDF surface, DejaVu Sans Mono; the summary's chart
   poppler-utils                   # their tests: pdftoppm, pdfinfo, pdffonts
   libexpat1-dev                   # import-rides: GPX and TCX; the summary's test reads its SVG chart
-  gpsbabel                        # import-rides: FIT, and its tests
+  gpsbabel                        # the rides import benchmark's yardstick (FIT to GPX)
   libcsv-dev                      # reading CSV for cadenzo import
   zlib1g-dev libarchive-dev       # import-rides: gzipped files and zip exports
   unzip                           # the export benchmark's yardstick (unzip -p)
