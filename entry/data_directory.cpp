@@ -78,4 +78,10 @@ DataDirectory take_data_directory(DataDirectory dir) {
   return refused(Status::failure(locked.reason), kExitDataDirectory);
 }
 
+DataDirectory use_data_directory(const std::string& given, DataUse use) {
+  if (use == DataUse::kNone) return {};
+  DataDirectory dir = enter_data_directory(given);
+  return use == DataUse::kWrites ? take_data_directory(std::move(dir)) : dir;
+}
+
 }  // namespace cz

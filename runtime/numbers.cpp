@@ -81,16 +81,40 @@ std::optional<std::int64_t> exact_scaled(double v, int decimals) {
   return static_cast<std::int64_t>(m);
 }
 
+namespace {
+
+// The text's digits as one unsigned number (the value times 10^decimals);
+// nothing beyond the 18 digits an int64_t always holds.
+std::optional<std::int64_t> digits_of(const DecimalText& t) {
+  if (t.integer.size() + t.fraction.size() > 18) return std::nullopt;
+  std::int64_t m = 0;
+  for (char c : t.integer) m = m * 10 + (c - '0');
+  for (char c : t.fraction) m = m * 10 + (c - '0');
+  return m;
+}
+
+}  // namespace
+
 std::int64_t round_scaled(double v, int decimals, std::int64_t limit) {
   if (const std::optional<std::int64_t> m = exact_scaled(v, decimals))
     return std::clamp(*m, -limit, limit);
   DecimalText t = decimal_text(v, decimals);
-  if (t.integer.size() + t.fraction.size() > 18) return t.negative ? -limit : limit;
-  std::int64_t m = 0;
-  for (char c : t.integer) m = m * 10 + (c - '0');
-  for (char c : t.fraction) m = m * 10 + (c - '0');
-  if (m > limit) m = limit;
+  const std::int64_t m = std::min(digits_of(t).value_or(limit), limit);
   return t.negative ? -m : m;
+}
+
+NumberFit fit_scaled(std::int64_t scaled, NumberField f) {
+  if (scaled < 0 && !f.negatives) return NumberFit::kNegative;
+  if (scaled > f.largest || scaled < -f.largest) return NumberFit::kTooLarge;
+  return NumberFit::kFits;
+}
+
+NumberFit fit_number(double v, NumberField f) {
+  const DecimalText t = decimal_text(v, f.decimals);
+  if (t.negative && !f.negatives) return NumberFit::kNegative;
+  const std::optional<std::int64_t> m = digits_of(t);
+  if (!m) return NumberFit::kTooLarge;
+  return fit_scaled(t.negative ? -*m : *m, f);
 }
 
 std::optional<double> parse_number(std::string_view text) {

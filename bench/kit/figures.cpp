@@ -40,8 +40,8 @@ std::string FigureLines::columns(const std::vector<std::string>& texts) const {
 void FigureLines::target_line(const std::vector<std::string>& texts, const std::string& ratio,
                               bool met, double target) {
   if (style_ == LineStyle::kTable)
-    std::printf("%s ratio %s  (target <= %.1f)  %s\n", columns(texts).c_str(), ratio.c_str(),
-                target, targets_.verdict(met, "MISSED"));
+    std::printf("%s ratio %s  (target <= %g)  %s\n", columns(texts).c_str(), ratio.c_str(), target,
+                targets_.verdict(met, "MISSED"));
   else
     std::printf("%s ratio %s (target <= %g): %s\n", columns(texts).c_str(), ratio.c_str(), target,
                 targets_.verdict(met, "NOT MET"));

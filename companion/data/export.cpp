@@ -1,7 +1,9 @@
 // cadenzo export NAME [--out FILE]: a data file as CSV (companion/data_csv.h),
 // a header of the field names, then one record per line in the order of the
 // file's first key, each value as companion/data_text.h writes it. A missing
-// data file is exported as an empty one. --out writes a file of its own
+// data file is exported as an empty one; the file is read as it is, as one
+// committed state, and nothing is written in the data directory
+// (read_data_file()). --out writes a file of its own
 // beside FILE and puts it in FILE's place once it is complete, so a failed
 // export leaves FILE as it was.
 #include <sys/stat.h>
@@ -146,7 +148,7 @@ bool run(const Options& o) {
     say(kCommand, "cannot write " + o.out + ": " + out.status.reason());
     return false;
   }
-  const Opened opened = open_data_file(d, kCommand);
+  const Opened opened = read_data_file(d, kCommand);
   if (opened == Opened::kFailed) return false;
   Output output(out.path);
   std::string buffer = header(d.file.decl());

@@ -1,17 +1,22 @@
-// cadenzo pdf PRINTER_FILE PDF_FILE: a saved printer stream (what a file
-// destination such as PRINTER.TXT holds) laid out as the pages the pdf:
-// destination makes, through the same code (write_pdf()).
+// cadenzo pdf [--paper SIZE] PRINTER_FILE PDF_FILE: a saved printer stream
+// (what a file destination such as PRINTER.TXT holds) laid out as the pages
+// the pdf: destination makes, through the same code (write_pdf()), on the
+// paper the program would choose (entry/paper.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "companion/data/data.h"
 #include "entry/messages.h"
+#include "entry/options.h"
+#include "entry/paper.h"
 #include "entry/paths.h"
 #include "runtime/owned.h"
 #include "runtime/report/report.h"
@@ -21,7 +26,8 @@ namespace cz::companion {
 namespace {
 
 struct Arguments {
-  std::string input, output;  // as typed
+  std::string input, output;         // as typed
+  std::optional<std::string> paper;  // a paper's name, checked
 };
 
 bool fail(const std::string& what, const std::string& path, const std::string& why) {
@@ -40,7 +46,8 @@ bool run(const Arguments& args) {
   if (fstat(from.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return fail("read", args.input, std::strerror(EISDIR));
   }
-  const Status written = write_pdf(from.get(), output.path);
+  const PaperSize paper = paper_for(args.paper, std::getenv(kPaperVariable), kSystemPaperFile);
+  const Status written = write_pdf(from.get(), output.path, paper);
   // The system's words for the call that failed, else the reason.
   return written.ok() || fail("write", args.output,
                               written.err() ? std::strerror(written.err()) : written.reason());
@@ -55,9 +62,14 @@ std::function<bool()> define_pdf(CLI::App& sub) {
       ->required();
   sub.add_option("PDF_FILE", args->output, "the PDF to write; an existing one is replaced")
       ->required();
+  sub.add_option(program_option(ProgramOption::kPaper).name, args->paper,
+                 "the paper: letter or a4 (default: $PAPERSIZE, else /etc/papersize, else letter)")
+      ->type_name("SIZE")
+      ->check([](const std::string& name) { return check_paper(name, "the paper").reason(); });
   sub.footer(
-      "Pages of 66 lines and 80 columns on US Letter, as a line printer lays them out:\n"
-      "a new page at each form feed and after 66 lines, longer lines wrapped.\n");
+      "Pages of 66 lines and 80 columns inside margins of at least 0.4 inch, as a line\n"
+      "printer lays them out: a new page at each form feed and after 66 lines, longer\n"
+      "lines wrapped.\n");
   return [args] { return run(*args); };
 }
 

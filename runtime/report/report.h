@@ -49,12 +49,14 @@
 // is lost on Fail or Ignore is never more than the rest of that one print.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "runtime/files/files.h"
 #include "runtime/picture.h"
+#include "runtime/settings.h"
 #include "runtime/status.h"
 #include "runtime/variables.h"
 
@@ -190,7 +192,10 @@ void reset_report_state();
 // ---- printer bytes as PDF pages -------------------------------------------------
 
 // Lays the printer bytes of the open file `from` (read from its start,
-// whatever its offset) out as line-printer pages and writes them as the PDF
+// whatever its offset) out as line-printer pages on paper of `size`, each
+// printout whose offset in `from` is in `printouts` (in increasing order;
+// the bytes alone cannot say where one begins) from a page of its own, and
+// writes them as the PDF
 // file `path` (runtime/report/pdf.h has the page, runtime/report/paper.h
 // the layout). The file is replaced whole: the pages go to a temporary file
 // beside it (PATH.XXXXXX, mode 0666 less the umask) that is renamed over it
@@ -199,6 +204,7 @@ void reset_report_state();
 // was and the temporary file removed: the errno of the call that failed (0
 // when no system call did, as for a missing font) and the reason in words,
 // which names the file.
-Status write_pdf(int from, const std::string& path);
+Status write_pdf(int from, const std::string& path, PaperSize size = PaperSize::kLetter,
+                 std::span<const std::int64_t> printouts = {});
 
 }  // namespace cz
