@@ -81,6 +81,19 @@ std::optional<std::int64_t> exact_scaled(double v, int decimals) {
   return static_cast<std::int64_t>(m);
 }
 
+std::optional<std::int64_t> rounded_scaled(double v, int decimals) {
+  if (const std::optional<std::int64_t> m = exact_scaled(v, decimals)) return m;
+  if (decimals < 0 || decimals > 14) return std::nullopt;
+  constexpr double kWidest = 1e12;        // 12 digits: two to spare of the text's 14
+  constexpr double kCloseToHalf = 1e-12;  // twenty times the text's distance from v
+  const double y = std::fabs(v) * static_cast<double>(pow10(decimals));
+  if (!(y < kWidest)) return std::nullopt;               // NaN and the infinities too
+  const double whole = std::floor(y), part = y - whole;  // both exact below 2^52
+  if (std::fabs(part - 0.5) <= kCloseToHalf * y) return std::nullopt;
+  const auto m = static_cast<std::int64_t>(whole) + (part > 0.5 ? 1 : 0);
+  return v < 0 ? -m : m;
+}
+
 namespace {
 
 // The text's digits as one unsigned number (the value times 10^decimals);
@@ -96,7 +109,7 @@ std::optional<std::int64_t> digits_of(const DecimalText& t) {
 }  // namespace
 
 std::int64_t round_scaled(double v, int decimals, std::int64_t limit) {
-  if (const std::optional<std::int64_t> m = exact_scaled(v, decimals))
+  if (const std::optional<std::int64_t> m = rounded_scaled(v, decimals))
     return std::clamp(*m, -limit, limit);
   DecimalText t = decimal_text(v, decimals);
   const std::int64_t m = std::min(digits_of(t).value_or(limit), limit);

@@ -36,6 +36,16 @@ DecimalText decimal_text(double v, int decimals);
 // value.
 std::optional<std::int64_t> exact_scaled(double v, int decimals);
 
+// The value rounded by the rule above to a whole number m of 10^-decimals,
+// where that can be had without the text: exact_scaled()'s m, or when
+// |v| * 10^decimals is below 10^12 and lies farther from a half unit than
+// 10^-12 of itself. The 14-digit text lies within half a unit of its 14th
+// digit of v, 5 * 10^-14 of it, so it rounds the way v does; an average
+// speed, a ratio of two measured values, is nearly always such a value and
+// is shown without expanding it digit by digit. Nothing for the rest
+// (58.49999999999999 in N3): only the text tells.
+std::optional<std::int64_t> rounded_scaled(double v, int decimals);
+
 // Reads typed number text: optional blanks, an optional sign, digits with an
 // optional decimal point, an optional exponent (e or E), optional blanks.
 // Blank text is 0. Returns nothing for anything else.

@@ -91,7 +91,7 @@ bool place_text(Picture p, const DecimalText& t, char* out) {
 }  // namespace
 
 void write_number(double value, Picture p, char* slot) {
-  const std::optional<std::int64_t> m = exact_scaled(value, p.decimals);
+  const std::optional<std::int64_t> m = rounded_scaled(value, p.decimals);
   const bool placed =
       m ? place_scaled(p, *m, slot) : place_text(p, decimal_text(value, p.decimals), slot);
   if (!placed) std::fill_n(slot, p.width, '*');
