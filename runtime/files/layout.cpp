@@ -377,6 +377,12 @@ std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> f
   return "SELECT " + columns + " FROM " + table("main", kRecordTable) + " ORDER BY " + pos();
 }
 
+std::string field_aggregate_sql(const FileDecl& decl, std::size_t field,
+                                std::string_view aggregate) {
+  return "SELECT " + std::string(aggregate) + "(" + quoted(decl.fields[field].name) + ") FROM " +
+         table("main", kRecordTable);
+}
+
 std::string erase_all_sql(const FileDecl& decl) {
   std::string sql =
       "DELETE FROM " + table("main", kRecordTable) + "; DELETE FROM " + table("main", kFreeTable);
