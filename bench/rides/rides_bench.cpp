@@ -204,10 +204,10 @@ Sum shell_sum(const std::string& dir) {
 
 // ---- where the time of the scan goes ------------------------------------------------
 
-// The scan alone through the file services, in physical order through the
-// list's read buffer: as the list makes it (the one field summed,
-// `whole` false), or every ride read whole with set and next, its mileage
-// added (what the list's sum would cost without reading only that field).
+// The scan alone through the file services, in physical order: as the list
+// makes it (the one field summed, `whole` false), or every ride read whole
+// with set and next, its mileage added (what the list's sum would cost
+// without reading only that field).
 double services_scan(const std::string& dir, bool whole) {
   const fs::path home = fs::current_path();
   fs::current_path(dir);
@@ -215,14 +215,12 @@ double services_scan(const std::string& dir, bool whole) {
   if (errorcode() != 0) die("open LOG");
   const auto t0 = Clock::now();
   double total = 0;
-  buffer(LOG_FILE, 0.25);
   if (whole) {
     set(LOG_FILE);
     for (next(LOG_FILE); errorcode() == 0; next(LOG_FILE)) total += LOG.MILE;
   } else {
     total = sum_in_physical_order(LOG_FILE, &LOG.MILE);
   }
-  buffer(LOG_FILE, 0);
   const double t = seconds_since(t0);
   close(LOG_FILE);
   fs::current_path(home);
