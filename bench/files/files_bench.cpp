@@ -16,14 +16,14 @@
 //                                 makes: the slower plan) for comparison
 //   one durable add               median add() / the shell's one-row INSERT with    <= 1.5
 //                                 synchronous FULL (its default) in blocks taken
-//                                 in turn; fsync calls counted on both sides
+//                                 in rounds; fsync calls counted on both sides
 //   memory while scanning         peak resident set scanning 1M / 100,000 rides     <= 2
 //
 // Shell times are the process's wall (and CPU) time less that of a shell that
 // runs the same script without the work measured, so both sides pay for the
-// work alone. Each side's figure is the median of its runs, taken in turn
-// with the other's, so that a slow spell of a loaded machine falls on both;
-// the key scan's figures are the medians of interleaved rounds' ratios
+// work alone. The sides of each timed figure take turns in interleaved
+// rounds, so that a slow spell of a loaded machine falls on all of them, and
+// the figure is the median of the rounds' ratios with their spread
 // (bench/kit/rounds.h). Beside them, for the record: the key scan's own
 // statement through the C API, and the read calls of the key scan with the
 // default page cache and through the read buffer a printout takes.
@@ -162,15 +162,6 @@ std::string fmt(double v, const char* unit) {
   return b;
 }
 
-// A figure with a target; target 0 is a figure printed for comparison only.
-void report(const std::string& name, const std::string& ours, const std::string& theirs,
-            double ratio, double target) {
-  if (target > 0)
-    g_lines.figure({name, ours, theirs}, ratio, target);
-  else
-    g_lines.aside({name, ours, theirs}, ratio, "for comparison");
-}
-
 void detail(const std::string& text) {
   std::printf("    %s\n", text.c_str());
   std::fflush(stdout);
@@ -188,16 +179,18 @@ double time_open_all() {
 }
 
 void open_figure(const std::string& full, const std::string& empty, int rides) {
-  std::vector<double> at_full, at_empty;
-  for (int round = 0; round < 200; ++round) {
-    fs::current_path(full);
-    at_full.push_back(time_open_all());
-    fs::current_path(empty);
-    at_empty.push_back(time_open_all());
-  }
-  double f = median(at_full), e = median(at_empty);
-  report("open all five files", std::to_string(rides) + " rides: " + fmt(f, "s"),
-         "empty files: " + fmt(e, "s"), f / e, 1.5);
+  const auto samples = interleaved_rounds(200, {[&] {
+                                                  fs::current_path(full);
+                                                  return time_open_all();
+                                                },
+                                                [&] {
+                                                  fs::current_path(empty);
+                                                  return time_open_all();
+                                                }});
+  g_lines.figure(
+      {"open all five files", std::to_string(rides) + " rides: " + fmt(median(samples[0]), "s"),
+       "empty files: " + fmt(median(samples[1]), "s")},
+      round_ratios(samples[0], samples[1]), 1.5);
 }
 
 // Keeps this process, and the shells it starts, on one CPU while it lives.
@@ -221,24 +214,32 @@ void rebuild_rounds(const char* name, int rounds) {
   const std::string threads = "PRAGMA threads = 4;\n";
   // The shell's start-up, measured once for the figure.
   const ShellRun base = shell("LOGCOPY.DAT", threads + "SELECT 1;\n");
-  std::vector<double> ours, theirs, our_cpu, their_cpu;
-  for (int i = 0; i < rounds; ++i) {
-    auto t0 = Clock::now();
-    double c0 = cpu_seconds();
-    build(LOG_FILE);
-    ours.push_back(seconds_since(t0));
-    our_cpu.push_back(cpu_seconds() - c0);
-    if (errorcode() != 0) die("build LOG");
-    close(LOG_FILE);
-    shell("LOGCOPY.DAT", "DROP INDEX IF EXISTS ride_date;\n");
-    ShellRun r = shell("LOGCOPY.DAT", threads + "CREATE INDEX ride_date ON RECORD(DATE);\n") - base;
-    theirs.push_back(r.wall);
-    their_cpu.push_back(r.cpu);
-  }
-  double o = median(ours), t = median(theirs);
-  report(name, "build: " + fmt(o, "s"), "sqlite3 CREATE INDEX: " + fmt(t, "s"), o / t, 2);
+  std::vector<double> our_cpu, their_cpu;
+  const auto samples = interleaved_rounds(
+      rounds, {[&] {
+                 const auto t0 = Clock::now();
+                 const double c0 = cpu_seconds();
+                 build(LOG_FILE);
+                 const double t = seconds_since(t0);
+                 our_cpu.push_back(cpu_seconds() - c0);
+                 if (errorcode() != 0) die("build LOG");
+                 close(LOG_FILE);
+                 return t;
+               },
+               [&] {
+                 shell("LOGCOPY.DAT", "DROP INDEX IF EXISTS ride_date;\n");
+                 const ShellRun r =
+                     shell("LOGCOPY.DAT", threads + "CREATE INDEX ride_date ON RECORD(DATE);\n") -
+                     base;
+                 their_cpu.push_back(r.cpu);
+                 return r.wall;
+               }});
+  g_lines.figure({name, "build: " + fmt(median(samples[0]), "s"),
+                  "sqlite3 CREATE INDEX: " + fmt(median(samples[1]), "s")},
+                 round_ratios(samples[0], samples[1]), 2);
   detail("CPU time: build " + fmt(median(our_cpu), "s") + ", CREATE INDEX " +
-         fmt(median(their_cpu), "s") + ", ratio " + fmt(median(our_cpu) / median(their_cpu), ""));
+         fmt(median(their_cpu), "s") + ", ratio " +
+         format("%.2f", round_ratios(our_cpu, their_cpu).median));
 }
 
 void rebuild_figure(const std::string& full) {
@@ -335,11 +336,11 @@ std::string spread(const std::vector<double>& v) {
   return fmt(*lo, "s") + " / " + fmt(median(v), "s") + " / " + fmt(*hi, "s");
 }
 
-// Blocks of adds against blocks of the shell's INSERTs, in turn. Each block
-// opens the file and makes one add (one INSERT) before the timed ones: the
-// first write of an open file marks its key files, and the first after the
-// generator flushes what it left. A block gives the mean time of one call;
-// the figure is the median block.
+// Blocks of adds and blocks of the shell's INSERTs in interleaved rounds.
+// Each block opens the file and makes one add (one INSERT) before the timed
+// ones: the first write of an open file marks its key files, and the first
+// after the generator flushes what it left. A block gives the mean time of
+// one call; the figure is the median of the rounds' ratios.
 void add_figure(const std::string& full) {
   constexpr int kBlocks = 21, kPerBlock = 20;
   fs::current_path(full);
@@ -352,45 +353,48 @@ void add_figure(const std::string& full) {
     for (int i = 0; i <= inserts; ++i) s += insert;
     return s;
   };
-  std::vector<double> ours, full_sync, extra_sync;
   long our_syncs = 0, full_syncs = 0, extra_syncs = 0;
   std::mt19937 rng(7);
-  for (int block = 0; block < kBlocks; ++block) {
+  auto adds = [&] {
     open(LOG_FILE);
     fill_random_ride(rng);
     add(LOG_FILE);
     double t = 0;
-    long s0 = sync_count();
+    const long s0 = sync_count();
     for (int i = 0; i < kPerBlock; ++i) {
       fill_random_ride(rng);
-      auto t0 = Clock::now();
+      const auto t0 = Clock::now();
       add(LOG_FILE);
       t += seconds_since(t0);
       if (errorcode() != 0) die("add");
     }
     our_syncs += sync_count() - s0;
     close(LOG_FILE);
-    ours.push_back(t / kPerBlock);
-    // The shell's start-up measured with every block: the same script with
-    // one INSERT, the one made before the timed ones.
-    ShellRun f = shell_less("LOGCOPY.DAT", script("FULL", kPerBlock), script("FULL", 0));
-    full_sync.push_back(f.wall / kPerBlock);
-    full_syncs += f.syncs;
-    ShellRun e = shell_less("LOGCOPY.DAT", script("EXTRA", kPerBlock), script("EXTRA", 0));
-    extra_sync.push_back(e.wall / kPerBlock);
-    extra_syncs += e.syncs;
-  }
-  double o = median(ours), t = median(full_sync), x = median(extra_sync);
-  double calls = double(kBlocks) * kPerBlock;
-  report("one durable add to LOG", "add: " + fmt(o, "s"), "sqlite3 INSERT, FULL: " + fmt(t, "s"),
-         o / t, 1.5);
-  report("one durable add to LOG", "add: " + fmt(o, "s"), "sqlite3 INSERT, EXTRA: " + fmt(x, "s"),
-         o / x, 0);
-  char syncs[160];
-  std::snprintf(syncs, sizeof syncs,
-                "fsync calls per call: add %.2f, INSERT FULL %.2f, INSERT EXTRA %.2f",
-                double(our_syncs) / calls, double(full_syncs) / calls, double(extra_syncs) / calls);
-  detail(syncs);
+    return t / kPerBlock;
+  };
+  // The shell's start-up measured with every block: the same script with
+  // one INSERT, the one made before the timed ones.
+  auto inserts = [&](const char* synchronous, long* syncs) {
+    const ShellRun r =
+        shell_less("LOGCOPY.DAT", script(synchronous, kPerBlock), script(synchronous, 0));
+    *syncs += r.syncs;
+    return r.wall / kPerBlock;
+  };
+  const auto samples =
+      interleaved_rounds(kBlocks, {adds, [&] { return inserts("FULL", &full_syncs); },
+                                   [&] { return inserts("EXTRA", &extra_syncs); }});
+  const std::vector<double>&ours = samples[0], &full_sync = samples[1], &extra_sync = samples[2];
+  const std::string add_text = "add: " + fmt(median(ours), "s");
+  g_lines.figure(
+      {"one durable add to LOG", add_text, "sqlite3 INSERT, FULL: " + fmt(median(full_sync), "s")},
+      round_ratios(ours, full_sync), 1.5);
+  g_lines.aside({"one durable add to LOG", add_text,
+                 "sqlite3 INSERT, EXTRA: " + fmt(median(extra_sync), "s")},
+                round_ratios(ours, extra_sync), "for comparison");
+  const double calls = double(kBlocks) * kPerBlock;
+  detail(format("fsync calls per call: add %.2f, INSERT FULL %.2f, INSERT EXTRA %.2f",
+                double(our_syncs) / calls, double(full_syncs) / calls,
+                double(extra_syncs) / calls));
   detail("block means, least / median / most: add " + spread(ours) + "; INSERT FULL " +
          spread(full_sync) + "; INSERT EXTRA " + spread(extra_sync));
 }
@@ -413,10 +417,10 @@ void memory_figure(const std::string& full, const std::string& small, const std:
   long n_full = 0, n_small = 0, n_empty = 0;
   long big = child_rss(full, &n_full), little = child_rss(small, &n_small);
   long none = child_rss(empty, &n_empty);
-  report("memory while scanning",
-         std::to_string(n_full) + " rides: " + std::to_string(big) + " KiB",
-         std::to_string(n_small) + " rides: " + std::to_string(little) + " KiB",
-         double(big) / double(little), 2);
+  g_lines.figure(
+      {"memory while scanning", std::to_string(n_full) + " rides: " + std::to_string(big) + " KiB",
+       std::to_string(n_small) + " rides: " + std::to_string(little) + " KiB"},
+      double(big) / double(little), 2);
   detail("growth over a scan of the empty file (" + std::to_string(none) +
          " KiB): " + std::to_string(big - none) + " KiB at " + std::to_string(n_full) + " rides, " +
          std::to_string(little - none) + " KiB at " + std::to_string(n_small));
