@@ -7,7 +7,7 @@
 //                                   first entry of a process just started, its
 //                                   page caches empty / the sqlite3 shell's
 //                                   SELECT sum(MILE) over the same file
-//   entering the list, warm         the same, the best of later entries           for comparison
+//   entering the list, warm         the same, later entries in the same process   for comparison
 //   an add, a change, a delete      the key that writes (Ctrl-Enter, Enter at     <= 2 each
 //                                   the confirmation) to the list's next wait,
 //                                   the total brought up to date: 1M / 1,000
@@ -66,8 +66,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench;
 
-constexpr int kRounds = 11;         // rounds of writes, each on both files
-constexpr int kFreshRounds = 7;     // processes started to enter the list once
+constexpr int kRounds = 15;         // rounds of writes, each on both files
+constexpr int kFreshRounds = 9;     // processes started to enter the list once
 constexpr int kEntries = 3;         // entries into the list per round
 constexpr int kUpdates = 16;        // adds, changes and deletes per file a round
 constexpr int kCountedUpdates = 8;  // the same under callgrind
@@ -292,20 +292,14 @@ void fresh_entry_figure(const std::string& large) {
                  round_ratios(samples[0], samples[1]), 2);
 }
 
-// The samples of every label over the rounds of one file: the median of
-// each round's samples, round by round.
-using RoundMedians = std::map<std::string, std::vector<double>>;
-void keep_round_medians(RoundMedians& medians, const Round& r) {
-  for (const auto& [label, v] : r.samples) medians[label].push_back(median(v));
-}
-
 // The instructions of an add, a change and a delete at `dir`: callgrind's
 // count over a run of kCountedUpdates of them, less a run of none, per one.
 double counted_instructions(const std::string& dir) {
   auto instructions = [&](int updates) {
     const std::string out = "callgrind-rides.out";
     child_output({"--updates", dir, std::to_string(updates)},
-                 "valgrind --tool=callgrind --callgrind-out-file=" + out + " ");
+                 "valgrind --tool=callgrind --log-file=callgrind-rides.log --callgrind-out-file=" +
+                     out + " ");
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);)
       if (line.rfind("summary: ", 0) == 0) return std::stod(line.substr(9));
@@ -356,7 +350,7 @@ int run() {
     for (int i = 0; i < 2; ++i) {
       const int which = (round + i) % 2;
       const Round r = time_round(which == 0 ? small : large, kEntries, kUpdates);
-      keep_round_medians(medians[which], r);
+      keep_round_medians(medians[which], r.samples);
       if (which == 0) continue;
       const Sum sum = shell_sum(large);
       shell.push_back(sum.seconds);

@@ -50,7 +50,7 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 constexpr int kRides = 1000000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 constexpr double kTarget = 1.5;
 
 // The yardstick: the same monthly figures in SQL. A day number plus
