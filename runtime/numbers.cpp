@@ -1,6 +1,7 @@
 #include "runtime/numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -82,15 +83,23 @@ std::optional<std::int64_t> exact_scaled(double v, int decimals) {
 }
 
 std::optional<std::int64_t> rounded_scaled(double v, int decimals) {
-  if (const std::optional<std::int64_t> m = exact_scaled(v, decimals)) return m;
-  if (decimals < 0 || decimals > 14) return std::nullopt;
+  // Tried first, as it is cheaper, and it takes the exact values too: theirs
+  // lie a whole number of units away from v's, far from any half.
   constexpr double kWidest = 1e12;        // 12 digits: two to spare of the text's 14
   constexpr double kCloseToHalf = 1e-12;  // twenty times the text's distance from v
-  const double y = std::fabs(v) * static_cast<double>(pow10(decimals));
-  if (!(y < kWidest)) return std::nullopt;               // NaN and the infinities too
-  const double whole = std::floor(y), part = y - whole;  // both exact below 2^52
-  if (std::fabs(part - 0.5) <= kCloseToHalf * y) return std::nullopt;
-  const auto m = static_cast<std::int64_t>(whole) + (part > 0.5 ? 1 : 0);
+  static constexpr auto kScale = [] {
+    std::array<double, 15> scale{};
+    for (int d = 0; d < 15; ++d) scale[static_cast<std::size_t>(d)] = static_cast<double>(pow10(d));
+    return scale;
+  }();
+  if (decimals < 0 || decimals > 14) return std::nullopt;
+  const double y = std::fabs(v) * kScale[static_cast<std::size_t>(decimals)];
+  if (!(y < kWidest)) return exact_scaled(v, decimals);  // NaN and the infinities too
+  // Below 2^52 the whole units (truncated, as y >= 0) and the part left are exact.
+  const auto whole = static_cast<std::int64_t>(y);
+  const double part = y - static_cast<double>(whole);
+  if (std::fabs(part - 0.5) <= kCloseToHalf * y) return exact_scaled(v, decimals);
+  const std::int64_t m = whole + (part > 0.5 ? 1 : 0);
   return v < 0 ? -m : m;
 }
 
