@@ -103,17 +103,22 @@ std::string format_number(double value, Picture p) {
   return text;
 }
 
-std::string format_date(std::int32_t day) {
-  std::string out = "  /  /  ";
-  if (!valid_day_number(day)) return out;
+void write_date(std::int32_t day, char* slot) {
+  std::copy_n("  /  /  ", kDateWidth, slot);
+  if (!valid_day_number(day)) return;
   CivilDate d = civil_from_day_number(day);
   int n = d.month * 10000 + d.day * 100 + d.year % 100;
   static constexpr int kDigitPositions[] = {7, 6, 4, 3, 1, 0};
   for (int pos : kDigitPositions) {
     if (n == 0) break;
-    out[static_cast<std::size_t>(pos)] = static_cast<char>('0' + n % 10);
+    slot[pos] = static_cast<char>('0' + n % 10);
     n /= 10;
   }
+}
+
+std::string format_date(std::int32_t day) {
+  std::string out(kDateWidth, ' ');
+  write_date(day, out.data());
   return out;
 }
 

@@ -68,8 +68,10 @@ void write_field(const ReportField& f, char* at) {
   }
   const double value = v.ops->get(v.ptr);
   if (f.picture.kind != Picture::kDate) return write_number(value, f.picture, at);
-  const std::string t = format_date(static_cast<std::int32_t>(value));
-  std::memcpy(at, t.data(), std::min<std::size_t>(t.size(), f.width));
+  if (f.width >= kDateWidth) return write_date(static_cast<std::int32_t>(value), at);
+  char date[kDateWidth];
+  write_date(static_cast<std::int32_t>(value), date);
+  std::copy_n(date, f.width, at);
 }
 
 // Fills the structure's fields into a copy of its template and sends it.
