@@ -1,7 +1,5 @@
 #include "bench/kit/script.h"
 
-#include <algorithm>
-
 #include "runtime/keys/keys.h"
 
 namespace cz::bench {

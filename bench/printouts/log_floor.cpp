@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/kit/measure.h"
 #include "runtime/cp437.h"
 #include "runtime/dates.h"
+#include "runtime/numbers.h"
 #include "runtime/owned.h"
 
 namespace cz::bench {
@@ -38,23 +40,28 @@ constexpr std::string_view kFooter =
     "\r\f\r";
 constexpr std::size_t kPageNumberAt = 43;
 constexpr int kLastPageNumber = 999;  // the counter holds three digits and stays there
-constexpr std::string_view kDetail =
-    "                                                 \n"
-    "\n"
-    "\n"
-    "\r                         \n"
-    "\r                         \n"
-    "\r                         \n"
-    "\r                         \r\n"
-    "\n"
-    "\r";
-static_assert(kDetail.size() == 163);
+
+// A ride's 163 bytes: line 1 of 49 columns for its figures, two empty lines,
+// lines 4 to 7 of 25 columns for its comments (each begun with a CR, the last
+// ended with CR LF), an empty line and the CR that begins the next.
+constexpr std::size_t kDetailSize = 163;
+constexpr std::size_t kFiguresWidth = 49;
+constexpr std::size_t kCommentWidth = 25;
+constexpr int kComments = 4;
+std::string detail_template() {
+  std::string t(kFiguresWidth, ' ');
+  t += "\n\n\n";
+  for (int c = 0; c < kComments; ++c)
+    t += "\r" + std::string(kCommentWidth, ' ') + (c + 1 < kComments ? "\n" : "\r\n");
+  t += "\n\r";
+  return t;
+}
+
 // Where the ride's fields go: the date (8), the mileage (N9.2), the hours
 // (N3), minutes and seconds (N2), the average (N5.2), the four comments (25).
 constexpr std::size_t kDateAt = 1, kMileAt = 15, kHourAt = 28, kMinAt = 35, kSecAt = 41,
                       kAverageAt = 44;
 constexpr std::size_t kCommentAt[] = {53, 80, 107, 134};
-constexpr std::size_t kCommentWidth = 25;
 
 // The columns the statement reads, in this order.
 enum Column { kDate, kMile, kHour, kMin, kSec, kFirstComment };
@@ -123,8 +130,12 @@ void put_scaled(char* slot, int width, int decimals, std::int64_t scaled) {
       scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled));
 }
 
-// A computed value: its 14 significant digits, rounded half up to `decimals`.
+// A computed value: its 14 significant digits, rounded half up to `decimals`;
+// straight from the double where that alone tells (runtime/numbers.h), as
+// PRTLOG takes it, else from the digits printf gives.
 void put_double(char* slot, int width, int decimals, double v) {
+  if (const std::optional<std::int64_t> m = rounded_scaled(v, decimals))
+    return put_scaled(slot, width, decimals, *m);
   if (std::isnan(v) || v == 0) return put_number(slot, width, decimals, false, 0);
   char text[40];  // "d.ddddddddddddde+XX"
   std::snprintf(text, sizeof text, "%.13e", std::fabs(v));
@@ -188,7 +199,7 @@ void fill_detail(char* d, sqlite3_stmt* q) {
   put_scaled(d + kMinAt, 2, 0, min);
   put_scaled(d + kSecAt, 2, 0, sec);
   put_double(d + kAverageAt, 5, 2, average_speed(mile, hour, min, sec));
-  for (int c = 0; c < 4; ++c) put_comment(d + kCommentAt[c], q, kFirstComment + c);
+  for (int c = 0; c < kComments; ++c) put_comment(d + kCommentAt[c], q, kFirstComment + c);
 }
 
 // ---- pages ------------------------------------------------------------------------------
@@ -200,6 +211,7 @@ class LogBook {
     std::string name = rider.substr(0, kRiderWidth);
     name.resize(kRiderWidth, ' ');
     header_.replace(kRiderAt, kRiderWidth, name);
+    if (detail_template_.size() != kDetailSize) die("the floor's detail is not 163 bytes");
   }
 
   void begin() {
@@ -211,9 +223,9 @@ class LogBook {
       footer();
       header();
     }
-    std::memcpy(detail_, kDetail.data(), kDetail.size());
+    std::memcpy(detail_, detail_template_.data(), kDetailSize);
     fill_detail(detail_, q);
-    std::fwrite(detail_, 1, kDetail.size(), out_);
+    std::fwrite(detail_, 1, kDetailSize, out_);
     used_ += kDetailLines;
   }
   void end() {
@@ -241,7 +253,8 @@ class LogBook {
   std::FILE* out_;
   bool whole_;
   std::string header_;
-  char detail_[kDetail.size()];
+  const std::string detail_template_ = detail_template();
+  char detail_[kDetailSize];
   int page_ = 0, used_ = 0;
 };
 

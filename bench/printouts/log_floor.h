@@ -3,9 +3,10 @@
 // entries joined to LOG.DAT's rows by position, the file services' own plan,
 // with a page cache as large as the program's read buffer); each ride's
 // 163-byte detail is its template with the fields written in, numbers
-// worked out in integers where they are exact (the average by the rule of
-// 14 significant digits, rounded half up); pages of seven rides with their
-// header and footer; one stdio stream with a large buffer.
+// worked out in integers (the average by the rule of 14 significant digits,
+// rounded half up, taken from the double where it tells, as the program
+// takes it); pages of seven rides with their header and footer; one stdio
+// stream with a large buffer.
 #pragma once
 
 #include <string>
