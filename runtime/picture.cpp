@@ -8,6 +8,7 @@
 
 #include "runtime/dates.h"
 #include "runtime/numbers.h"
+#include "runtime/values.h"
 
 namespace cz {
 namespace {
@@ -95,6 +96,15 @@ void write_number(double value, Picture p, char* slot) {
   const bool placed =
       m ? place_scaled(p, *m, slot) : place_text(p, decimal_text(value, p.decimals), slot);
   if (!placed) std::fill_n(slot, p.width, '*');
+}
+
+void write_scaled(std::int64_t m, Picture p, char* slot) {
+  // Beyond 14 digits the double's text is what shows: its 14 significant
+  // digits, not m's own.
+  constexpr std::int64_t kWidest = 100000000000000;  // 10^14
+  if (m <= -kWidest || m >= kWidest)
+    return write_number(static_cast<double>(m) / static_cast<double>(pow10(p.decimals)), p, slot);
+  if (!place_scaled(p, m, slot)) std::fill_n(slot, p.width, '*');
 }
 
 std::string format_number(double value, Picture p) {

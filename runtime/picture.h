@@ -45,6 +45,9 @@ std::string format_date(std::int32_t day_number);
 // `slot` (a field's place in a report template), without making a string;
 // and format_date()'s over the date picture's kDateWidth.
 void write_number(double value, Picture picture, char* slot);
+// The same for the value m / 10^picture.decimals, given as m: what
+// write_number() writes for it, without the double.
+void write_scaled(std::int64_t m, Picture picture, char* slot);
 inline constexpr int kDateWidth = 8;
 void write_date(std::int32_t day_number, char* slot);
 
