@@ -60,7 +60,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench;
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 constexpr double kSameWorkTarget = 1.3;
 // The largest page cache buffer() gives, which PRTLOG's listing takes on a
 // machine with a quarter GiB free; the floor and the shell read through one
