@@ -19,6 +19,7 @@
 #include "entry/ending.h"
 #include "entry/messages.h"
 #include "entry/options.h"
+#include "entry/outputs.h"
 #include "entry/paths.h"
 #include "runtime/program.h"
 
@@ -87,14 +88,12 @@ int run_companion(const std::vector<std::string>& args) {
   app.add_option(program_option(ProgramOption::kData).name, data_dir,
                  "the data directory (default: the current directory)");
   app.require_subcommand(1, 1);
-  // "cadenzo: ..." as every other message of the program, and where to look.
-  // CLI11 reports every failure through the top application, so the command
-  // is named from the words themselves.
-  const std::string where = " " + command_word(args).value_or("");
-  app.failure_message([where](const CLI::App*, const CLI::Error& e) {
-    return "cadenzo" + where + ": " + std::string(e.what()) + "\nTry 'cadenzo" + where +
-           " --help'.\n";
-  });
+  // "cadenzo COMMAND: ..." as every other message of the program, and where
+  // to look. CLI11 reports every failure through the top application, so the
+  // command is named from the words themselves.
+  const std::string command = command_word(args).value_or("");
+  app.failure_message(
+      [command](const CLI::App*, const CLI::Error& e) { return usage_report(command, e.what()); });
   std::vector<std::function<bool()>> runs;
   std::vector<CLI::App*> subs;
   for (const Command& c : kCommands) {
@@ -122,6 +121,9 @@ int run_companion(const std::vector<std::string>& args) {
     if (kCommands[chosen].uses_data) {
       const DataDirectory dir = take_data_directory(enter_data_directory(data_dir));
       if (!dir.status.ok()) return fail_with(dir.exit_code, dir.status.reason());
+    } else {
+      // Not entered, but its files are still no place for an output.
+      note_data_directory(from_start_directory(data_dir.empty() ? "." : data_dir).path);
     }
     return runs[chosen]() ? kExitNormal : kExitFailed;
   }));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "entry/outputs.h"
 #include "runtime/files/files.h"
 #include "runtime/owned.h"
 
@@ -61,6 +62,7 @@ DataDirectory enter_data_directory(const std::string& given) {
   if (Status problem = check_current_directory(path); !problem.ok()) {
     return refused(std::move(problem), kExitDataDirectory);
   }
+  note_data_directory(path);
   return {std::move(path), {}, kExitNormal};
 }
 

@@ -24,7 +24,8 @@ struct DataDirectory {
 };
 
 // Makes `given` (empty: the current directory) the current directory and
-// checks that its contents can be read and searched.
+// checks that its contents can be read and searched; once it is entered, it
+// is the noted data directory (entry/outputs.h).
 DataDirectory enter_data_directory(const std::string& given);
 
 // Takes the entered directory for this process alone (lock_data_directory(),

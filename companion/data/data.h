@@ -9,18 +9,21 @@
 //   pdf PRINTER_FILE PDF    pdf.cpp     a saved printer stream laid out as pages
 //
 // Inside the folder: data_files.h (a data file named on the command line),
-// data_csv.cpp (reading CSV), data_text.h (a field's value as CSV text).
+// data_csv.cpp (reading CSV), data_text.h (a field's value as CSV text),
+// data_output.cpp (the outputs a user names).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/data_files.h"
+#include "runtime/output.h"
 #include "runtime/status.h"
 
 namespace CLI {
@@ -48,6 +51,21 @@ Opened open_data_file(const DataFile& d, const char* command);
 // from the error it posted: "cannot WHAT FILE.DAT: TEXT (error N)", as in
 // "cannot open LOG.DAT: FILE IS LOCKED (error 32)".
 std::string file_error(std::string_view what, const File& file);
+
+// The output a command writes where the user said (--out, --plot, a PDF):
+// `typed` as it was typed ("" or "-": standard output), placed from the
+// directory cadenzo was started in (entry/paths.h) and opened as
+// runtime/output.h tells, none of the data directory's files allowed
+// (entry/outputs.h), nor `input` when given (the command's own input, and
+// what it is called). Nothing when it cannot be opened, after saying why
+// (output_failure()). A refusal ends the command there with exit code 2, a
+// bad command line, and nothing touched: "cadenzo COMMAND: cannot write
+// 'TYPED': it is a data file of the data directory".
+std::optional<OutputFile> open_output(std::string_view command, const std::string& typed,
+                                      const ForbiddenOutput* input = nullptr);
+// What a command says of an output that failed: "cannot write 'TYPED': WHY"
+// (WHY the system's words for the call that failed, else the reason).
+std::string output_failure(const std::string& typed, const Status& failure);
 
 // CSV as the commands write it, RFC 4180: fields joined by commas, each
 // record ended by CR LF, a field quoted when it holds a comma, a quote, a CR

@@ -1,6 +1,8 @@
 // cadenzo pdf PRINTER_FILE PDF_FILE: a saved printer stream (what a file
-// destination such as PRINTER.TXT holds) laid out as the pages the pdf:
-// destination makes, through the same code (write_pdf()).
+// destination such as PRINTER.TXT holds, or a pipe) laid out as the pages
+// the pdf: destination makes, through the same code (write_pdf()), up to
+// kPrinterStreamLimit of it. PDF_FILE is an output as runtime/output.h
+// tells: never a file of the data directory, nor PRINTER_FILE itself.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "companion/data/data.h"
 #include "entry/messages.h"
@@ -20,30 +24,33 @@
 namespace cz::companion {
 namespace {
 
+constexpr const char* kCommand = "pdf";
+
 struct Arguments {
   std::string input, output;  // as typed
 };
 
-bool fail(const std::string& what, const std::string& path, const std::string& why) {
-  say("pdf", "cannot " + what + " '" + path + "': " + why);
+bool cannot_read(const std::string& typed, int err) {
+  say(kCommand, "cannot read '" + typed + "': " + std::strerror(err));
   return false;
 }
 
 bool run(const Arguments& args) {
   const PlacedPath input = from_start_directory(args.input);
-  if (!input.status.ok()) return fail("read", args.input, input.status.reason());
-  const PlacedPath output = from_start_directory(args.output);
-  if (!output.status.ok()) return fail("write", args.output, output.status.reason());
-  const UniqueFd from(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!from) return fail("read", args.input, std::strerror(errno));
-  struct stat st {};
-  if (fstat(from.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return fail("read", args.input, std::strerror(EISDIR));
+  if (!input.status.ok()) {
+    say(kCommand, "cannot read '" + args.input + "': " + input.status.reason());
+    return false;
   }
-  const Status written = write_pdf(from.get(), output.path);
-  // The system's words for the call that failed, else the reason.
-  return written.ok() || fail("write", args.output,
-                              written.err() ? std::strerror(written.err()) : written.reason());
+  const UniqueFd from(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!from) return cannot_read(args.input, errno);
+  struct stat st {};
+  if (fstat(from.get(), &st) == 0 && S_ISDIR(st.st_mode)) return cannot_read(args.input, EISDIR);
+  const ForbiddenOutput itself{input.path, "the printer file being read"};
+  std::optional<OutputFile> output = open_output(kCommand, args.output, &itself);
+  if (!output) return false;
+  const Status written = write_pdf(from.get(), *output);
+  if (!written.ok()) say(kCommand, output_failure(args.output, written));
+  return written.ok();
 }
 
 }  // namespace
@@ -53,7 +60,8 @@ std::function<bool()> define_pdf(CLI::App& sub) {
   sub.add_option("PRINTER_FILE", args->input,
                  "the printer bytes, e.g. a file destination's PRINTER.TXT")
       ->required();
-  sub.add_option("PDF_FILE", args->output, "the PDF to write; an existing one is replaced")
+  sub.add_option("PDF_FILE", args->output,
+                 "the PDF to write: an existing file is replaced, a device or FIFO written")
       ->required();
   sub.footer(
       "Pages of 66 lines and 80 columns on US Letter, as a line printer lays them out:\n"

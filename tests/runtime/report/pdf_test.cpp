@@ -207,7 +207,8 @@ TEST_F(PdfPagesTest, EveryCodePage437GlyphIsDrawnFromTheEmbeddedFont) {
   }
   const std::string pdf = dir.file("all.pdf");
   {
-    PdfPages pages(pdf);
+    OutputFile out(pdf, {});
+    PdfPages pages(out, "all.pdf");
     pages.add(all);
     ASSERT_TRUE(pages.finish().ok());
   }
