@@ -94,6 +94,7 @@ OutputFile::OutputFile(OutputFile&& o) noexcept
       temporary_(std::exchange(o.temporary_, {})),
       fd_(std::move(o.fd_)),
       direct_fd_(o.direct_fd_),
+      buffer_(std::move(o.buffer_)),
       status_(std::move(o.status_)),
       refused_(o.refused_),
       committed_(o.committed_),
@@ -160,6 +161,18 @@ bool OutputFile::fail(int err, const char* step) {
 
 bool OutputFile::write(std::string_view bytes) {
   if (!status_.ok()) return false;
+  if (buffer_.empty() && bytes.size() >= kWriteBytes) return write_out(bytes);
+  buffer_.append(bytes);
+  return buffer_.size() < kWriteBytes || flush();
+}
+
+bool OutputFile::flush() {
+  const bool written = write_out(buffer_);
+  buffer_.clear();
+  return written;
+}
+
+bool OutputFile::write_out(std::string_view bytes) {
   const int fd = direct_fd_ >= 0 ? direct_fd_ : fd_.get();
   while (!bytes.empty()) {
     const ssize_t n = g_disk->write(fd, bytes.data(), bytes.size());
@@ -171,7 +184,7 @@ bool OutputFile::write(std::string_view bytes) {
 }
 
 const Status& OutputFile::commit() {
-  if (!status_.ok() || committed_) return status_;
+  if (!status_.ok() || committed_ || !flush()) return status_;
   if (replaces()) {
     committed_ = put_in_place();
   } else {

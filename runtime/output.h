@@ -88,7 +88,10 @@ class OutputFile {
   // It is written beside its name and renamed over it at commit().
   bool replaces() const { return !temporary_.empty(); }
 
-  // Writes all of `bytes`; false (status() says why) once anything failed.
+  // Writes all of `bytes`, gathered into writes of kWriteBytes or more
+  // (cairo hands a PDF over some forty bytes at a time); false, status()
+  // saying why, once anything failed.
+  static constexpr std::size_t kWriteBytes = 64 * 1024;
   bool write(std::string_view bytes);
   // Completes the output: a replaced file made durable, given its mode and
   // owner and renamed over its name. status() afterwards, ok when done.
@@ -100,12 +103,15 @@ class OutputFile {
             Fifo fifo);
   void open_beside(const struct stat* old);
   bool put_in_place();
+  bool write_out(std::string_view bytes);
+  bool flush();
   bool fail(int err, const char* step);
 
   std::string path_;       // where the output ends up, links followed
   std::string temporary_;  // the new file's name until it is renamed
   UniqueFd fd_;            // the new file, or the device, FIFO or socket
   int direct_fd_ = -1;     // a descriptor of this process, not ours to close
+  std::string buffer_;     // bytes not written yet
   Status status_;
   bool refused_ = false;
   bool committed_ = false;

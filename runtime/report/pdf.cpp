@@ -214,16 +214,17 @@ ssize_t read_stream(int from, char* into, std::size_t n, off_t at, bool* positio
   }
 }
 
-Status too_long() {
-  return Status::failure("the printer stream is longer than 1 GiB, the most laid out as a PDF");
+Status too_long(std::int64_t limit) {
+  const std::string most =
+      limit == kPrinterStreamLimit ? "1 GiB" : std::to_string(limit) + " bytes";
+  return Status::failure("the printer stream is longer than " + most +
+                         ", the most laid out as a PDF");
 }
 
 // A file longer than the limit is refused before any of it is read.
-Status longer_than_the_limit(int from) {
+bool longer_than(int from, std::int64_t limit) {
   struct stat st {};
-  if (fstat(from, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kPrinterStreamLimit)
-    return too_long();
-  return {};
+  return fstat(from, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > limit;
 }
 
 }  // namespace
@@ -232,8 +233,8 @@ Status longer_than_the_limit(int from) {
 
 using namespace report_detail;
 
-Status write_pdf(int from, OutputFile& out) {
-  if (Status too_long = longer_than_the_limit(from); !too_long.ok()) return too_long;
+Status write_pdf(int from, OutputFile& out, std::int64_t limit) {
+  if (longer_than(from, limit)) return too_long(limit);
   PdfPages pages(out, base_name(out.path()));
   Paper paper([&](const Sheet& sheet) { pages.add(sheet); });
   static char chunk[64 * 1024];
@@ -243,7 +244,7 @@ Status write_pdf(int from, OutputFile& out) {
     if (n < 0) return Status::from_errno(errno, "read the printer stream");
     if (n == 0) break;
     at += n;
-    if (at > kPrinterStreamLimit) return too_long();
+    if (at > limit) return too_long(limit);
     paper.feed({chunk, static_cast<std::size_t>(n)});
   }
   paper.end();

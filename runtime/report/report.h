@@ -202,9 +202,9 @@ inline constexpr std::int64_t kPrinterStreamLimit = std::int64_t{1} << 30;  // 1
 // output is complete; otherwise the failure, with the output left as
 // OutputFile leaves one it does not commit: the errno of the call that
 // failed (0 when no system call did, as for a missing font or a stream
-// longer than kPrinterStreamLimit, which is refused) and the reason in
-// words, which names the file.
-Status write_pdf(int from, OutputFile& out);
+// longer than `limit`, which is refused) and the reason in words, which
+// names the file.
+Status write_pdf(int from, OutputFile& out, std::int64_t limit = kPrinterStreamLimit);
 // The same into the output at `path`, with nothing forbidden and a FIFO
 // that has no reader failing at once: the pdf: printer destination.
 Status write_pdf(int from, const std::string& path);

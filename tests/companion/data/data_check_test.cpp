@@ -16,12 +16,6 @@ const std::string kAllSound =
     "cadenzo check: all sound: 4 riders, 2 bicycles, 5 rides, 2 gear set-ups and 4 weights; the 6 "
     "key files match them\n";
 
-// A directory holding the five fixtures.
-void fill(const TempDir& dir) {
-  for (const std::string& name : file_names())
-    ASSERT_EQ(cadenzo(dir.path(), {"import", name, fixture(name + ".csv")}).code, 0) << name;
-}
-
 // SQL run on a file as another SQLite program would run it.
 void other_tool(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
@@ -35,7 +29,7 @@ void other_tool(const std::string& path, const std::string& sql) {
 
 TEST(DataCheck, ASoundDirectoryGetsOneLine) {
   TempDir dir;
-  fill(dir);
+  fill_with_fixtures(dir.path());
   const Ran r = cadenzo(dir.path(), {"check"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, kAllSound);
@@ -44,7 +38,7 @@ TEST(DataCheck, ASoundDirectoryGetsOneLine) {
 
 TEST(DataCheck, AKeyEntryDeletedByAnotherToolIsFoundAndRepaired) {
   TempDir dir;
-  fill(dir);
+  fill_with_fixtures(dir.path());
   other_tool(dir.file("LOG.K01"), "DELETE FROM KEY WHERE POS = 3");
   Ran r = cadenzo(dir.path(), {"check"});
   EXPECT_EQ(r.code, 1);
@@ -69,7 +63,7 @@ TEST(DataCheck, AKeyEntryDeletedByAnotherToolIsFoundAndRepaired) {
 // cannot mend it: the rebuild of a key on the damaged field fails.
 TEST(DataCheck, ADamagedRecordIsReportedAndLeftAlone) {
   TempDir dir;
-  fill(dir);
+  fill_with_fixtures(dir.path());
   other_tool(dir.file("BIKE.DAT"),
              "PRAGMA ignore_check_constraints = 1; UPDATE RECORD SET NAME = '\u20ac' WHERE POS = 2;"
              "UPDATE RECORD SET COLOR = 'twenty-six characters long' WHERE POS = 1");
@@ -97,7 +91,7 @@ TEST(DataCheck, ADamagedRecordIsReportedAndLeftAlone) {
 
 TEST(DataCheck, MissingAndDamagedFiles) {
   TempDir dir;
-  fill(dir);
+  fill_with_fixtures(dir.path());
   std::filesystem::remove(dir.file("GEAR.DAT"));
   std::filesystem::remove(dir.file("CALORIE.K01"));
   write_file(dir.file("PERSON.DAT"), std::string(4096, 'x'));
@@ -120,7 +114,7 @@ TEST(DataCheck, MissingAndDamagedFiles) {
 // file left alone.
 TEST(DataCheck, AForeignJournalIsNamed) {
   TempDir dir;
-  fill(dir);
+  fill_with_fixtures(dir.path());
   // A rollback journal of one page, none of LOG.DAT's: its header (magic,
   // one page record, nonce, the size it began at, sector and page size),
   // then the record (page number, the page, checksum).
@@ -147,7 +141,7 @@ TEST(DataCheck, AForeignJournalIsNamed) {
 // --repair adds it, and export and import add it on their way too.
 TEST(DataCheck, ADataFileWithoutItsViewIsGivenIt) {
   TempDir dir;
-  fill(dir);
+  fill_with_fixtures(dir.path());
   other_tool(dir.file("LOG.DAT"), "DROP VIEW rides");
   other_tool(dir.file("GEAR.DAT"), "DROP VIEW gears");
   Ran r = cadenzo(dir.path(), {"check"});

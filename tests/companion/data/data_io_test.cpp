@@ -203,8 +203,7 @@ TEST(DataImport, RelativePathsAreTakenFromWhereCadenzoStarted) {
 // The views, read by another SQLite program, show the values the CSV holds.
 TEST(DataViews, ShowTheRecordsAsTheCsvDoes) {
   TempDir dir;
-  for (const std::string& name : file_names())
-    ASSERT_EQ(cadenzo(dir.path(), {"import", name, fixture(name + ".csv")}).code, 0) << name;
+  fill_with_fixtures(dir.path());
   EXPECT_EQ(query_rows(dir.file("LOG.DAT"), "SELECT * FROM rides ORDER BY rowid"),
             (std::vector<std::string>{
                 "0.00|#-5|1.00|0|10|0|6.00|Raleigh|a day that is no date|||",

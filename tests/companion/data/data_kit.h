@@ -55,4 +55,10 @@ inline const std::vector<std::string>& file_names() {
   return names;
 }
 
+// Fills the data directory `dir` with the five fixtures.
+inline void fill_with_fixtures(const std::string& dir) {
+  for (const std::string& name : file_names())
+    ASSERT_EQ(cadenzo(dir, {"import", name, fixture(name + ".csv")}).code, 0) << name;
+}
+
 }  // namespace cz::testkit
