@@ -89,8 +89,10 @@ struct CsvRecord {
 // Reads the records of a CSV file one after the other.
 class CsvReader {
  public:
-  // REQUIRES: `in` open for reading; it stays the caller's.
-  explicit CsvReader(std::FILE* in);
+  // REQUIRES: `in` open for reading; it stays the caller's. A record longer
+  // than `max_record_bytes` (0: no limit) is refused, so that input that
+  // never ends a record (/dev/zero) is not gathered without end.
+  explicit CsvReader(std::FILE* in, std::size_t max_record_bytes = 0);
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
@@ -99,8 +101,9 @@ class CsvReader {
   // file cannot be read on or is no valid CSV: status() then says which.
   bool next(CsvRecord* out);
   // Ok at the end of a sound file; else what is wrong ("not valid CSV: a
-  // quoted field is not closed", "cannot be read: Input/output error"), and
-  // the line where it is found (0 when no line is to blame).
+  // quoted field is not closed", "cannot be read: Input/output error", "a
+  // record longer than 4096 bytes"), and the line where it is found (where
+  // the record starts; 0 when no line is to blame).
   const Status& status() const { return status_; }
   std::int64_t error_line() const { return error_line_; }
 
@@ -108,6 +111,8 @@ class CsvReader {
 
  private:
   bool feed();
+
+  bool too_long();
 
   std::FILE* in_;
   std::unique_ptr<Parse> parse_;

@@ -201,6 +201,28 @@ void append_text(const FieldDecl& f, const unsigned char* record, std::string* o
   }
 }
 
+bool holds_negative_numbers(const FileDecl& file, const FieldDecl& f) {
+  static constexpr struct {
+    std::string_view file, field;
+  } kReserved[] = {{"LOG.DAT", "PREVMILE"}, {"GEAR.DAT", "TEMP"}, {"CALORIE.DAT", "SPEED"}};
+  for (const auto& r : kReserved)
+    if (r.file == file.dos_name && r.field == f.name) return true;
+  return false;
+}
+
+std::size_t longest_text(const FieldDecl& f) {
+  constexpr std::size_t kUtf8Bytes = 3;  // every character code page 437 has is in the BMP
+  switch (f.type) {
+    case FieldType::String:
+      return f.width * kUtf8Bytes + 2;
+    case FieldType::Long:
+      return std::string_view("#-2147483648").size();
+    case FieldType::Decimal:
+      return f.digits + 2u;  // a sign and a point
+  }
+  return 0;
+}
+
 Status read_text(const FieldDecl& f, std::string_view text, unsigned char* record) {
   switch (f.type) {
     case FieldType::String:
