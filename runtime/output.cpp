@@ -203,12 +203,14 @@ bool OutputFile::put_in_place() {
   // leave a file that lost what it held.
   if (g_disk->datasync(fd_.get()) != 0) return fail(errno, "write");
   if (const int err = fd_.close(); err != 0) return fail(err, "write");
-  {
-    output_detail::AllSignalsHeld held;  // nothing between the rename and forgetting the name
-    if (g_disk->rename(temporary_.c_str(), path_.c_str()) != 0) return fail(errno, "replace");
+  int renamed = -1;
+  output_detail::with_all_signals_held([&] {
+    renamed = g_disk->rename(temporary_.c_str(), path_.c_str()) == 0 ? 0 : errno;
+    if (renamed != 0) return;
     temporary_.clear();
     output_detail::keep_nothing_on_ending_signal();
-  }
+  });
+  if (renamed != 0) return fail(renamed, "replace");
   // The rename itself on the disk; a directory that cannot be synced (some
   // file systems refuse) still holds the whole new file.
   const UniqueFd dir(::open(directory_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -1,5 +1,6 @@
 #include "runtime/output_signals.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -95,32 +96,32 @@ void install(int sig) {
 
 }  // namespace
 
-AllSignalsHeld::AllSignalsHeld() {
-  sigset_t all;
+void with_all_signals_held(const std::function<void()>& step) {
+  sigset_t all, previous;
   sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &previous_);
-}
-
-AllSignalsHeld::~AllSignalsHeld() {
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  step();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void remove_on_ending_signal(const std::string& path) {
   assert(g_path[0] == '\0');
   if (path.size() >= sizeof g_path) return;  // no name that long can be made
-  AllSignalsHeld held;
-  std::memcpy(g_path, path.c_str(), path.size() + 1);
-  for (int sig = 1; sig < NSIG; ++sig) install(sig);
+  with_all_signals_held([&] {
+    std::memcpy(g_path, path.c_str(), path.size() + 1);
+    for (int sig = 1; sig < NSIG; ++sig) install(sig);
+  });
 }
 
 void keep_nothing_on_ending_signal() {
-  AllSignalsHeld held;
-  g_path[0] = '\0';
-  for (int sig = 1; sig < NSIG; ++sig) {
-    // A disposition someone set since is theirs to keep.
-    if (g_installed[sig] && ours(sig)) sigaction(sig, &g_previous[sig], nullptr);
-    g_installed[sig] = false;
-  }
+  with_all_signals_held([] {
+    g_path[0] = '\0';
+    for (int sig = 1; sig < NSIG; ++sig) {
+      // A disposition someone set since is theirs to keep.
+      if (g_installed[sig] && ours(sig)) sigaction(sig, &g_previous[sig], nullptr);
+      g_installed[sig] = false;
+    }
+  });
 }
 
 }  // namespace cz::output_detail

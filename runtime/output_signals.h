@@ -13,24 +13,15 @@
 // raised recurs when the handler returns, and is ended the same way.
 #pragma once
 
-#include <signal.h>
-
+#include <functional>
 #include <string>
 
 namespace cz::output_detail {
 
-// Holds back every signal for its lifetime: a step that must not be cut in
-// two (the rename and forgetting the old name).
-class AllSignalsHeld {
- public:
-  AllSignalsHeld();
-  ~AllSignalsHeld();
-  AllSignalsHeld(const AllSignalsHeld&) = delete;
-  AllSignalsHeld& operator=(const AllSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_{};
-};
+// Runs `step` with every signal held back, so that no handler sees it half
+// done (the rename of a new file and forgetting its old name); a signal
+// arriving meanwhile is delivered after it.
+void with_all_signals_held(const std::function<void()>& step);
 
 // From now on a signal that ends the process removes `path` first.
 // REQUIRES: no file is kept already.

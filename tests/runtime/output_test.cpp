@@ -56,25 +56,13 @@ mode_t mode_of(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
-TEST(Output, ARegularFileIsReplacedWholeKeepingItsModeAndOwner) {
+// The old file's mode and owner kept: DataOutputs.AReplacedFileKeepsItsModeAndOwner.
+TEST(Output, ARegularFileIsReplacedWholeAndANewOneGetsTheUsualMode) {
   TempDir dir;
   const std::string file = dir.file("out.csv");
   write_file(file, "the old output, longer than the new one is\n");
-  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
-  const bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
-  }
   ASSERT_EQ(put(file).reason(), "");
   EXPECT_EQ(file_bytes(file), kNew);
-  struct stat st {};
-  ASSERT_EQ(stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  if (root) {
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, 65534u);
-  }
-  // A new file: the mode any new file gets.
   ASSERT_EQ(put(dir.file("new.csv")).reason(), "");
   const mode_t mask = umask(0);
   umask(mask);
