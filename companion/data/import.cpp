@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -195,9 +196,9 @@ class HeldRecords {
     for (next(file); errorcode() == kNoError; next(file))
       bytes_.append(reinterpret_cast<const char*>(file.record()), size_);
     order_.resize(bytes_.size() / size_);
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
     std::sort(order_.begin(), order_.end(),
-              [&](std::size_t a, std::size_t b) { return record(a) < record(b); });
+              [&](std::size_t a, std::size_t b) { return view(a) < view(b); });
   }
 
   // Whether the record at `r` is one of them, field for field.
@@ -208,9 +209,9 @@ class HeldRecords {
   }
 
  private:
-  std::string_view record(std::size_t i) const { return {bytes_.data() + i * size_, size_}; }
-  std::string_view view(std::size_t i) const { return record(i); }
-  std::string_view view(std::string_view s) const { return s; }
+  // The held record i, and a record sought, alike for the comparisons.
+  std::string_view view(std::size_t i) const { return {bytes_.data() + i * size_, size_}; }
+  static std::string_view view(std::string_view s) { return s; }
 
   std::size_t size_;
   std::string bytes_;
