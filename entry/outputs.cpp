@@ -30,6 +30,7 @@ const std::string& noted_data_directory() {
 
 std::vector<ForbiddenOutput> data_directory_files(const std::string& dir) {
   std::vector<ForbiddenOutput> files;
+  if (dir.empty()) return files;  // none noted
   for (const DataFile& d : data_files()) {
     const FileDecl& decl = d.file.decl();
     const std::string data = dir + "/" + decl.dos_name;

@@ -23,7 +23,7 @@ void note_data_directory(const std::string& path);
 const std::string& noted_data_directory();
 
 // The data, key and journal files in the directory `dir` (absolute), with
-// what each is.
+// what each is; none for an empty `dir`.
 std::vector<ForbiddenOutput> data_directory_files(const std::string& dir);
 
 }  // namespace cz

@@ -33,7 +33,8 @@
 // Reasons name the step and the path that failed ("open /tmp/x/out.pdf: No
 // such file or directory", "write P: No space left on device", "replace P:
 // Is a directory"), with the errno kept; a forbidden file's reason is "it is
-// WHAT" (err 0). REQUIRES: one OutputFile at a time in a process.
+// WHAT" (err 0). REQUIRES: one OutputFile that replaces a file at a time in
+// a process (the signal handler keeps one name).
 #pragma once
 
 #include <sys/stat.h>

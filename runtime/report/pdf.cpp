@@ -2,7 +2,6 @@
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <sys/stat.h>
@@ -10,12 +9,11 @@
 #include FT_FREETYPE_H
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "runtime/cp437.h"
-#include "runtime/owned.h"
+#include "runtime/output.h"
 #include "runtime/report/paper.h"
 #include "runtime/report/report.h"
 
