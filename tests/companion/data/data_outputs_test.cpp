@@ -29,6 +29,12 @@
 
 extern char** environ;
 
+// The charts of summary --plot lay their texts out through fontconfig, whose
+// own allocations live until the process ends: not leaks of this program.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace cz::testkit {
 namespace {
 
