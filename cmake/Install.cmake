@@ -82,9 +82,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # And what the program reads that no library names: the font of the PDF pages.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-# FIT files are read through gpsbabel; printing to lp takes the CUPS client;
-# the data files open in the sqlite3 shell.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gpsbabel)
+# Printing to lp takes the CUPS client; the data files open in the sqlite3
+# shell. Nothing is recommended: import-rides reads every format itself.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client, sqlite3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${_cz_dir_permissions})

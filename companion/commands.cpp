@@ -1,7 +1,8 @@
 // The dispatcher of the companion commands: their table, one CLI11
 // application with a subcommand per entry of it, the data directory entered
-// and taken (entry/data_directory.h) for the commands that use it, and every
-// way a command can end turned into its exit code (entry/ending.h).
+// (entry/data_directory.h) for the commands that use it, and taken for those
+// that write, and every way a command can end turned into its exit code
+// (entry/ending.h).
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
@@ -19,37 +20,40 @@
 #include "entry/ending.h"
 #include "entry/messages.h"
 #include "entry/options.h"
-#include "entry/outputs.h"
 #include "entry/paths.h"
 #include "runtime/program.h"
 
 namespace cz {
 namespace {
 
-// What the dispatcher knows of each command: its name, a line of help,
-// whether it works on the data files (and so runs in the data directory,
-// taken for itself alone), and how it declares its options and arguments
+// What the dispatcher knows of each command: its name, a line of help, how
+// it uses the data files (entry/data_directory.h: a command that reads them
+// runs beside a cadenzo that works on them, one that writes takes the
+// directory for itself alone), the flag that makes a command that reads
+// write (null: none), and how it declares its options and arguments
 // (companion/data/data.h, companion/rides/rides.h,
 // companion/summary/summary.h).
 struct Command {
   const char* name;
   const char* summary;  // one line for the program's --help
-  bool uses_data;
+  DataUse use;
+  const char* writing_flag;
   std::function<bool()> (*define)(CLI::App& sub);
 };
 
 const Command kCommands[] = {
-    {"export", "writes a data file as CSV (RFC 4180, UTF-8), in key order", true,
-     companion::define_export},
-    {"import", "adds the records of a CSV file to a data file, all or none", true,
-     companion::define_import},
-    {"import-rides", "adds the rides of GPX, TCX or FIT files to the ride log", true,
-     companion::define_import_rides},
-    {"check", "reads every record and key file and reports what is wrong", true,
-     companion::define_check},
-    {"summary", "rides, miles and time per week, month or year, and per bicycle", true,
-     companion::define_summary},
-    {"pdf", "lays a saved printer stream out as PDF pages", false, companion::define_pdf},
+    {"export", "writes a data file as CSV (RFC 4180, UTF-8), in key order", DataUse::kReads,
+     nullptr, companion::define_export},
+    {"import", "adds the records of a CSV file to a data file, all or none", DataUse::kWrites,
+     nullptr, companion::define_import},
+    {"import-rides", "adds the rides of GPX, TCX or FIT files to the ride log", DataUse::kWrites,
+     nullptr, companion::define_import_rides},
+    {"check", "reads every record and key file and reports what is wrong", DataUse::kReads,
+     "--repair", companion::define_check},
+    {"summary", "rides, miles and time per week, month or year, and per bicycle", DataUse::kReads,
+     nullptr, companion::define_summary},
+    {"pdf", "lays a saved printer stream out as PDF pages", DataUse::kNone, nullptr,
+     companion::define_pdf},
 };
 
 // The exit code of a command that could not do its work (it said why).
@@ -91,9 +95,9 @@ int run_companion(const std::vector<std::string>& args) {
   // "cadenzo COMMAND: ..." as every other message of the program, and where
   // to look. CLI11 reports every failure through the top application, so the
   // command is named from the words themselves.
-  const std::string command = command_word(args).value_or("");
+  const std::string word = command_word(args).value_or("");
   app.failure_message(
-      [command](const CLI::App*, const CLI::Error& e) { return usage_report(command, e.what()); });
+      [word](const CLI::App*, const CLI::Error& e) { return usage_report(word, e.what()); });
   std::vector<std::function<bool()>> runs;
   std::vector<CLI::App*> subs;
   for (const Command& c : kCommands) {
@@ -117,14 +121,12 @@ int run_companion(const std::vector<std::string>& args) {
   // CLI11 has refused a line that names no command.
   std::size_t chosen = 0;
   while (!subs[chosen]->parsed()) ++chosen;
+  const Command& command = kCommands[chosen];
   return finish(run_to_the_end([&] {
-    if (kCommands[chosen].uses_data) {
-      const DataDirectory dir = take_data_directory(enter_data_directory(data_dir));
-      if (!dir.status.ok()) return fail_with(dir.exit_code, dir.status.reason());
-    } else {
-      // Not entered, but its files are still no place for an output.
-      note_data_directory(from_start_directory(data_dir.empty() ? "." : data_dir).path);
-    }
+    const bool flagged = command.writing_flag && subs[chosen]->count(command.writing_flag) > 0;
+    const DataDirectory dir =
+        use_data_directory(data_dir, flagged ? DataUse::kWrites : command.use);
+    if (!dir.status.ok()) return fail_with(dir.exit_code, dir.status.reason());
     return runs[chosen]() ? kExitNormal : kExitFailed;
   }));
 }

@@ -10,7 +10,8 @@
 //
 // Exit codes: 0 done; 1 the command's work failed (a bad row, a damaged
 // file, a problem found); 2 a bad command line; 3 and 4 as for the program
-// (the data directory in use by another cadenzo, or unusable).
+// (the data directory in use by another cadenzo, for a command that writes;
+// or unusable).
 #pragma once
 
 #include <string>
@@ -24,8 +25,9 @@ bool names_companion_command(const std::vector<std::string>& args);
 
 // Parses the arguments and runs the command they name; the exit code. A
 // command that works on the data files runs in the data directory, entered
-// and taken for this process alone as the program takes it
-// (entry/data_directory.h), which stays the current directory afterwards.
+// (entry/data_directory.h) and, for a command that writes them, taken for
+// this process alone as the program takes it; it stays the current
+// directory afterwards.
 // What the command reports goes to standard output and standard error.
 // REQUIRES: names_companion_command(args).
 int run_companion(const std::vector<std::string>& args);

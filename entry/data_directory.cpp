@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "entry/outputs.h"
+#include "entry/paths.h"
 #include "runtime/files/files.h"
 #include "runtime/owned.h"
 
@@ -78,6 +79,16 @@ DataDirectory take_data_directory(DataDirectory dir) {
       break;
   }
   return refused(Status::failure(locked.reason), kExitDataDirectory);
+}
+
+DataDirectory use_data_directory(const std::string& given, DataUse use) {
+  if (use == DataUse::kNone) {
+    // Not entered, but its files are still no place for an output.
+    note_data_directory(from_start_directory(given.empty() ? "." : given).path);
+    return {};
+  }
+  DataDirectory dir = enter_data_directory(given);
+  return use == DataUse::kWrites ? take_data_directory(std::move(dir)) : dir;
 }
 
 }  // namespace cz

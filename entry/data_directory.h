@@ -1,7 +1,12 @@
 // The data directory, as the program and the companion commands that work on
 // the data files take it before anything else: given by --data (or the
-// current directory), entered, checked that it can be read, and then taken
-// for this process alone, so that two cadenzos never work on the same files.
+// current directory), entered, checked that it can be read, and then, for
+// work that writes the data files, taken for this process alone, so that two
+// cadenzos never write the same files. A command that only reads them
+// (export, summary, check without --repair) enters the directory and does
+// not take it: it reads the files as they are, as one committed state of
+// each (open_to_read(), runtime/files/files.h), so it runs while the program
+// works on them, and it never keeps the program from taking the directory.
 //
 //   step                    fails when                                 exit code
 //   enter_data_directory    --data names nothing, or no directory      kExitUsage
@@ -32,6 +37,16 @@ DataDirectory enter_data_directory(const std::string& given);
 // runtime/files/files.h): `dir` as it was when it is taken, with the reason
 // and exit code when not. A directory that was not entered is passed on.
 DataDirectory take_data_directory(DataDirectory dir);
+
+// How a piece of work uses the data files: not at all (cadenzo pdf), only
+// reading them, or writing them (the program, import, import-rides, check
+// --repair).
+enum class DataUse { kNone, kReads, kWrites };
+
+// The directory `given` entered for work that reads or writes, and taken
+// for work that writes; for work that uses no data file it is only noted
+// (entry/outputs.h), so that its files are still no place for an output.
+DataDirectory use_data_directory(const std::string& given, DataUse use);
 
 // Why `dir` cannot be the data directory ("the data directory 'D' does not
 // exist", "'D' is not a directory"): a bad command line.

@@ -6,6 +6,7 @@
 //   option      value          for
 //   --data      a directory    the data directory (entry/data_directory.h)
 //   --printer   a destination  where printouts go (entry/printer_destination.h)
+//   --paper     a paper size   the paper of PDF pages (entry/paper.h)
 //   --help      none           the usage text
 //   --version   none           the version line
 #pragma once
@@ -18,7 +19,7 @@
 namespace cz {
 
 struct ProgramOption {
-  enum Id { kData, kPrinter, kHelp, kVersion };
+  enum Id { kData, kPrinter, kPaper, kHelp, kVersion };
   Id id;
   const char* name;   // "--data"
   const char* value;  // what its value is, for the message when it is missing; nullptr: none
@@ -27,6 +28,7 @@ struct ProgramOption {
 inline constexpr ProgramOption kProgramOptions[] = {
     {ProgramOption::kData, "--data", "directory"},
     {ProgramOption::kPrinter, "--printer", "destination"},
+    {ProgramOption::kPaper, "--paper", "paper size"},
     {ProgramOption::kHelp, "--help", nullptr},
     {ProgramOption::kVersion, "--version", nullptr},
 };

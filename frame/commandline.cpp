@@ -4,6 +4,7 @@
 
 #include "companion/companion.h"
 #include "entry/options.h"
+#include "entry/paper.h"
 #include "entry/printer_destination.h"
 
 namespace cz {
@@ -51,10 +52,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     const std::string missing = "option '" + name + "' needs a " + option->value;
     if (!value || value->empty()) return fail(missing);
 
+    const std::string source = "option '" + name + "'";
     if (option->id == ProgramOption::kData) {
       result.data_dir = *value;
+    } else if (option->id == ProgramOption::kPaper) {
+      if (Status problem = check_paper(*value, source); !problem.ok())
+        return fail(problem.reason());
+      result.paper = *value;
     } else {
-      const Status problem = check_printer_destination(*value, "option '--printer'");
+      const Status problem = check_printer_destination(*value, source);
       if (!problem.ok()) return fail(problem.reason());
       result.printer = *value;
     }
@@ -63,7 +69,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 }
 
 std::string usage_text() {
-  return "Usage: cadenzo [--data DIR] [--printer DEST]\n"
+  return "Usage: cadenzo [--data DIR] [--printer DEST] [--paper SIZE]\n"
          "       cadenzo [--data DIR] COMMAND [options]\n"
          "A training logbook for cyclists, in the terminal (80 x 25 or larger).\n"
          "\n"
@@ -72,6 +78,8 @@ std::string usage_text() {
          "                  |COMMAND, which each printout is piped to (e.g. '|lp -o raw'),\n"
          "                  or pdf:FILE.pdf, a PDF of this run's printouts as pages;\n"
          "                  default: $CADENZO_PRINTER, else PRINTER.TXT in the data directory\n"
+         "  --paper SIZE    the paper of PDF pages: letter or a4 (default: $PAPERSIZE,\n"
+         "                  else /etc/papersize, else letter)\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
          "\n"

@@ -1,10 +1,12 @@
-// The command line: cadenzo [--data DIR] [--printer DEST] | --help | --version
+// The command line: cadenzo [--data DIR] [--printer DEST] [--paper SIZE]
+//                   | --help | --version
 //
 // Options may be written "--data DIR" or "--data=DIR". The procedures read
 // none of this; main() acts on it before start-up: --data becomes the
-// current directory (entry/data_directory.h), the printer destination goes
-// to runtime/settings.h (entry/printer_destination.h). Which options there
-// are, and which take a value, is entry/options.h's table.
+// current directory (entry/data_directory.h), the printer destination and
+// the paper go to runtime/settings.h (entry/printer_destination.h,
+// entry/paper.h). Which options there are, and which take a value, is
+// entry/options.h's table.
 #pragma once
 
 #include <optional>
@@ -22,6 +24,7 @@ struct CommandLine {
   Action action = Action::kRun;
   std::string data_dir;                // empty: the current directory
   std::optional<std::string> printer;  // as given on the command line
+  std::optional<std::string> paper;    // as given, a paper's name
   Status status;                       // kError: why, one line without "cadenzo: "
 };
 

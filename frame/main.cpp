@@ -2,8 +2,10 @@
 // terminal and runs CADENZO; or runs the companion command the line names.
 // Every way out restores the terminal before anything is printed: a normal
 // return, ProgramEnd (a stop box's Esc, a fatal error, the terminal going
-// away) and an unexpected exception (entry/ending.h); signals are caught
-// inside the terminal (runtime/terminal/signals.h).
+// away, a signal sent to end it) and an unexpected exception
+// (entry/ending.h); signals are caught inside the terminal
+// (runtime/terminal/signals.h), which turns one sent to end the program
+// into a ProgramEnd, after which main() closes the data files and dies of it.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "entry/data_directory.h"
 #include "entry/ending.h"
 #include "entry/messages.h"
+#include "entry/paper.h"
 #include "entry/paths.h"
 #include "entry/printer_destination.h"
 #include "frame/commandline.h"
@@ -40,6 +43,12 @@ int run(cz::Terminal& terminal) {
   });
   cz::install_devices(nullptr, nullptr);
   terminal.restore();
+  // A signal ended the run in order: what is open is closed, and the
+  // process dies of it, as the shell expects.
+  if (const int sig = cz::ending_signal()) {
+    cz::close_data_files();
+    cz::die_of_signal(sig);
+  }
   return cz::finish(end);
 }
 
@@ -69,6 +78,8 @@ int main(int argc, char** argv) {
       line.printer, std::getenv(cz::kPrinterVariable), cz::start_directory(), data.path);
   if (!printer.status.ok()) return cz::fail_with(cz::kExitUsage, printer.status.reason());
   cz::set_printer_destination(printer.destination);
+  cz::set_paper_size(
+      cz::paper_for(line.paper, std::getenv(cz::kPaperVariable), cz::kSystemPaperFile));
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return cz::fail_with(cz::kExitUsage, "standard input and output must be a terminal");

@@ -62,4 +62,8 @@ void G_OPENFILES2(File& file) {
   }
 }
 
+void close_data_files() {
+  for (const DataFile& d : data_files()) close(d.file);
+}
+
 }  // namespace cz

@@ -32,19 +32,6 @@ class Browse {
         items[static_cast<std::size_t>(group_of(items, item_of_field(items, kBrowseList)))]);
   }
   int entries() const { return static_cast<int>(page_.size()); }
-  // No row of the page shows anything: the file is empty, or the page holds
-  // only records whose text key is blank (a rider added without a name).
-  // The point field then passes over the list without waiting for a key,
-  // so the browse takes the list for an empty one; acting on the last key
-  // instead would go round without end (Esc) or call the form again and
-  // again (Enter).
-  bool nothing_shown() const {
-    if (v_.key_field.ops->numeric) return page_.empty();  // a number or date always shows
-    for (const PageEntry& e : page_)
-      for (std::size_t i = 0; i < key_bytes_; ++i)
-        if (e.key[i] != ' ' && e.key[i] != 0) return false;
-    return true;
-  }
 
   // ---- the local steps ------------------------------------------------------
 
@@ -309,6 +296,11 @@ void Browse::on_list_key(int k) {
 bool Browse::pass(std::int16_t saved_request) {
   GL.REQUEST = saved_request;
   hooks_.before_run();
+  // The bar goes to every row of the page, also to a record whose key shows
+  // blank (a rider added from the heart zone has no name): told by what the
+  // rows show, such a record could never be changed or deleted, and a page
+  // of them alone would be taken for an empty file.
+  set_list_rows(kBrowseList, entries());
   RunEnd run = run_fields(kListKeys);
   if (run == RunEnd::kHelp) {  // only the list waits for keys, so F1 came from it
     take_selected();
@@ -324,15 +316,15 @@ bool Browse::pass(std::int16_t saved_request) {
       select(last_key() == key::Esc ? kBrowseEscCatcher : kBrowseList);
       return true;
     case kBrowseList:
-      if (!nothing_shown()) {
+      if (!page_.empty()) {
         on_list_key(last_key());
         return true;
       }
-      // The list was passed over, having nothing to show: the form adds.
+      // The list was passed over, holding no record: the form adds.
       add_through_form();
       wanted_ = pointer(file_);
       first_page();
-      if (nothing_shown()) {
+      if (page_.empty()) {
         records_ = false;
         select(kBrowseEscCatcher);
       }

@@ -34,8 +34,8 @@
 //   |   field 1 ....... Esc, or the list stayed empty after the add: leave
 //   |   field 2 ....... Esc: select field 1; otherwise select the list
 //   |   list, empty ... the form adds (GL.REQUEST 1); first page; still empty: select field 1
-//   |                   (empty: no row shows anything, so the list was passed over; a page
-//   |                   of records whose text key is blank counts as empty)
+//   |                   (empty: the page holds no record, so the list was passed over; the
+//   |                   bar goes to every row that holds a record, its key blank or not)
 //   |   list, Ins ..... the form adds; done: locate the new record (top row, bar on it)
 //   |   list, Enter ... take selected; vanished: locate; else the form changes;
 //   |                   done: locate the changed record

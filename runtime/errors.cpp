@@ -34,6 +34,8 @@ std::string_view error_text(int code) {
       return "LINK TARGET NOT FOUND";
     case kForeignJournal:
       return "JOURNAL BELONGS TO ANOTHER FILE";
+    case kUnfinishedWrite:
+      return "WRITE NOT FINISHED";
     default:
       return "UNKNOWN ERROR";
   }

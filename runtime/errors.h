@@ -22,6 +22,8 @@ enum ErrorCode : int {
   kFileSystemError = 90,       // "FILE SYSTEM ERROR": any other failure of the disk
   kBrokenLink = 91,            // "LINK TARGET NOT FOUND": the file is a link to nothing
   kForeignJournal = 92,        // "JOURNAL BELONGS TO ANOTHER FILE": the journal beside it
+  kUnfinishedWrite = 93,       // "WRITE NOT FINISHED": a crash cut a write short; opening
+                               // the file to write rolls it back, reading alone cannot
 };
 
 // The upper-case text of a code; "" for kNoError, "UNKNOWN ERROR" for a code

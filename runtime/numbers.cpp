@@ -1,5 +1,6 @@
 #include "runtime/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,14 +72,38 @@ DecimalText decimal_text(double v, int decimals) {
   return out;
 }
 
-std::int64_t round_scaled(double v, int decimals, std::int64_t limit) {
-  DecimalText t = decimal_text(v, decimals);
-  if (t.integer.size() + t.fraction.size() > 18) return t.negative ? -limit : limit;
+namespace {
+
+// The text's digits as one unsigned number (the value times 10^decimals);
+// nothing beyond the 18 digits an int64_t always holds.
+std::optional<std::int64_t> digits_of(const DecimalText& t) {
+  if (t.integer.size() + t.fraction.size() > 18) return std::nullopt;
   std::int64_t m = 0;
   for (char c : t.integer) m = m * 10 + (c - '0');
   for (char c : t.fraction) m = m * 10 + (c - '0');
-  if (m > limit) m = limit;
+  return m;
+}
+
+}  // namespace
+
+std::int64_t round_scaled(double v, int decimals, std::int64_t limit) {
+  DecimalText t = decimal_text(v, decimals);
+  const std::int64_t m = std::min(digits_of(t).value_or(limit), limit);
   return t.negative ? -m : m;
+}
+
+NumberFit fit_scaled(std::int64_t scaled, NumberField f) {
+  if (scaled < 0 && !f.negatives) return NumberFit::kNegative;
+  if (scaled > f.largest || scaled < -f.largest) return NumberFit::kTooLarge;
+  return NumberFit::kFits;
+}
+
+NumberFit fit_number(double v, NumberField f) {
+  const DecimalText t = decimal_text(v, f.decimals);
+  if (t.negative && !f.negatives) return NumberFit::kNegative;
+  const std::optional<std::int64_t> m = digits_of(t);
+  if (!m) return NumberFit::kTooLarge;
+  return fit_scaled(t.negative ? -*m : *m, f);
 }
 
 std::optional<double> parse_number(std::string_view text) {

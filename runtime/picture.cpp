@@ -77,6 +77,10 @@ std::optional<double> read_number(std::string_view text) {
   return parse_number(s);
 }
 
+bool picture_shows(double value, Picture p) {
+  return format_number(value, p).find('*') == std::string::npos;
+}
+
 namespace {
 
 // Digits typed alone, by how many there are: how many of them are the
@@ -91,10 +95,34 @@ constexpr DigitsAlone kDigitsAlone[] = {
     {8, 2, 2},  // mmddyyyy
 };
 
-// Month, day and year of digits typed alone; none for a count not listed.
-std::vector<std::string> split_digits(const std::string& d) {
+bool date_separator(char c) {
+  return c == '/' || c == '-' || c == '.';
+}
+
+std::string_view trimmed(std::string_view t) {
+  const std::size_t b = t.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return t.substr(b, t.find_last_not_of(' ') - b + 1);
+}
+
+bool all_digits(std::string_view t) {
+  return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Month, day and year as typed: between separators, or split from the
+// digits alone; none when the text has neither shape.
+std::vector<std::string_view> date_parts(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !date_separator(text[i])) continue;
+    parts.push_back(trimmed(text.substr(from, i - from)));
+    from = i + 1;
+  }
+  if (parts.size() != 1) return parts;
+  const std::string_view d = parts[0];
   for (const DigitsAlone& f : kDigitsAlone) {
-    if (f.count == d.size())
+    if (f.count == d.size() && all_digits(d))
       return {d.substr(0, f.month), d.substr(f.month, f.day), d.substr(f.month + f.day)};
   }
   return {};
@@ -109,41 +137,17 @@ int expand_two_digit_year(int yy, int this_year) {
 
 std::optional<std::int32_t> read_date(std::string_view text, int this_year) {
   if (text.find_first_not_of(" /") == std::string_view::npos) return 0;
-
-  std::vector<std::string> groups;
-  if (text.size() == 8 && text[2] == '/' && text[5] == '/') {
-    // The picture's own layout: month, day and year in their places.
-    for (std::size_t at : {0u, 3u, 6u}) {
-      std::string g;
-      for (char c : text.substr(at, 2))
-        if (c != ' ') g += c;
-      groups.push_back(g);
-    }
-  } else {
-    std::string g;
-    for (char c : text) {
-      if (c >= '0' && c <= '9') {
-        g += c;
-      } else if (!g.empty()) {
-        groups.push_back(g);
-        g.clear();
-      }
-    }
-    if (!g.empty()) groups.push_back(g);
-    if (groups.size() == 1) groups = split_digits(groups[0]);
-  }
-  if (groups.size() != 3) return std::nullopt;
-  for (const std::string& g : groups) {
-    if (g.empty() || g.size() > 4) return std::nullopt;
-    for (char c : g)
-      if (c < '0' || c > '9') return std::nullopt;
-  }
-  if (groups[0].size() > 2 || groups[1].size() > 2 || groups[2].size() == 3) return std::nullopt;
-  int month = std::stoi(groups[0]);
-  int day = std::stoi(groups[1]);
-  int year = std::stoi(groups[2]);
-  if (groups[2].size() <= 2) year = expand_two_digit_year(year, this_year);
-  std::int32_t n = day_number(year, month, day);
+  const std::vector<std::string_view> parts = date_parts(text);
+  if (parts.size() != 3) return std::nullopt;
+  for (std::string_view part : parts)
+    if (!all_digits(part)) return std::nullopt;
+  const std::size_t year_digits = parts[2].size();
+  if (parts[0].size() > 2 || parts[1].size() > 2 || (year_digits != 2 && year_digits != 4))
+    return std::nullopt;
+  auto number = [](std::string_view digits) { return std::stoi(std::string(digits)); };
+  int year = number(parts[2]);
+  if (year_digits == 2) year = expand_two_digit_year(year, this_year);
+  const std::int32_t n = day_number(year, number(parts[0]), number(parts[1]));
   if (n == 0) return std::nullopt;
   return n;
 }

@@ -42,17 +42,27 @@ struct Picture {
 std::string format_number(double value, Picture picture);
 std::string format_date(std::int32_t day_number);
 
+// Whether a number picture shows the value rather than its asterisks: its
+// integer part, rounded to the picture's decimals, and its sign fit.
+bool picture_shows(double value, Picture picture);
+
 // Reads typed text back through a number picture: blanks and the grouping
 // commas are ignored. Nothing when the text is not a number.
 std::optional<double> read_number(std::string_view text);
 
 // Reads typed text back through the date picture as month, day and year.
-// Accepted: the picture's own form (" 1/05/92"), digit groups separated by
-// any non-digits ("1.5.92", "1-5-1992"), or the digits alone ("010592",
-// "10592", "01051992"). A two-digit year is the latest year ending in those
-// digits that is not after next year (in 2026, 27 is 2027 and 28 is 1928).
-// Blank text is no date (0). Nothing when the text is no valid date.
-// `this_year` is the current year.
+// Accepted, with blanks around:
+//   separated   month, day and year between two separators, each "/", "-" or
+//               ".": one or two digits for the month and the day, two or four
+//               for the year ("11/3/26", "1-5-1992", the picture's own
+//               " 1/05/92"; blanks beside a separator are padding)
+//   digits      the digits alone, by their count: mdyy "1592", mddyy "10592",
+//               mmddyy "010592", mmddyyyy "01051992"
+// A two-digit year is the latest year ending in those digits that is not
+// after next year (in 2026, 27 is 2027 and 28 is 1928). Blank text, or only
+// the picture's slashes, is no date (0). Nothing for any other text and for
+// a day the calendar lacks ("02/30/26", "13/01/20", "11/3", "1/5/2"): such a
+// text is never taken for some other date. `this_year` is the current year.
 std::optional<std::int32_t> read_date(std::string_view text, int this_year);
 
 // The year a two-digit year stands for, in the year `this_year`.

@@ -10,6 +10,8 @@ PrinterDestination& printer() {
   return destination;
 }
 
+PaperSize g_paper = PaperSize::kLetter;
+
 }  // namespace
 
 PrinterDestination PrinterDestination::file(std::string path) {
@@ -25,6 +27,14 @@ const PrinterDestination& printer_destination() {
 
 void set_printer_destination(PrinterDestination destination) {
   printer() = std::move(destination);
+}
+
+PaperSize paper_size() {
+  return g_paper;
+}
+
+void set_paper_size(PaperSize paper) {
+  g_paper = paper;
 }
 
 }  // namespace cz

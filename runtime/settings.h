@@ -31,4 +31,10 @@ struct PrinterDestination {
 const PrinterDestination& printer_destination();
 void set_printer_destination(PrinterDestination destination);
 
+// The paper PDF pages are laid out for (runtime/report/pdf.h), as the user
+// chose it (entry/paper.h): for the pdf: destination; kLetter until set.
+enum class PaperSize { kLetter, kA4 };
+PaperSize paper_size();
+void set_paper_size(PaperSize paper);
+
 }  // namespace cz

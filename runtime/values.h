@@ -207,6 +207,40 @@ struct Decimal {
   }
 };
 
+// ---- what a number field holds ------------------------------------------------
+//
+// The one rule for whether a value fits a number field, for every way a value
+// comes in (a form's entry field, cadenzo import): a field holds the values of
+// `decimals` decimals up to `largest` (the value times 10^decimals), and, when
+// `negatives`, down to -largest. A value is rounded to the field's decimals as
+// storing rounds it before it is judged: -0.001 is 0 and fits anywhere,
+// 9.995 is 10.00. Storing a value that does not fit saturates (above), so what
+// comes in from a user is judged first and refused, never stored clamped.
+struct NumberField {
+  int decimals = 0;
+  std::int64_t largest = 0;
+  bool negatives = false;
+};
+
+// A DECIMAL(n,d) field of the records: n digits, d of them decimals, and no
+// negative numbers, since every number the five files keep is a distance, a
+// time, a count, a size or a weight. REQUIRES: 1 <= n <= 18, 0 <= d <= n.
+constexpr NumberField decimal_field(int digits, int decimals) {
+  return {decimals, pow10(digits) - 1, false};
+}
+
+enum class NumberFit : std::uint8_t {
+  kFits,
+  kTooLarge,  // more integer digits than the field holds
+  kNegative,  // below zero, in a field that holds no negative numbers
+};
+
+// Whether an exact value, given times 10^f.decimals, fits the field.
+NumberFit fit_scaled(std::int64_t scaled, NumberField f);
+// Whether v, rounded to f.decimals decimals as storing rounds it, fits the
+// field. NaN is 0; an infinity is too large.
+NumberFit fit_number(double v, NumberField f);
+
 // clear() for a field or a local variable of a plain integer type.
 template <std::integral I>
 void clear(I& v, int mode = kBlank) {

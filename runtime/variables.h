@@ -15,9 +15,18 @@
 //   double         yes       as is                        -
 //   integers       yes       stored truncated, within     -
 //                            the type's range
+//
+// A numeric variable also says what it holds (VarOps::holds, the NumberField
+// of runtime/values.h that fit_number judges a value by): a Decimal<n,d> its
+// n digits with d decimals and no negative number (decimal_field), a Long its
+// 32 bits, an integer its type's range, a double 18 digits; the last three
+// with their negatives. Storing through set() saturates whatever it is given;
+// whoever takes a value from a user asks fit_number first.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <type_traits>
@@ -34,6 +43,7 @@ struct VarOps {
   void (*set)(void* p, double v);           // numeric; rounds or truncates as the type does
   std::string_view (*text)(const void* p);  // text
   void (*set_text)(void* p, std::string_view text);  // text
+  NumberField holds{};                               // numeric: the values it keeps as they are
 };
 
 template <class T>
@@ -50,7 +60,7 @@ struct VarOpsFor<Str<N>> {
                               [](void* p, std::string_view t) { *static_cast<Str<N>*>(p) = t; }};
 };
 
-template <class T>
+template <class T, NumberField Holds>
 struct NumericOps {
   static constexpr VarOps ops{
       true,
@@ -59,14 +69,15 @@ struct NumericOps {
       [](const void* p) { return static_cast<double>(*static_cast<const T*>(p)); },
       [](void* p, double v) { *static_cast<T*>(p) = v; },
       nullptr,
-      nullptr};
+      nullptr,
+      Holds};
 };
 template <int N, int D>
-struct VarOpsFor<Decimal<N, D>> : NumericOps<Decimal<N, D>> {};
+struct VarOpsFor<Decimal<N, D>> : NumericOps<Decimal<N, D>, decimal_field(N, D)> {};
 template <>
-struct VarOpsFor<Long> : NumericOps<Long> {};
+struct VarOpsFor<Long> : NumericOps<Long, NumberField{0, INT32_MAX, true}> {};
 template <>
-struct VarOpsFor<double> : NumericOps<double> {};
+struct VarOpsFor<double> : NumericOps<double, NumberField{0, pow10(18) - 1, true}> {};
 
 template <class I>
 requires std::is_integral_v<I>
@@ -83,7 +94,11 @@ struct VarOpsFor<I> {
         *static_cast<I*>(p) = static_cast<I>(v != v ? 0 : v < lo ? lo : v > hi ? hi : v);
       },
       nullptr,
-      nullptr};
+      nullptr,
+      NumberField{0,
+                  static_cast<std::int64_t>(std::min<std::uint64_t>(
+                      std::numeric_limits<I>::max(), std::numeric_limits<std::int64_t>::max())),
+                  std::is_signed_v<I>}};
 };
 
 struct VarRef {

@@ -11,13 +11,14 @@ packages=(
   libcairo2-dev fonts-dejavu-core # PDF printouts: cairo's PDF surface, DejaVu Sans Mono; the summary's chart
   poppler-utils                   # their tests: pdftoppm, pdfinfo, pdffonts
   libexpat1-dev                   # import-rides: GPX and TCX; the summary's test reads its SVG chart
-  gpsbabel                        # import-rides: FIT, and its tests
+  gpsbabel                        # the rides import benchmark's yardstick (FIT to GPX)
   libcsv-dev                      # reading CSV for cadenzo import
   zlib1g-dev libarchive-dev       # import-rides: gzipped files and zip exports
   unzip                           # the export benchmark's yardstick (unzip -p)
   libgtest-dev libgmock-dev       # unit tests
   tmux                            # end-to-end tests in a real terminal
   xvfb xterm xdotool              # end-to-end tests in a real xterm: X server, terminal, keys
+  xfonts-base                     # the fixed fonts that xterm draws with (its ISO 10646 "fixed" too)
   clang libclang-rt-14-dev        # the key decoder's fuzzer (libFuzzer)
   procps                          # ps, for the end-to-end tests
   man-db groff-base               # the man page: man -l, lexgrog, groff's warnings

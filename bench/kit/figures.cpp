@@ -30,7 +30,7 @@ std::string FigureLines::columns(const std::vector<std::string>& texts) const {
 void FigureLines::figure(const std::vector<std::string>& texts, double ratio, double target) {
   const bool met = ratio <= target;
   if (style_ == LineStyle::kTable)
-    std::printf("%s ratio %5.2f  (target <= %.1f)  %s\n", columns(texts).c_str(), ratio, target,
+    std::printf("%s ratio %5.2f  (target <= %g)  %s\n", columns(texts).c_str(), ratio, target,
                 targets_.verdict(met, "MISSED"));
   else
     std::printf("%s ratio %5.2f (target <= %.0f): %s\n", columns(texts).c_str(), ratio, target,

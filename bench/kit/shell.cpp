@@ -13,8 +13,8 @@
 
 namespace cz::bench {
 
-double run_program(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& out, const std::string& what) {
+ProgramRun run_measured(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& out, const std::string& err) {
   std::vector<char*> pointers = {const_cast<char*>(program.c_str())};
   for (const std::string& a : args) pointers.push_back(const_cast<char*>(a.c_str()));
   pointers.push_back(nullptr);
@@ -23,14 +23,22 @@ double run_program(const std::string& program, const std::vector<std::string>& a
   if (pid == 0) {
     dup2(::open("/dev/null", O_RDONLY), 0);
     dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    execv(pointers[0], pointers.data());
+    if (!err.empty()) dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    execvp(pointers[0], pointers.data());
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  const double t = seconds_since(t0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die(what + " failed");
-  return t;
+  rusage u{};
+  wait4(pid, &status, 0, &u);
+  return {seconds_since(t0), seconds(u.ru_utime) + seconds(u.ru_stime), u.ru_maxrss,
+          WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+double run_program(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& out, const std::string& what) {
+  const ProgramRun run = run_measured(program, args, out);
+  if (!run.ok) die(what + " failed");
+  return run.wall;
 }
 
 ShellRun run_shell(const std::string& db, const ShellScript& script, const char* sync_counter) {

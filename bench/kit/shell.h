@@ -22,10 +22,22 @@ struct ShellScript {
                        // empty: into this process's
 };
 
-// Runs `program` (a path) with `args` as a user would, to its end: standard
-// input from /dev/null, standard output into the file `out` (made anew).
-// Returns the wall time in seconds; ends the benchmark (die) with "<what>
-// failed" when it does not exit with 0.
+// A program run to its end.
+struct ProgramRun {
+  double wall = 0;    // seconds from starting it to its end
+  double cpu = 0;     // its user and system CPU seconds
+  long peak_rss = 0;  // its peak resident set, KiB
+  bool ok = false;    // it exited with 0
+};
+
+// Runs `program` (a path, or a name looked for on PATH) with `args` as a
+// user would, to its end: standard input from /dev/null, standard output
+// into the file `out` (made anew), standard error into `err` when given.
+ProgramRun run_measured(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& out, const std::string& err = "");
+
+// run_measured()'s wall time; ends the benchmark (die) with "<what>
+// failed" when the program does not exit with 0.
 double run_program(const std::string& program, const std::vector<std::string>& args,
                    const std::string& out, const std::string& what);
 

@@ -13,13 +13,10 @@
 //
 // For comparison: zlib's crc32() over the ride's bytes (a byte loop that
 // does nothing else), gpsbabel turning the ride into GPX, as import-rides
-// reads FIT files today, and the count of the export's rides that a progress
-// line starts from. Each figure is the best of its rounds, the two
+// read FIT files before it decoded them itself, and the count of the
+// export's rides that a progress line starts from. Each figure is the best of its rounds, the two
 // sides alternating. The export is made anew in ./rides-files-data on every
 // run. Exit status 1 when a target is missed, 2 when something else failed.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <zlib.h>  // crc32(), the yardstick
 
 #include <algorithm>
@@ -31,12 +28,11 @@
 
 #include "bench/kit/figures.h"
 #include "bench/kit/measure.h"
+#include "bench/kit/shell.h"
 #include "companion/rides/fit.h"
 #include "companion/rides/sources.h"
-#include "tests/companion/rides/export_kit.h"
-#include "tests/companion/rides/fit_kit.h"
-
-extern char** environ;
+#include "tests/companion/rides/kit/export_kit.h"
+#include "tests/companion/rides/kit/fit_kit.h"
 
 namespace cz {
 namespace {
@@ -131,7 +127,7 @@ std::size_t decode(std::string_view bytes) {
   const companion::FitReading r = reader.finish();
   std::size_t points = 0;
   for (const companion::FitSession& s : r.sessions) points += s.points.size();
-  return r.error.empty() ? points : 0;
+  return r.status.ok() ? points : 0;
 }
 
 // Reads every ride of the export and decodes it; the points of all.
@@ -141,13 +137,13 @@ std::size_t read_export(const std::string& path) {
   while (files.next()) {
     FitReader reader;
     for (std::string_view piece; !(piece = files.read()).empty();) reader.feed(piece);
-    if (!files.file_error().empty()) die(files.name() + ": " + files.file_error());
+    if (!files.file_status().ok()) die(files.name() + ": " + files.file_status().reason());
     const companion::FitReading r = reader.finish();
-    if (!r.error.empty()) die(files.name() + ": " + r.error);
+    if (!r.status.ok()) die(files.name() + ": " + r.status.reason());
     for (const companion::FitSession& s : r.sessions) points += s.points.size();
     if (files.entry() && !files.entry()->gear.empty()) ++gear;
   }
-  if (!files.error().empty() || gear != kActivities) die(path + ": " + files.error());
+  if (!files.status().ok() || gear != kActivities) die(path + ": " + files.status().reason());
   return points;
 }
 
@@ -156,22 +152,10 @@ std::size_t read_export(const std::string& path) {
 // Runs `argv` (found on PATH) to its end, its output into /dev/null; its wall
 // time, or -1 when it cannot be run or fails.
 double run(std::vector<std::string> argv) {
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto t0 = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double t = seconds_since(t0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+  const std::string program = argv.front();
+  argv.erase(argv.begin());
+  const ProgramRun r = run_measured(program, argv, "/dev/null", "/dev/null");
+  return r.ok ? r.wall : -1;
 }
 
 std::string us(double s) {

@@ -1,9 +1,12 @@
 // cadenzo check [--repair]: every record of every data file read and checked,
 // every key file compared with the records (verify(), runtime/files), and
 // what is wrong said in plain words, one line each on standard error; one
-// line on standard output when all is sound. --repair rebuilds the key files
-// of each file whose key files are wrong (build(), as start-up would) and
-// checks again; records it never changes.
+// line on standard output when all is sound. The check writes nothing and
+// runs beside a cadenzo at work on the files (the dispatcher does not take
+// the data directory for it). --repair, which the dispatcher takes the
+// directory for, rebuilds the key files of each file whose key files are
+// wrong (build(), as start-up would, which also rolls back a write a crash
+// cut short) and checks again; records it never changes.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
@@ -23,7 +26,8 @@ constexpr const char* kCommand = "check";
 // Positions named in a line, at most; the count says how many there are.
 constexpr std::size_t kPositionsShown = 10;
 
-// "(records 5, 17, 23)" or "(records 5, 17, ... 38 more)".
+// "(records 5, 17, 23)", or past kPositionsShown "(records 1, 2, ... 10 and
+// 38 more)".
 std::string listed(const char* what, const std::vector<std::int32_t>& positions) {
   std::string s = std::string(" (") + what + (positions.size() == 1 ? " " : "s ");
   for (std::size_t i = 0; i < positions.size() && i < kPositionsShown; ++i)
@@ -45,6 +49,9 @@ std::string why_unreadable(const Verification& v) {
       return "not a data file of this layout: " + v.unreadable_why;
     case kForeignJournal:
       return "the journal beside it cannot be its own: " + v.unreadable_why;
+    case kUnfinishedWrite:
+      return "a write to it was cut short (the journal beside it holds what undoes it; the "
+             "program's start or cadenzo check --repair rolls it back)";
     case kFileLocked:
       return "locked by another program";
     default:
@@ -106,9 +113,13 @@ std::size_t check_all(std::vector<Verification>* results) {
 void repair(const std::vector<Verification>& results) {
   const auto files = data_files();
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!results[i].keys_wrong()) continue;
+    if (!results[i].mended_by_build()) continue;
     const std::string dat = files[i].file.decl().dos_name;
-    say(kCommand, "rebuilding the key files of " + dat);
+    say(kCommand, std::string(results[i].unreadable == kUnfinishedWrite
+                                  ? "rolling back the write cut short and rebuilding the key "
+                                    "files of "
+                                  : "rebuilding the key files of ") +
+                      dat);
     build(files[i].file);
     if (errorcode() != kNoError)
       say(kCommand, file_error("rebuild the key files of", files[i].file));
@@ -135,7 +146,7 @@ bool run(bool repairing) {
   std::size_t found = check_all(&results);
   if (found > 0 && repairing) {
     bool mendable = false;
-    for (const Verification& v : results) mendable = mendable || v.keys_wrong();
+    for (const Verification& v : results) mendable = mendable || v.mended_by_build();
     if (mendable) {
       repair(results);
       found = check_all(&results);
@@ -146,7 +157,7 @@ bool run(bool repairing) {
     return true;
   }
   bool mendable = false;
-  for (const Verification& v : results) mendable = mendable || v.keys_wrong();
+  for (const Verification& v : results) mendable = mendable || v.mended_by_build();
   say(kCommand,
       std::to_string(found) + (found == 1 ? " problem" : " problems") + " found" +
           (mendable && !repairing ? "; cadenzo check --repair rebuilds the key files" : ""));

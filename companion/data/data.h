@@ -40,12 +40,17 @@ std::function<bool()> define_import(CLI::App& sub);
 std::function<bool()> define_check(CLI::App& sub);
 std::function<bool()> define_pdf(CLI::App& sub);
 
-// Opens the file as start-up does: key files that must be rebuilt are
-// rebuilt (saying so on standard error as "cadenzo COMMAND: ..."). A missing
-// data file is kMissing (nothing is made). Any other failure is said on
-// standard error, naming the file: kFailed.
+// Opens the file as start-up does, for a command that writes: key files that
+// must be rebuilt are rebuilt (saying so on standard error as "cadenzo
+// COMMAND: ..."). A missing data file is kMissing (nothing is made). Any
+// other failure is said on standard error, naming the file: kFailed.
 enum class Opened { kOpen, kMissing, kFailed };
 Opened open_data_file(const DataFile& d, const char* command);
+// Opens the file for a command that only reads (open_to_read(),
+// runtime/files/files.h): nothing is written, the files are read as they
+// are, as one committed state, while the program may be writing them. What
+// comes of it as for open_data_file().
+Opened read_data_file(const DataFile& d, const char* command);
 
 // What a companion command says of a file service that failed on `file`,
 // from the error it posted: "cannot WHAT FILE.DAT: TEXT (error N)", as in

@@ -21,12 +21,10 @@ std::string file_error(std::string_view what, const File& file) {
          std::to_string(errorcode()) + ")";
 }
 
-Opened open_data_file(const DataFile& d, const char* command) {
-  open(d.file);
-  if (errorcode() == kKeyFileMustBeRebuilt) {
-    say(command, "rebuilding the key files of " + std::string(d.file.decl().dos_name));
-    build(d.file);
-  }
+namespace {
+
+// What the open just made comes to; a failure is said.
+Opened opened_as(const DataFile& d, const char* command) {
   switch (errorcode()) {
     case kNoError:
       return Opened::kOpen;
@@ -36,6 +34,22 @@ Opened open_data_file(const DataFile& d, const char* command) {
       say(command, file_error("open", d.file));
       return Opened::kFailed;
   }
+}
+
+}  // namespace
+
+Opened open_data_file(const DataFile& d, const char* command) {
+  open(d.file);
+  if (errorcode() == kKeyFileMustBeRebuilt) {
+    say(command, "rebuilding the key files of " + std::string(d.file.decl().dos_name));
+    build(d.file);
+  }
+  return opened_as(d, command);
+}
+
+Opened read_data_file(const DataFile& d, const char* command) {
+  open_to_read(d.file);
+  return opened_as(d, command);
 }
 
 }  // namespace cz::companion

@@ -1,10 +1,12 @@
 // cadenzo export NAME [--out FILE]: a data file as CSV (companion/data_csv.h),
 // a header of the field names, then one record per line in the order of the
 // file's first key, each value as companion/data_text.h writes it. A missing
-// data file is exported as an empty one. --out FILE is an output as
-// runtime/output.h tells (a file replaced whole once the CSV is complete, so
-// a failed export leaves it as it was; a device or FIFO written directly;
-// never a file of the data directory); "-" or no --out is standard output.
+// data file is exported as an empty one; the file is read as it is, as one
+// committed state, and nothing is written in the data directory
+// (read_data_file()). --out FILE is an output as runtime/output.h tells (a
+// file replaced whole once the CSV is complete, so a failed export leaves it
+// as it was; a device or FIFO written directly; never a file of the data
+// directory); "-" or no --out is standard output.
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <optional>
@@ -74,7 +76,7 @@ bool run(const Options& o) {
   const DataFile& d = *find_data_file(o.name);
   std::optional<OutputFile> output = open_output(kCommand, o.out);
   if (!output) return false;
-  const Opened opened = open_data_file(d, kCommand);
+  const Opened opened = read_data_file(d, kCommand);
   if (opened == Opened::kFailed) return false;
   std::string buffer = header(d.file.decl());
   bool written = true;

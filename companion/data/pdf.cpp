@@ -1,6 +1,7 @@
-// cadenzo pdf PRINTER_FILE PDF_FILE: a saved printer stream (what a file
-// destination such as PRINTER.TXT holds, or a pipe) laid out as the pages
-// the pdf: destination makes, through the same code (write_pdf()), up to
+// cadenzo pdf [--paper SIZE] PRINTER_FILE PDF_FILE: a saved printer stream
+// (what a file destination such as PRINTER.TXT holds, or a pipe) laid out as
+// the pages the pdf: destination makes, through the same code (write_pdf()),
+// on the paper the program would choose (entry/paper.h), up to
 // kPrinterStreamLimit of it. PDF_FILE is an output as runtime/output.h
 // tells: never a file of the data directory, nor PRINTER_FILE itself.
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -16,6 +18,8 @@
 
 #include "companion/data/data.h"
 #include "entry/messages.h"
+#include "entry/options.h"
+#include "entry/paper.h"
 #include "entry/paths.h"
 #include "runtime/owned.h"
 #include "runtime/report/report.h"
@@ -27,7 +31,8 @@ namespace {
 constexpr const char* kCommand = "pdf";
 
 struct Arguments {
-  std::string input, output;  // as typed
+  std::string input, output;         // as typed
+  std::optional<std::string> paper;  // a paper's name, checked
 };
 
 bool cannot_read(const std::string& typed, int err) {
@@ -48,7 +53,8 @@ bool run(const Arguments& args) {
   const ForbiddenOutput itself{input.path, "the printer file being read"};
   std::optional<OutputFile> output = open_output(kCommand, args.output, &itself);
   if (!output) return false;
-  const Status written = write_pdf(from.get(), *output);
+  const PaperSize paper = paper_for(args.paper, std::getenv(kPaperVariable), kSystemPaperFile);
+  const Status written = write_pdf(from.get(), *output, paper);
   if (!written.ok()) say(kCommand, output_failure(args.output, written));
   return written.ok();
 }
@@ -63,9 +69,14 @@ std::function<bool()> define_pdf(CLI::App& sub) {
   sub.add_option("PDF_FILE", args->output,
                  "the PDF to write: an existing file is replaced, a device or FIFO written")
       ->required();
+  sub.add_option(program_option(ProgramOption::kPaper).name, args->paper,
+                 "the paper: letter or a4 (default: $PAPERSIZE, else /etc/papersize, else letter)")
+      ->type_name("SIZE")
+      ->check([](const std::string& name) { return check_paper(name, "the paper").reason(); });
   sub.footer(
-      "Pages of 66 lines and 80 columns on US Letter, as a line printer lays them out:\n"
-      "a new page at each form feed and after 66 lines, longer lines wrapped.\n");
+      "Pages of 66 lines and 80 columns inside margins of at least 0.4 inch, as a line\n"
+      "printer lays them out: a new page at each form feed and after 66 lines, longer\n"
+      "lines wrapped.\n");
   return [args] { return run(*args); };
 }
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -60,43 +59,35 @@ std::vector<std::optional<std::size_t>> find_columns(const std::vector<std::stri
 
 }  // namespace
 
-ExportIndex read_export_index(std::string_view csv, const std::string& prefix, std::string* error) {
-  ExportIndex index;
-  error->clear();
+Status read_export_index(std::string_view csv, const std::string& prefix, ExportIndex* index) {
+  index->clear();
   std::string where = prefix;
   where.append(kIndexName).append(": ");
-  if (csv.empty()) {
-    *error = where + "the file is empty";
-    return index;
-  }
+  if (csv.empty()) return Status::failure(where + "the file is empty");
   UniqueFile in(fmemopen(const_cast<char*>(csv.data()), csv.size(), "r"));
-  if (!in) {
-    *error = where + "cannot be read: " + std::strerror(errno);
-    return index;
-  }
+  if (!in) return Status::from_errno(errno, where + "cannot be read");
   CsvReader reader(in.get());
   CsvRecord record;
   std::vector<std::optional<std::size_t>> at;
   if (reader.next(&record)) at = find_columns(record.fields);
   if (at.empty() || !at[0]) {
-    *error = reader.status().ok() ? where + "no Filename column" : where + reader.status().reason();
-    return index;
+    return Status::failure(
+        where + (reader.status().ok() ? "no Filename column" : reader.status().reason()));
   }
   while (reader.next(&record)) {
     const std::size_t file = *at[0];
     if (file >= record.fields.size()) continue;
     const std::string path = trimmed(record.fields[file]);
     if (path.empty()) continue;  // an activity entered by hand: no file
-    ExportEntry& entry = index[prefix + path];
+    ExportEntry& entry = (*index)[prefix + path];
     for (std::size_t c = 1; c < at.size(); ++c) {
       if (at[c] && *at[c] < record.fields.size()) entry.*kColumns[c].field = record.fields[*at[c]];
     }
   }
-  if (!reader.status().ok()) {
-    *error = where + reader.status().reason();
-    if (reader.error_line() > 0) *error += " (line " + std::to_string(reader.error_line()) + ")";
-  }
-  return index;
+  if (reader.status().ok()) return {};
+  std::string why = where + reader.status().reason();
+  if (reader.error_line() > 0) why += " (line " + std::to_string(reader.error_line()) + ")";
+  return Status::failure(std::move(why));
 }
 
 }  // namespace cz::companion

@@ -6,15 +6,16 @@
 #include <string_view>
 
 #include "companion/rides/sources.h"
+#include "runtime/status.h"
 
 namespace cz::companion {
 
 inline constexpr std::string_view kIndexName = "activities.csv";
 
-// The index of the CSV text `csv`, each file's path prefixed with `prefix`
-// (the folder that holds the index inside the export, "" or "export/").
-// *error says what is wrong with it, "" when nothing is; the lines read
-// before a fault are kept.
-ExportIndex read_export_index(std::string_view csv, const std::string& prefix, std::string* error);
+// The index of the CSV text `csv` into *index, each file's path prefixed
+// with `prefix` (the folder that holds the index inside the export, "" or
+// "export/"). Not ok when something is wrong with it; the lines read before
+// a fault are kept.
+Status read_export_index(std::string_view csv, const std::string& prefix, ExportIndex* index);
 
 }  // namespace cz::companion

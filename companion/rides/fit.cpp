@@ -433,8 +433,10 @@ bool FitReader::feed(std::string_view bytes) {
 FitReading FitReader::finish() {
   State& s = *state_;
   FitReading reading;
-  reading.error = s.finish_error();
-  if (!reading.error.empty()) return reading;
+  if (std::string error = s.finish_error(); !error.empty()) {
+    reading.status = Status::failure(std::move(error));
+    return reading;
+  }
   return s.messages.sessions();
 }
 

@@ -90,6 +90,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/status.h"
+
 namespace cz::companion {
 
 // The FIT sports that are rides: cycling (2) and e-biking (21), and on
@@ -134,11 +136,14 @@ struct FitSession {
 };
 
 struct FitReading {
-  std::vector<FitSession> sessions;  // by start time; empty when `error` is set
+  std::vector<FitSession> sessions;  // by start time; empty when `status` is not ok
   // Local time less UTC when the device recorded, from the activity
   // message's local_timestamp; missing when the file does not say.
   std::optional<std::int64_t> utc_offset_seconds;
-  std::string error;  // what is wrong with the file; empty when it was read well
+  Status status;  // what is wrong with the file; ok when it was read well
+  // The file is sound but a FIT file of another type than an activity (a
+  // course, settings, the daily monitoring), which `status` names.
+  bool other_type = false;
 };
 
 // Reads one FIT file (or several back to back) fed to it in pieces of any size.

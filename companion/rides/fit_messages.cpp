@@ -178,7 +178,8 @@ void Messages::add_point(const Values& v) {
 FitReading Messages::sessions() {
   FitReading out;
   if (!any_activity_ && other_type_) {
-    out.error = "not an activity: " + file_type_name(*other_type_);
+    out.status = Status::failure("not an activity: " + file_type_name(*other_type_));
+    out.other_type = true;
     return out;
   }
   out.utc_offset_seconds = utc_offset_;
@@ -186,7 +187,7 @@ FitReading Messages::sessions() {
     if (!sessions_of_spans(sessions_, FitSource::kSession, &out)) return out;
   } else if (!laps_.empty()) {
     sessions_of_laps(&out);
-    if (!out.error.empty()) return out;
+    if (!out.status.ok()) return out;
   } else if (!points_.empty()) {
     FitSession s;
     s.source = FitSource::kRecords;
@@ -202,7 +203,7 @@ FitReading Messages::sessions() {
     out.sessions.push_back(std::move(s));
     return out;
   } else {
-    out.error = "holds no activity: no session, lap or timed record";
+    out.status = Status::failure("holds no activity: no session, lap or timed record");
     return out;
   }
   give_points(&out);
@@ -222,8 +223,8 @@ bool Messages::sessions_of_spans(const std::vector<Span>& spans, FitSource sourc
       s.start_ms = *span.end_ms - ms_of(*span.elapsed_seconds);
     } else {
       out->sessions.clear();
-      out->error = source == FitSource::kSession ? "a session without a start time"
-                                                 : "a lap without a start time";
+      out->status = Status::failure(source == FitSource::kSession ? "a session without a start time"
+                                                                  : "a lap without a start time");
       return false;
     }
     s.meters = span.meters;

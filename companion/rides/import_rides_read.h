@@ -1,27 +1,42 @@
-// One file of rides as the user names it: its format told by its first
-// bytes, not its name (a FIT file's ".FIT" signature; anything else is read
-// as XML, whose root element says GPX or TCX), then read.
-//
-// FIT is read through gpsbabel (Debian package gpsbabel), which turns it
-// into GPX on a pipe; the GPX rules then apply. gpsbabel is found on PATH and
-// run with an argument vector, never through a shell, so no file name can
-// change what runs.
+// One activity file read as its bytes come (companion/rides/sources.h hands
+// them out, unpacked): its format told by its first bytes, not its name. A
+// FIT file begins with a header of 12 or 14 bytes whose bytes 8 to 11 are
+// ".FIT" (companion/rides/fit.h, its sessions made activities by
+// fit_rides.h); anything else is read as XML, whose root element says GPX
+// or TCX (import_rides_tracks.h).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
+#include "companion/rides/activity.h"
+#include "companion/rides/fit.h"
 #include "companion/rides/import_rides_tracks.h"
 
 namespace cz::companion {
 
-// Every ride of the file at `path`, or what is wrong with it (it cannot be
-// opened or read, it is empty, compressed, damaged, of another format, or a
-// FIT file without gpsbabel to read it). Lines are given for GPX and TCX
-// only: those of a FIT file's conversion would mean nothing to the user.
-TrackReading read_ride_file(const std::string& path);
+class ActivityReader {
+ public:
+  ActivityReader();
+  ~ActivityReader();
+  ActivityReader(const ActivityReader&) = delete;
+  ActivityReader& operator=(const ActivityReader&) = delete;
 
-// What is wrong with a FIT file when gpsbabel is not on PATH.
-inline constexpr const char* kNeedsGpsbabel =
-    "reading FIT files needs gpsbabel (Debian package gpsbabel)";
+  // The next bytes. False once the file was found wrong: what follows need
+  // not be fed.
+  bool feed(std::string_view bytes);
+  // After the last bytes: the file's activities, or what is wrong with it.
+  // Lines are given for GPX and TCX only.
+  // REQUIRES: called once.
+  ActivityReading finish();
+
+ private:
+  bool start();
+
+  std::string head_;  // the first bytes, until there are enough to tell the format
+  std::unique_ptr<FitReader> fit_;
+  std::unique_ptr<TrackReader> xml_;
+};
 
 }  // namespace cz::companion

@@ -1,15 +1,16 @@
 // The GPX and TCX reader: expat's events drive a small machine whose state is
 // the path of elements from the root (each element known by its parent and
-// its name, everything else passed over), the ride being read, the lap being
-// read (TCX) and the point being read.
+// its name, everything else passed over), the activity being read, the lap
+// being read (TCX) and the point being read.
 #include "companion/rides/import_rides_tracks.h"
 
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <numbers>
+#include <vector>
 
 #include "runtime/dates.h"
 
@@ -27,11 +28,14 @@ enum class Tag : std::uint8_t {
   kGpx,
   kTrk,
   kTrkName,
+  kTrkType,
   kTrkseg,
   kTrkpt,
   kPointTime,  // GPX <trkpt><time>, TCX <Trackpoint><Time>
   kTcx,
   kActivities,
+  kMultiSport,  // <MultiSportSession>
+  kSportPart,   // its <FirstSport> and <NextSport>, each with an <Activity>
   kActivity,
   kNotes,
   kLap,
@@ -42,9 +46,10 @@ enum class Tag : std::uint8_t {
   kPosition,
   kLatitude,
   kLongitude,
+  kTags
 };
 
-// The elements read, each under its parent.
+// The elements read, each under its parent, the rules of a parent together.
 struct TagRule {
   Tag parent;
   std::string_view name;
@@ -53,11 +58,16 @@ struct TagRule {
 constexpr TagRule kTagRules[] = {
     {Tag::kGpx, "trk", Tag::kTrk},
     {Tag::kTrk, "name", Tag::kTrkName},
+    {Tag::kTrk, "type", Tag::kTrkType},
     {Tag::kTrk, "trkseg", Tag::kTrkseg},
     {Tag::kTrkseg, "trkpt", Tag::kTrkpt},
     {Tag::kTrkpt, "time", Tag::kPointTime},
     {Tag::kTcx, "Activities", Tag::kActivities},
     {Tag::kActivities, "Activity", Tag::kActivity},
+    {Tag::kActivities, "MultiSportSession", Tag::kMultiSport},
+    {Tag::kMultiSport, "FirstSport", Tag::kSportPart},
+    {Tag::kMultiSport, "NextSport", Tag::kSportPart},
+    {Tag::kSportPart, "Activity", Tag::kActivity},
     {Tag::kActivity, "Notes", Tag::kNotes},
     {Tag::kActivity, "Lap", Tag::kLap},
     {Tag::kLap, "TotalTimeSeconds", Tag::kLapTime},
@@ -70,9 +80,35 @@ constexpr TagRule kTagRules[] = {
     {Tag::kPosition, "LongitudeDegrees", Tag::kLongitude},
 };
 
+// Where each parent's rules begin and end in kTagRules, so that an element
+// (three or more a track point) is looked up among its parent's few.
+struct RuleSpan {
+  std::uint8_t begin = 0, end = 0;
+};
+constexpr std::array<RuleSpan, static_cast<std::size_t>(Tag::kTags)> kRuleSpans = [] {
+  std::array<RuleSpan, static_cast<std::size_t>(Tag::kTags)> spans{};
+  for (std::size_t i = std::size(kTagRules); i-- > 0;) {
+    RuleSpan& span = spans[static_cast<std::size_t>(kTagRules[i].parent)];
+    if (span.end == 0) span.end = static_cast<std::uint8_t>(i + 1);
+    span.begin = static_cast<std::uint8_t>(i);
+  }
+  return spans;
+}();
+static_assert(
+    [] {
+      for (std::size_t parent = 0; parent < kRuleSpans.size(); ++parent) {
+        for (std::size_t i = kRuleSpans[parent].begin; i < kRuleSpans[parent].end; ++i) {
+          if (static_cast<std::size_t>(kTagRules[i].parent) != parent) return false;
+        }
+      }
+      return true;
+    }(),
+    "kTagRules lists the rules of a parent together");
+
 Tag tag_under(Tag parent, std::string_view name) {
-  for (const TagRule& r : kTagRules) {
-    if (r.parent == parent && r.name == name) return r.tag;
+  const RuleSpan span = kRuleSpans[static_cast<std::size_t>(parent)];
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    if (kTagRules[i].name == name) return kTagRules[i].tag;
   }
   return Tag::kOther;
 }
@@ -81,6 +117,7 @@ Tag tag_under(Tag parent, std::string_view name) {
 bool holds_text(Tag t) {
   switch (t) {
     case Tag::kTrkName:
+    case Tag::kTrkType:
     case Tag::kPointTime:
     case Tag::kNotes:
     case Tag::kLapTime:
@@ -91,13 +128,6 @@ bool holds_text(Tag t) {
     default:
       return false;
   }
-}
-
-std::string_view trim_blanks(std::string_view s) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const std::size_t first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
 }
 
 // An xsd:double ("12.5", "+3", "1e3"); nothing for anything else or a value
@@ -111,60 +141,6 @@ std::optional<double> parse_double(std::string_view text) {
   return v;
 }
 
-// A text of the file as a message quotes it: at most 40 bytes (cut where a
-// character begins), no control characters.
-std::string quoted(std::string_view text) {
-  text = trim_blanks(text);
-  std::string shown = "\"";
-  std::size_t n = std::min<std::size_t>(text.size(), 40);
-  while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  for (char c : text.substr(0, n)) {
-    const auto u = static_cast<unsigned char>(c);
-    shown += u < 0x20 || u == 0x7F ? ' ' : c;
-  }
-  if (n < text.size()) shown += "...";
-  return shown + "\"";
-}
-
-// Distance and moving time along the points of one path of segments.
-class PathMeter {
- public:
-  void new_segment() {
-    have_point_ = false;
-    have_time_ = false;
-    meters_since_time_ = 0;
-  }
-  void add(double lat, double lon, std::optional<std::int64_t> time_ms) {
-    if (have_point_) {
-      const double d = great_circle_meters(lat_, lon_, lat, lon);
-      meters_ += d;
-      meters_since_time_ += d;
-    }
-    have_point_ = true;
-    lat_ = lat;
-    lon_ = lon;
-    if (!time_ms || (have_time_ && *time_ms <= time_ms_)) return;
-    if (have_time_) {
-      const std::int64_t dt = *time_ms - time_ms_;
-      if (meters_since_time_ * 1000.0 > kMovingSpeed * static_cast<double>(dt)) moving_ms_ += dt;
-    }
-    have_time_ = true;
-    time_ms_ = *time_ms;
-    meters_since_time_ = 0;
-  }
-  double meters() const { return meters_; }
-  double moving_seconds() const { return static_cast<double>(moving_ms_) / 1000.0; }
-
- private:
-  double meters_ = 0;
-  std::int64_t moving_ms_ = 0;
-  bool have_point_ = false;
-  double lat_ = 0, lon_ = 0;
-  bool have_time_ = false;
-  std::int64_t time_ms_ = 0;
-  double meters_since_time_ = 0;  // along the path since the last timestamp
-};
-
 }  // namespace
 
 struct TrackReader::State {
@@ -177,15 +153,15 @@ struct TrackReader::State {
   std::vector<Tag> path;
 
   std::string text;  // of the element being read, when it holds_text()
-  long text_line = 0;
 
   struct Ride {
-    TrackRide ride;
+    Activity activity;
     long points = 0;
     long laps = 0;
     std::optional<std::int64_t> first_time, lap_start;
     PathMeter path;  // GPX: the whole track; TCX: the lap being read
   } ride;
+  int activities = 0;  // begun so far
   struct Lap {
     std::optional<double> meters, seconds;
   } lap;
@@ -194,7 +170,7 @@ struct TrackReader::State {
     std::optional<std::int64_t> time;
   } point;
 
-  TrackReading result;
+  ActivityReading result;
   bool failed = false;
 
   State() {
@@ -204,7 +180,18 @@ struct TrackReader::State {
   }
   ~State() { XML_ParserFree(parser); }
 
+  // expat counts lines by going over the bytes since it last counted, which
+  // costs as much as a tenth of the reading when asked at every point: the
+  // lines are asked for only where they are said.
   long line() const { return static_cast<long>(XML_GetCurrentLineNumber(parser)) + line_offset; }
+  // The line the element being ended began on: its end tag's, less the line
+  // breaks of its text.
+  long text_line() const {
+    return line() - static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+  }
+  // Where a value that cannot be read is: the line of the start tag being
+  // read (for an attribute), or text_line().
+  using Where = long (State::*)() const;
 
   void fail(std::string what, long where) {
     if (failed) return;
@@ -212,6 +199,29 @@ struct TrackReader::State {
     result.status = Status::failure(std::move(what));
     result.error_line = where;
     XML_StopParser(parser, XML_FALSE);
+  }
+
+  // A value of the activity being read cannot be read: it is no ride, and
+  // the first such value is the one said. The values read all lie inside
+  // an activity (kTagRules).
+  void spoil(std::string what, long where) {
+    Activity& a = ride.activity;
+    if (a.flaw != Flaw::kNone) return;
+    a.flaw = Flaw::kUnreadable;
+    a.problem = Status::failure(std::move(what));
+    a.problem_line = where;
+  }
+
+  // The activity being read ends: a ride, or with `flaw` when it has none
+  // from its values.
+  void keep(Flaw flaw = Flaw::kNone, const char* what = nullptr) {
+    Activity& a = ride.activity;
+    if (flaw != Flaw::kNone && a.flaw == Flaw::kNone) {
+      a.flaw = flaw;
+      a.problem = Status::failure(what);
+      a.problem_line = a.line;
+    }
+    result.activities.push_back(std::move(a));
   }
 
   static void on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
@@ -250,32 +260,34 @@ struct TrackReader::State {
     }
     const Tag tag = ns == root_namespace ? tag_under(path.back(), local) : Tag::kOther;
     path.push_back(tag);
-    if (holds_text(tag)) {
-      text.clear();
-      text_line = line();
-    }
+    if (holds_text(tag)) text.clear();
     switch (tag) {
       case Tag::kTrk:
       case Tag::kActivity:
         ride = Ride{};
-        ride.ride.line = line();
+        ride.activity.kind = tag == Tag::kTrk ? ActivityKind::kTrack : ActivityKind::kActivity;
+        ride.activity.position = ++activities;
+        ride.activity.line = line();
+        if (const char* sport = attribute(attributes, "Sport")[0]) set_sport(sport);
         break;
       case Tag::kLap:
         lap = Lap{};
         ride.path = PathMeter{};
-        if (const char* start_time = attribute(attributes, "StartTime")) {
-          ride.lap_start = read_time(start_time, line());
+        if (const char* start_time = attribute(attributes, "StartTime")[0]) {
+          ride.lap_start = read_time(start_time, &State::line);
         }
         break;
       case Tag::kTrkseg:
       case Tag::kTrack:
         ride.path.new_segment();
         break;
-      case Tag::kTrkpt:
+      case Tag::kTrkpt: {
         point = Point{};
-        point.lat = read_degrees(attribute(attributes, "lat"), "lat", 90);
-        point.lon = read_degrees(attribute(attributes, "lon"), "lon", 180);
+        const auto [lat, lon] = attribute(attributes, "lat", "lon");
+        point.lat = read_degrees(lat, "lat", 90, &State::line);
+        point.lon = read_degrees(lon, "lon", 180, &State::line);
         break;
+      }
       case Tag::kTrackpoint:
         point = Point{};
         break;
@@ -291,16 +303,19 @@ struct TrackReader::State {
     switch (tag) {
       case Tag::kTrkName:
       case Tag::kNotes:
-        ride.ride.name = text;
+        ride.activity.name = text;
+        break;
+      case Tag::kTrkType:
+        set_sport(text);
         break;
       case Tag::kPointTime:
-        point.time = read_time(text, text_line);
+        point.time = read_time(text, &State::text_line);
         break;
       case Tag::kLatitude:
-        point.lat = read_degrees(text.c_str(), "LatitudeDegrees", 90, text_line);
+        point.lat = read_degrees(text.c_str(), "LatitudeDegrees", 90, &State::text_line);
         break;
       case Tag::kLongitude:
-        point.lon = read_degrees(text.c_str(), "LongitudeDegrees", 180, text_line);
+        point.lon = read_degrees(text.c_str(), "LongitudeDegrees", 180, &State::text_line);
         break;
       case Tag::kLapTime:
         lap.seconds = read_amount(text, "TotalTimeSeconds");
@@ -314,8 +329,8 @@ struct TrackReader::State {
         break;
       case Tag::kLap:
         ++ride.laps;
-        ride.ride.meters += lap.meters.value_or(ride.path.meters());
-        ride.ride.moving_seconds += lap.seconds.value_or(ride.path.moving_seconds());
+        ride.activity.meters += lap.meters.value_or(ride.path.meters());
+        ride.activity.moving_seconds += lap.seconds.value_or(ride.path.moving_seconds());
         break;
       case Tag::kTrk:
         end_track();
@@ -336,48 +351,61 @@ struct TrackReader::State {
     if (point.lat && point.lon) ride.path.add(*point.lat, *point.lon, point.time);
   }
 
+  void set_sport(std::string_view word) {
+    ride.activity.sport_name = trim_blanks(word);
+    ride.activity.sport = sport_of_word(word);
+  }
+
   void end_track() {
-    if (ride.points == 0) return fail("a track without points", ride.ride.line);
-    if (!ride.first_time) return fail("a track without timestamps", ride.ride.line);
-    ride.ride.start_ms = *ride.first_time;
-    ride.ride.meters = ride.path.meters();
-    ride.ride.moving_seconds = ride.path.moving_seconds();
-    result.rides.push_back(ride.ride);
+    if (ride.points == 0) return keep(Flaw::kEmpty, "a track without points");
+    if (!ride.first_time) return keep(Flaw::kUntimed, "a track without timestamps");
+    ride.activity.start_ms = *ride.first_time;
+    ride.activity.meters = ride.path.meters();
+    ride.activity.moving_seconds = ride.path.moving_seconds();
+    keep();
   }
 
   // An activity recorded without points still has its laps' figures, and
   // each lap the time it began.
   void end_activity() {
-    if (ride.laps == 0) return fail("an activity without laps", ride.ride.line);
+    if (ride.laps == 0) return keep(Flaw::kEmpty, "an activity without laps");
     const std::optional<std::int64_t> start = ride.first_time ? ride.first_time : ride.lap_start;
-    if (!start) return fail("an activity without timestamps", ride.ride.line);
-    ride.ride.start_ms = *start;
-    result.rides.push_back(ride.ride);
+    if (!start) return keep(Flaw::kUntimed, "an activity without timestamps");
+    ride.activity.start_ms = *start;
+    keep();
   }
 
-  static const char* attribute(const XML_Char** attributes, std::string_view wanted) {
+  // The values of the attributes of those names, in one pass over them
+  // (every track point asks for two); null for one that is not there.
+  template <class... Names>
+  static std::array<const char*, sizeof...(Names)> attribute(const XML_Char** attributes,
+                                                             Names... wanted) {
+    const std::array<std::string_view, sizeof...(Names)> names = {wanted...};
+    std::array<const char*, sizeof...(Names)> values{};
     for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
-      if (split(a[0]).second == wanted && split(a[0]).first.empty()) return a[1];
+      const auto [ns, local] = split(a[0]);
+      for (std::size_t i = 0; i < names.size() && ns.empty(); ++i) {
+        if (local == names[i]) values[i] = a[1];
+      }
     }
-    return nullptr;
+    return values;
   }
 
-  std::optional<std::int64_t> read_time(std::string_view text, long where) {
+  std::optional<std::int64_t> read_time(std::string_view text, Where where) {
     std::optional<std::int64_t> t = parse_xml_time(text);
-    if (!t) fail("the time " + quoted(text) + " cannot be read", where);
+    if (!t) spoil("the time " + quoted(text) + " cannot be read", (this->*where)());
     return t;
   }
 
   std::optional<double> read_degrees(const char* text, const char* what, double limit,
-                                     long where = 0) {
-    if (where == 0) where = line();
+                                     Where where) {
     if (text == nullptr) {
-      fail(std::string("a track point without ") + what, where);
+      spoil(std::string("a track point without ") + what, (this->*where)());
       return {};
     }
     std::optional<double> v = parse_double(text);
     if (!v || std::fabs(*v) > limit) {
-      fail(std::string(what) + " " + quoted(text) + " cannot be read", where);
+      spoil(std::string(what) + " " + quoted(text) + " cannot be read", (this->*where)());
       return {};
     }
     return v;
@@ -385,8 +413,9 @@ struct TrackReader::State {
 
   std::optional<double> read_amount(std::string_view text, const char* what) {
     std::optional<double> v = parse_double(text);
-    if (!v || *v < 0)
-      fail(std::string("the lap's ") + what + " " + quoted(text) + " cannot be read", text_line);
+    if (!v || *v < 0) {
+      spoil(std::string("the lap's ") + what + " " + quoted(text) + " cannot be read", text_line());
+    }
     return v;
   }
 };
@@ -435,13 +464,13 @@ bool TrackReader::parse(std::string_view piece, bool last) {
   return false;
 }
 
-TrackReading TrackReader::finish() {
+ActivityReading TrackReader::finish() {
   State& s = *state_;
   if (!s.failed && !s.started) s.fail("the file is empty", 0);
-  if (!s.failed && parse({}, true) && s.result.rides.empty()) {
+  if (!s.failed && parse({}, true) && s.result.activities.empty()) {
     s.fail(s.root == Tag::kGpx ? "holds no track" : "holds no activity", 0);
   }
-  if (s.failed) s.result.rides.clear();
+  if (s.failed) s.result.activities.clear();
   return std::move(s.result);
 }
 
@@ -494,16 +523,6 @@ std::optional<std::int64_t> parse_xml_time(std::string_view text) {
   const std::int64_t seconds = days_since_1970(year, month, day) * 86400 + hour * 3600 +
                                minute * 60 + second - offset_minutes * 60;
   return seconds * 1000 + millis;
-}
-
-double great_circle_meters(double lat1, double lon1, double lat2, double lon2) {
-  constexpr double kRadians = std::numbers::pi / 180.0;
-  const double dlat = (lat2 - lat1) * kRadians;
-  const double dlon = (lon2 - lon1) * kRadians;
-  const double a = std::sin(dlat / 2) * std::sin(dlat / 2) +
-                   std::cos(lat1 * kRadians) * std::cos(lat2 * kRadians) * std::sin(dlon / 2) *
-                       std::sin(dlon / 2);
-  return 2 * kEarthRadius * std::asin(std::sqrt(std::min(1.0, a)));
 }
 
 }  // namespace cz::companion

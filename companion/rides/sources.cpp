@@ -6,117 +6,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "companion/rides/activity_paths.h"
 #include "companion/rides/export_index.h"
 #include "companion/rides/unpack.h"
 #include "companion/rides/zip_members.h"
 #include "runtime/owned.h"
 
 namespace cz::companion {
-namespace {
 
 namespace fs = std::filesystem;
-
-// ---- which files are activities -------------------------------------------------------
-
-constexpr std::string_view kNotActivities[] = {
-    ".csv",  ".json", ".txt", ".md",   ".html", ".htm",  ".pdf", ".jpg",
-    ".jpeg", ".png",  ".gif", ".heic", ".heif", ".webp", ".bmp", ".tif",
-    ".tiff", ".mp4",  ".mov", ".m4v",  ".avi",  ".3gp",  ".mkv", ".webm",
-};
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// Whether the file at `path` (inside an export, folders split by "/") may
-// be an activity.
-bool maybe_activity(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string name = lower(slash == path.npos ? path : path.substr(slash + 1));
-  if (name.empty() || name.starts_with('.')) return false;
-  std::string_view stem = name;
-  if (stem.ends_with(".gz")) stem.remove_suffix(3);
-  for (std::string_view ext : kNotActivities) {
-    if (stem.ends_with(ext)) return false;
-  }
-  return true;
-}
-
-// A name fit for a message: control characters shown as "?", so that a
-// member's name cannot steer the terminal it is shown on.
-std::string shown(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
-}
-
-// ---- what the path is ---------------------------------------------------------------
-
-constexpr std::string_view kZipLocalHeader = "PK\x03\x04";
-constexpr std::string_view kZipEnd = "PK\x05\x06";  // the end of the central directory
-constexpr std::size_t kZipEndSize = 22;             // without its comment
-constexpr std::size_t kZipCommentLengthAt = 20;
-constexpr std::size_t kZipCommentMax = 0xFFFF;
-
-bool read_at(int fd, char* buffer, std::size_t n, off_t at) {
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, buffer + got, n - got, at + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    got += static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
-// A zip begins with a member's local header, or (empty) with the end of its
-// central directory; one after a self-extracting program ends with that
-// record, its comment after it.
-bool is_zip(int fd, off_t size) {
-  char head[4];
-  if (size >= 4 && read_at(fd, head, sizeof head, 0)) {
-    const std::string_view h(head, sizeof head);
-    if (h == kZipLocalHeader || h == kZipEnd) return true;
-  }
-  if (size < static_cast<off_t>(kZipEndSize)) return false;
-  const std::size_t n = static_cast<std::size_t>(
-      std::min<off_t>(size, static_cast<off_t>(kZipEndSize + kZipCommentMax)));
-  std::string tail(n, '\0');
-  if (!read_at(fd, tail.data(), n, size - static_cast<off_t>(n))) return false;
-  for (std::size_t at = n - kZipEndSize + 1; at-- > 0;) {
-    if (tail.compare(at, kZipEnd.size(), kZipEnd) != 0) continue;
-    const auto* p = reinterpret_cast<const unsigned char*>(tail.data() + at + kZipCommentLengthAt);
-    if (at + kZipEndSize + (p[0] | p[1] << 8) == n) return true;
-  }
-  return false;
-}
-
-std::string errno_text(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
-// Reads the whole of what `bytes` holds, unpacked, into *out; false with
-// *why when it cannot.
-bool read_all(ByteStream& bytes, std::uint64_t limit, std::string* out, std::string* why) {
-  Unpacked unpacked(bytes, limit);
-  out->clear();
-  for (std::string_view piece; !(piece = unpacked.read()).empty();) out->append(piece);
-  *why = unpacked.error();
-  return why->empty();
-}
-
-}  // namespace
 
 // ---- the state ------------------------------------------------------------------------
 
@@ -124,26 +27,43 @@ struct ActivityFiles::State {
   enum class Kind { kFile, kZip, kFolder };
   Kind kind = Kind::kFile;
   std::string path;
+  std::string called;  // the path as messages name it
   std::uint64_t limit;
-  std::string error;
+  Status status;
   std::size_t total = 0;
   ExportIndex index;
-  std::string index_error;
+  Status index_status;
 
   UniqueFd fd;                              // kFile: the file, until next() takes it
   std::vector<std::string> listed;          // kFolder: the files' paths below the folder
   std::vector<std::string> listing_errors;  // and the folders that cannot be read, beside them
   std::size_t listed_next = 0;
   std::unique_ptr<ZipMembers> zip;  // kZip: the pass that hands the members out
+  // The zips inside the zip or folder being read, the innermost last, each
+  // with the name of the file it is.
+  struct Inner {
+    std::unique_ptr<ZipMembers> zip;
+    std::string name;
+  };
+  std::vector<Inner> inner;
 
   // The current file.
   std::string name, member;
   const ExportEntry* entry = nullptr;
   std::unique_ptr<ByteStream> raw;  // a file's own stream; a member's is the zip's
   std::unique_ptr<Unpacked> unpacked;
-  std::string file_error;
+  Status file_status;
 
-  State(std::string p, std::uint64_t l) : path(std::move(p)), limit(l) {}
+  State(std::string p, std::uint64_t l, std::string c)
+      : path(std::move(p)), called(c.empty() ? path : std::move(c)), limit(l) {}
+
+  // The name of something inside the zip or folder, for messages.
+  std::string inside(const std::string& what) const {
+    if (kind == Kind::kZip) return shown(called + ":" + what);
+    std::string folder = called;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return shown(what.empty() ? folder : folder + "/" + what);
+  }
 
   void open();
   void count_zip();
@@ -152,18 +72,21 @@ struct ActivityFiles::State {
   bool next_file();
   bool next_listed();
   bool next_member();
-  void start(ByteStream& bytes);
+  bool next_outer();
+  bool next_inner();
+  bool open_inner();
+  void start(ByteStream& bytes, bool indexed = true);
 };
 
 void ActivityFiles::State::open() {
   fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
-    error = errno_text("cannot be opened");
+    status = Status::from_errno(errno, "cannot be opened");
     return;
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
-    error = errno_text("cannot be read");
+    status = Status::from_errno(errno, "cannot be read");
     return;
   }
   if (S_ISDIR(st.st_mode)) {
@@ -185,15 +108,19 @@ void ActivityFiles::State::open() {
 
 void ActivityFiles::State::count_zip() {
   ZipMembers members(path);
-  if (!members.open(&error)) return;
+  status = members.open();
+  if (!status.ok()) return;
   // The index may be in the one folder that holds everything: whether the
   // members share one shows at the end.
   std::string top_csv, nested_csv, nested_folder, common;
   bool top_found = false, nested_found = false, one_folder = true;
   std::size_t seen = 0;
-  std::string member, why;
+  std::string member;
   std::optional<std::uint64_t> size;
-  while (members.next(&member, &size, &why)) {
+  bool found = false;
+  // A damaged directory shows again, with the member it stops after, when
+  // the members are handed out.
+  while (members.next(&found, &member, &size).ok() && found) {
     const std::size_t slash = member.find('/');
     const std::string folder = slash == member.npos ? std::string() : member.substr(0, slash + 1);
     if (seen++ == 0) common = folder;
@@ -204,9 +131,9 @@ void ActivityFiles::State::count_zip() {
     const bool one_down =
         !folder.empty() && std::string_view(member).substr(folder.size()) == kIndexName;
     if (!at_top && !one_down) continue;
-    std::string text, fault;
-    if (!read_all(members.content(), limit, &text, &fault)) {
-      index_error = member + ": " + fault;
+    std::string text;
+    if (const Status read = read_all(members.content(), limit, &text); !read.ok()) {
+      index_status = Status::failure(member + ": " + read.reason());
     } else if (at_top) {
       top_csv = std::move(text);
       top_found = true;
@@ -216,12 +143,10 @@ void ActivityFiles::State::count_zip() {
       nested_found = true;
     }
   }
-  // A damaged directory shows again, with the member it stops after, when
-  // the members are handed out.
   if (top_found) {
-    index = read_export_index(top_csv, "", &index_error);
+    index_status = read_export_index(top_csv, "", &index);
   } else if (nested_found && one_folder && nested_folder == common) {
-    index = read_export_index(nested_csv, nested_folder, &index_error);
+    index_status = read_export_index(nested_csv, nested_folder, &index);
   }
 }
 
@@ -251,28 +176,98 @@ void ActivityFiles::State::read_folder_index() {
   const std::string csv = path + "/" + std::string(kIndexName);
   UniqueFd index_fd(::open(csv.c_str(), O_RDONLY | O_CLOEXEC));
   if (!index_fd) {
-    if (errno != ENOENT)
-      index_error = std::string(kIndexName) + ": " + errno_text("cannot be opened");
+    if (errno != ENOENT) {
+      index_status = Status::from_errno(errno, std::string(kIndexName) + ": cannot be opened");
+    }
     return;
   }
   std::unique_ptr<ByteStream> bytes = file_stream(std::move(index_fd));
-  std::string text, why;
-  if (!read_all(*bytes, limit, &text, &why)) {
-    index_error = std::string(kIndexName) + ": " + why;
+  std::string text;
+  if (const Status read = read_all(*bytes, limit, &text); !read.ok()) {
+    index_status = Status::failure(std::string(kIndexName) + ": " + read.reason());
     return;
   }
-  index = read_export_index(text, "", &index_error);
+  index_status = read_export_index(text, "", &index);
 }
 
-void ActivityFiles::State::start(ByteStream& bytes) {
+void ActivityFiles::State::start(ByteStream& bytes, bool indexed) {
   unpacked = std::make_unique<Unpacked>(bytes, limit);
-  const auto found = index.find(member);
+  const auto found = indexed ? index.find(member) : index.end();
   entry = found == index.end() ? nullptr : &found->second;
+}
+
+// The next file of the path itself, not of a zip inside it.
+bool ActivityFiles::State::next_outer() {
+  switch (kind) {
+    case Kind::kFile:
+      return next_file();
+    case Kind::kFolder:
+      return next_listed();
+    case Kind::kZip:
+      return next_member();
+  }
+  return false;
+}
+
+// The next member of the innermost zip inside; false when none is being
+// read. A zip inside that is damaged past its last member is a file that
+// cannot be read.
+bool ActivityFiles::State::next_inner() {
+  while (!inner.empty()) {
+    Inner& in = inner.back();
+    bool found = false;
+    std::optional<std::uint64_t> size;
+    const Status read = in.zip->next(&found, &member, &size);
+    if (!found) {
+      name = in.name;
+      inner.pop_back();
+      if (read.ok()) continue;
+      file_status = shown(read);
+      return true;
+    }
+    if (!maybe_activity(member)) continue;
+    name = shown(in.name + ":" + member);
+    if (size && *size > limit) {
+      file_status = Status::failure(refused_text(limit));
+    } else {
+      start(in.zip->content(), false);
+    }
+    return true;
+  }
+  return false;
+}
+
+// The current file is a zip inside: its members are read next, and counted
+// among the files instead of it. False when it is read so; true when it
+// cannot be, the current file then that which cannot be read.
+bool ActivityFiles::State::open_inner() {
+  UniqueFd spooled;
+  if (kind != Kind::kFolder || !inner.empty()) {
+    file_status = spool(*unpacked, &spooled);
+    if (!file_status.ok()) return true;
+  }
+  unpacked.reset();
+  raw.reset();
+  const auto zip_of = [&] {
+    return spooled ? std::make_unique<ZipMembers>(UniqueFd(::dup(spooled.get())))
+                   : std::make_unique<ZipMembers>(path + "/" + member);
+  };
+  std::unique_ptr<ZipMembers> counter = zip_of();
+  file_status = counter->open();
+  if (!file_status.ok()) return true;
+  total += count_activities(*counter);
+  --total;
+  std::unique_ptr<ZipMembers> members =
+      spooled ? std::make_unique<ZipMembers>(std::move(spooled)) : zip_of();
+  file_status = members->open();
+  if (!file_status.ok()) return true;
+  inner.push_back({std::move(members), name});
+  return false;
 }
 
 bool ActivityFiles::State::next_file() {
   if (!fd) return false;
-  name = shown(path);
+  name = shown(called);
   member = path;
   raw = file_stream(std::move(fd));
   start(*raw);
@@ -284,17 +279,17 @@ bool ActivityFiles::State::next_listed() {
   if (!listing_errors.empty()) {
     member = listing_errors.back();
     listing_errors.pop_back();
-    name = shown(member.empty() ? path : path + "/" + member);
-    file_error = "cannot be read: the folder cannot be listed";
+    name = inside(member);
+    file_status = Status::failure("cannot be read: the folder cannot be listed");
     return true;
   }
   if (listed_next == listed.size()) return false;
   member = listed[listed_next++];
-  name = shown(path + "/" + member);
+  name = inside(member);
   const std::string full = path + "/" + member;
   UniqueFd file(::open(full.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) {
-    file_error = errno_text("cannot be opened");
+    file_status = Status::from_errno(errno, "cannot be opened");
     return true;
   }
   raw = file_stream(std::move(file));
@@ -305,19 +300,18 @@ bool ActivityFiles::State::next_listed() {
 bool ActivityFiles::State::next_member() {
   if (!zip) {
     zip = std::make_unique<ZipMembers>(path);
-    if (!zip->open(&error)) return false;
+    status = zip->open();
+    if (!status.ok()) return false;
   }
   std::optional<std::uint64_t> size;
-  for (;;) {
-    if (!zip->next(&member, &size, &error)) {
-      error = shown(error);
-      return false;
-    }
+  for (bool found = false;;) {
+    status = shown(zip->next(&found, &member, &size));
+    if (!found) return false;
     if (maybe_activity(member)) break;
   }
-  name = shown(path + ":" + member);
+  name = inside(member);
   if (size && *size > limit) {
-    file_error = refused_text(limit);
+    file_status = Status::failure(refused_text(limit));
     return true;
   }
   start(zip->content());
@@ -326,15 +320,19 @@ bool ActivityFiles::State::next_member() {
 
 // ---- the interface --------------------------------------------------------------------
 
-ActivityFiles::ActivityFiles(const std::string& path, std::uint64_t limit)
-    : state_(std::make_unique<State>(path, limit)) {
+ActivityFiles::ActivityFiles(const std::string& path, std::uint64_t limit,
+                             const std::string& called)
+    : state_(std::make_unique<State>(path, limit, called)) {
   state_->open();
 }
 
 ActivityFiles::~ActivityFiles() = default;
 
-const std::string& ActivityFiles::error() const {
-  return state_->error;
+const Status& ActivityFiles::status() const {
+  return state_->status;
+}
+bool ActivityFiles::from_export() const {
+  return state_->kind != State::Kind::kFile;
 }
 std::size_t ActivityFiles::total() const {
   return state_->total;
@@ -342,8 +340,8 @@ std::size_t ActivityFiles::total() const {
 const ExportIndex& ActivityFiles::index() const {
   return state_->index;
 }
-const std::string& ActivityFiles::index_error() const {
-  return state_->index_error;
+const Status& ActivityFiles::index_status() const {
+  return state_->index_status;
 }
 const std::string& ActivityFiles::name() const {
   return state_->name;
@@ -354,33 +352,30 @@ const std::string& ActivityFiles::member() const {
 const ExportEntry* ActivityFiles::entry() const {
   return state_->entry;
 }
-const std::string& ActivityFiles::file_error() const {
-  return state_->file_error;
+const Status& ActivityFiles::file_status() const {
+  return state_->file_status;
 }
 
 bool ActivityFiles::next() {
   State& s = *state_;
-  if (!s.error.empty()) return false;
-  s.unpacked.reset();
-  s.raw.reset();
-  s.entry = nullptr;
-  s.file_error.clear();
-  switch (s.kind) {
-    case State::Kind::kFile:
-      return s.next_file();
-    case State::Kind::kFolder:
-      return s.next_listed();
-    case State::Kind::kZip:
-      return s.next_member();
+  for (;;) {
+    if (!s.status.ok()) return false;
+    s.unpacked.reset();
+    s.raw.reset();
+    s.entry = nullptr;
+    s.file_status = {};
+    if (!s.next_inner() && !s.next_outer()) return false;
+    const bool zip_inside = s.kind != State::Kind::kFile && s.file_status.ok() &&
+                            zip_name(s.member) && s.inner.size() < kInnerZips;
+    if (!zip_inside || s.open_inner()) return true;
   }
-  return false;
 }
 
 std::string_view ActivityFiles::read() {
   State& s = *state_;
   if (!s.unpacked) return {};
   const std::string_view piece = s.unpacked->read();
-  if (piece.empty()) s.file_error = shown(s.unpacked->error());
+  if (piece.empty()) s.file_status = shown(s.unpacked->status());
   return piece;
 }
 

@@ -27,8 +27,12 @@
 // begins with ".", as the "._" copies in a zip made on a Mac do; below a
 // folder, hidden folders too). Every other file is handed out, so that a
 // file of an unknown kind is reported by its reader rather than left out
-// unseen. A zip inside a zip or a folder is handed out as it is, not
-// unpacked.
+// unseen. A zip inside the zip or folder (by its name, .zip: Garmin's
+// export holds its activities in such) is read in its place, each of its
+// activity files handed out as "export.zip:inner.zip:123.fit", and so is a
+// zip inside that one; deeper ones are handed out as files. A zip inside a
+// zip is unpacked into a file without a name in $TMPDIR (or /tmp) while it
+// is read; total() grows by its activity files once it is opened.
 //
 // Nothing is read without end: a file whose unpacked bytes pass the limit
 // (kUnpackLimit, 1 GiB) is refused when it passes it, or before a byte of it
@@ -57,6 +61,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/status.h"
+
 namespace cz::companion {
 
 // No file is unpacked past this.
@@ -76,41 +82,48 @@ using ExportIndex = std::map<std::string, ExportEntry>;
 // The activity files of one path, handed out one after the other.
 //
 //   ActivityFiles files(path);
-//   if (!files.error().empty()) { ...the path cannot be read at all... }
+//   if (!files.status().ok()) { ...the path cannot be read at all... }
 //   while (files.next()) {
 //     for (std::string_view piece; !(piece = files.read()).empty();) ...feed piece...
-//     if (!files.file_error().empty()) { ...what was read of it is not to be used... }
+//     if (!files.file_status().ok()) { ...what was read of it is not to be used... }
 //   }
-//   if (!files.error().empty()) { ...the files after the last one could not be read... }
+//   if (!files.status().ok()) { ...the files after the last one could not be read... }
 class ActivityFiles {
  public:
   // Opens `path` and counts its activity files (for a zip, from its
   // directory, without unpacking any), reading the index on the way.
-  explicit ActivityFiles(const std::string& path, std::uint64_t limit = kUnpackLimit);
+  // `called` is the path as the messages name it (as the rider typed it);
+  // the path itself when empty.
+  explicit ActivityFiles(const std::string& path, std::uint64_t limit = kUnpackLimit,
+                         const std::string& called = {});
   ~ActivityFiles();
   ActivityFiles(const ActivityFiles&) = delete;
   ActivityFiles& operator=(const ActivityFiles&) = delete;
 
-  // "" while all is well; else what stops the reading: the path cannot be
+  // Ok while all is well; else what stops the reading: the path cannot be
   // opened or read, or a zip is damaged beyond the file next() last gave.
-  const std::string& error() const;
-  // How many activity files next() hands out when nothing is damaged.
+  const Status& status() const;
+  // Whether the path is a zip or a folder, whose files were not each named
+  // by the rider.
+  bool from_export() const;
+  // How many activity files next() hands out when nothing is damaged, as
+  // far as is known: a zip inside counts as one until it is opened.
   std::size_t total() const;
   // The export's index; empty without one.
   const ExportIndex& index() const;
   // What is wrong with the index ("activities.csv: not valid CSV: ... (line
-  // 12)", "activities.csv: no Filename column"); "" when it is sound or
+  // 12)", "activities.csv: no Filename column"); ok when it is sound or
   // there is none. The activity files are handed out all the same.
-  const std::string& index_error() const;
+  const Status& index_status() const;
 
   // Moves to the next activity file; false when there is none left or the
-  // rest cannot be read (error() says which).
+  // rest cannot be read (status() says which).
   bool next();
 
   // The current file, once next() has given true:
   // its name for messages: the path, "export.zip:activities/123.fit.gz" for a
-  // member, "export/activities/123.fit.gz" in a folder; control characters
-  // shown as "?".
+  // member, "export/activities/123.fit.gz" in a folder (each with the path
+  // as called); control characters shown as "?".
   const std::string& name() const;
   // Its path inside the export as the index names it
   // ("activities/123.fit.gz"); the path itself for a file named alone.
@@ -120,12 +133,12 @@ class ActivityFiles {
   // The next piece of its unpacked bytes, valid until the next call; empty
   // at its end, or when it cannot be read on.
   std::string_view read();
-  // Once read() has given empty: "" when the file was read to its end; else
+  // Once read() has given empty: ok when the file was read to its end; else
   // what is wrong ("cannot be opened: Permission denied", "damaged: ZIP bad
   // CRC ...", "damaged: its gzip data cannot be unpacked: invalid block
   // type", "refused: it unpacks to more than 1 GiB"), and what read() gave
   // of it is not to be trusted.
-  const std::string& file_error() const;
+  const Status& file_status() const;
 
  private:
   struct State;

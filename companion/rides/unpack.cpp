@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -15,17 +14,14 @@ class FileStream : public ByteStream {
  public:
   explicit FileStream(UniqueFd fd) : fd_(std::move(fd)), buffer_(kUnpackChunk) {}
 
-  bool read(std::string_view* piece, std::string* error) override {
+  Status read(std::string_view* piece) override {
+    *piece = {};
     for (;;) {
       const ssize_t n = ::read(fd_.get(), buffer_.data(), buffer_.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        *error = std::string("cannot be read: ") + std::strerror(errno);
-        return false;
-      }
-      if (n == 0) return false;
+      if (n < 0) return Status::from_errno(errno, "cannot be read");
       *piece = {buffer_.data(), static_cast<std::size_t>(n)};
-      return true;
+      return {};
     }
   }
 
@@ -76,24 +72,23 @@ Unpacked::~Unpacked() = default;
 bool Unpacked::fetch() {
   if (raw_end_) return false;
   std::string_view piece;
-  std::string why;
-  if (!raw_.read(&piece, &why)) {
+  status_ = raw_.read(&piece);
+  if (!status_.ok() || piece.empty()) {
     raw_end_ = true;
-    error_ = std::move(why);
     return false;
   }
   raw_total_ += piece.size();
   if (raw_total_ > limit_) {
     raw_end_ = true;
-    error_ = refused_text(limit_);
+    status_ = Status::failure(refused_text(limit_));
     return false;
   }
   input_ = piece;
   return true;
 }
 
-std::string_view Unpacked::fail(std::string what) {
-  error_ = std::move(what);
+std::string_view Unpacked::fail(Status why) {
+  status_ = std::move(why);
   done_ = true;
   return {};
 }
@@ -112,7 +107,7 @@ std::string_view Unpacked::read() {
     gzip_ = input_.starts_with(kGzipSignature);
   }
   if (gzip_) return read_gzip();
-  if (input_.empty() && !fetch()) return fail(error_);
+  if (input_.empty() && !fetch()) return fail(status_);
   return std::exchange(input_, {});
 }
 
@@ -126,7 +121,7 @@ bool Unpacked::start_member() {
     }
     if (!input_.empty()) break;
     if (!fetch()) {
-      fail(error_);
+      fail(status_);
       return false;
     }
   }
@@ -141,7 +136,7 @@ std::string_view Unpacked::read_gzip() {
   if (!inflate_) {
     inflate_ = std::make_unique<Inflate>();
     if (inflateInit2(&inflate_->z, MAX_WBITS + 16) != Z_OK) {
-      return fail("cannot be unpacked: zlib has no memory for it");
+      return fail(Status::failure("cannot be unpacked: zlib has no memory for it"));
     }
     inflate_->begun = true;
   }
@@ -149,7 +144,9 @@ std::string_view Unpacked::read_gzip() {
   for (;;) {
     if (!f.in_member && !start_member()) return {};
     if (input_.empty() && !fetch()) {
-      return fail(error_.empty() ? "truncated: its gzip data ends before its stream does" : error_);
+      return fail(status_.ok()
+                      ? Status::failure("truncated: its gzip data ends before its stream does")
+                      : status_);
     }
     f.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input_.data()));
     f.z.avail_in = static_cast<uInt>(input_.size());
@@ -162,15 +159,15 @@ std::string_view Unpacked::read_gzip() {
       f.in_member = false;
     } else if (r != Z_OK && r != Z_BUF_ERROR) {
       if (f.members > 1 && f.member_out == 0 && made == 0) {
-        return fail("damaged: what follows its gzip data is not gzip");
+        return fail(Status::failure("damaged: what follows its gzip data is not gzip"));
       }
-      return fail(std::string("damaged: its gzip data cannot be unpacked: ") +
-                  (f.z.msg ? f.z.msg : zError(r)));
+      return fail(Status::failure(std::string("damaged: its gzip data cannot be unpacked: ") +
+                                  (f.z.msg ? f.z.msg : zError(r))));
     }
     f.member_out += made;
     if (made > 0) {
       out_total_ += made;
-      if (out_total_ > limit_) return fail(refused_text(limit_));
+      if (out_total_ > limit_) return fail(Status::failure(refused_text(limit_)));
       return {f.out.data(), made};
     }
   }

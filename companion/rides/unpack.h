@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "runtime/owned.h"
+#include "runtime/status.h"
 
 namespace cz::companion {
 
@@ -20,10 +21,10 @@ inline constexpr std::size_t kUnpackChunk = 64 * 1024;
 class ByteStream {
  public:
   virtual ~ByteStream() = default;
-  // The next bytes into *piece, valid until the next call. False at the end,
-  // and when the bytes cannot be read: *error then says why ("cannot be
-  // read: Input/output error", "damaged: ZIP bad CRC ...").
-  virtual bool read(std::string_view* piece, std::string* error) = 0;
+  // The next bytes into *piece, valid until the next call; empty at the
+  // end. Not ok when the bytes cannot be read ("cannot be read:
+  // Input/output error", "damaged: ZIP bad CRC ..."), *piece then empty.
+  virtual Status read(std::string_view* piece) = 0;
 };
 
 // The bytes of an open file, read from where it stands.
@@ -45,16 +46,16 @@ class Unpacked {
   Unpacked& operator=(const Unpacked&) = delete;
 
   // The next piece, valid until the next call; empty at the end, or when
-  // the bytes cannot be read or unpacked or pass the limit: error() then
+  // the bytes cannot be read or unpacked or pass the limit: status() then
   // says which.
   std::string_view read();
-  const std::string& error() const { return error_; }
+  const Status& status() const { return status_; }
 
  private:
   bool fetch();
   std::string_view read_gzip();
   bool start_member();
-  std::string_view fail(std::string what);
+  std::string_view fail(Status why);
 
   ByteStream& raw_;
   std::uint64_t limit_;
@@ -64,7 +65,7 @@ class Unpacked {
   bool sniffed_ = false, gzip_ = false, raw_end_ = false, done_ = false;
   struct Inflate;
   std::unique_ptr<Inflate> inflate_;
-  std::string error_;
+  Status status_;
 };
 
 }  // namespace cz::companion

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <utility>
 #include <vector>
@@ -44,15 +45,12 @@ class ZipMembers::Content : public ByteStream {
  public:
   explicit Content(archive*& a) : a_(a), buffer_(kUnpackChunk) {}
 
-  bool read(std::string_view* piece, std::string* error) override {
+  Status read(std::string_view* piece) override {
+    *piece = {};
     const la_ssize_t n = archive_read_data(a_, buffer_.data(), buffer_.size());
-    if (n < 0) {
-      *error = "damaged: " + said(a_);
-      return false;
-    }
-    if (n == 0) return false;
+    if (n < 0) return Status::failure("damaged: " + said(a_));
     *piece = {buffer_.data(), static_cast<std::size_t>(n)};
-    return true;
+    return {};
   }
 
  private:
@@ -63,6 +61,9 @@ class ZipMembers::Content : public ByteStream {
 ZipMembers::ZipMembers(std::string path)
     : path_(std::move(path)), content_(std::make_unique<Content>(a_)) {}
 
+ZipMembers::ZipMembers(UniqueFd file)
+    : file_(std::move(file)), content_(std::make_unique<Content>(a_)) {}
+
 ZipMembers::~ZipMembers() {
   if (a_) archive_read_free(a_);
 }
@@ -71,32 +72,32 @@ ByteStream& ZipMembers::content() {
   return *content_;
 }
 
-bool ZipMembers::open(std::string* error) {
+Status ZipMembers::open() {
   const Utf8Names names;
   if (a_) archive_read_free(a_);
   a_ = archive_read_new();
-  if (a_ == nullptr) {
-    *error = "cannot be read: libarchive has no memory for it";
-    return false;
-  }
+  if (a_ == nullptr) return Status::failure("cannot be read: libarchive has no memory for it");
   archive_read_support_format_zip(a_);
-  if (archive_read_open_filename(a_, path_.c_str(), kBlock) != ARCHIVE_OK) {
-    *error = "cannot be read as a zip: " + said(a_);
-    return false;
+  const int opened = file_ ? (::lseek(file_.get(), 0, SEEK_SET) == 0
+                                  ? archive_read_open_fd(a_, file_.get(), kBlock)
+                                  : ARCHIVE_FATAL)
+                           : archive_read_open_filename(a_, path_.c_str(), kBlock);
+  if (opened != ARCHIVE_OK) {
+    return Status::failure("cannot be read as a zip: " + said(a_));
   }
-  return true;
+  return {};
 }
 
-bool ZipMembers::next(std::string* path, std::optional<std::uint64_t>* size, std::string* error) {
+Status ZipMembers::next(bool* found, std::string* path, std::optional<std::uint64_t>* size) {
   const Utf8Names names;
+  *found = false;
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = archive_read_next_header(a_, &entry);
-    if (r == ARCHIVE_EOF) return false;
+    if (r == ARCHIVE_EOF) return {};
     if (r < ARCHIVE_WARN) {
-      *error = "damaged: the zip cannot be read" + (last_.empty() ? "" : " past " + last_) + ": " +
-               said(a_);
-      return false;
+      return Status::failure("damaged: the zip cannot be read" +
+                             (last_.empty() ? "" : " past " + last_) + ": " + said(a_));
     }
     ++entries_;
     const char* name = archive_entry_pathname_utf8(entry);
@@ -109,7 +110,8 @@ bool ZipMembers::next(std::string* path, std::optional<std::uint64_t>* size, std
     *size = archive_entry_size_is_set(entry)
                 ? std::optional<std::uint64_t>(archive_entry_size(entry))
                 : std::nullopt;
-    return true;
+    *found = true;
+    return {};
   }
 }
 

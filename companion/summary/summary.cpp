@@ -1,16 +1,17 @@
 // cadenzo summary [--by week|month|year] [--from DATE] [--to DATE] [--bike NAME]
-//                 [--csv] [--plot FILE.svg|FILE.png]
+//                 [--units miles|km] [--csv] [--plot FILE.svg|FILE.png]
 //
-// Rides, miles, riding time, average speed and the longest ride per period,
-// and per bicycle its miles from the log plus its PREVMILE: a table on the
-// terminal, or CSV, and if asked a bar chart of the miles per period. It
-// reads LOG and BIKE in physical order, only the fields it counts, and
-// writes nothing to the data directory, but for key files that no longer
-// match their data file, which it rebuilds first as the program's start
-// would (docs/summary.md).
+// Rides, distance, riding time, average speed and the longest ride per
+// period, and per bicycle its distance from the log plus its PREVMILE, in
+// miles or kilometres: a table on the terminal, or CSV, and if asked a bar
+// chart of the distance per period. It reads LOG and BIKE in physical
+// order, only the fields it counts, each as one committed state of the file
+// (read_data_file()), and writes nothing to the data directory, ever
+// (docs/summary.md).
 #include "companion/summary/summary.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ namespace {
 
 struct Options {
   std::string by = "month";
+  std::string units;  // empty: CADENZO_UNITS, else miles
   std::string from, to;
   std::string bike;
   bool bike_given = false;
@@ -82,7 +84,7 @@ struct ClosedAtEnd {
 
 // A data file that is not there reads as one without records.
 bool read_bicycles(SummaryBuilder& builder) {
-  const Opened opened = open_data_file(*find_data_file("BIKE"), "summary");
+  const Opened opened = read_data_file(*find_data_file("BIKE"), "summary");
   if (opened != Opened::kOpen) return opened == Opened::kMissing;
   scan_in_physical_order(BIKE, {&BIK.NAME, &BIK.PREVMILE},
                          [&] { builder.add_bicycle(BIK.NAME.view(), BIK.PREVMILE.scaled()); });
@@ -90,7 +92,7 @@ bool read_bicycles(SummaryBuilder& builder) {
 }
 
 bool read_rides(SummaryBuilder& builder) {
-  const Opened opened = open_data_file(*find_data_file("LOG"), "summary");
+  const Opened opened = read_data_file(*find_data_file("LOG"), "summary");
   if (opened != Opened::kOpen) return opened == Opened::kMissing;
   scan_in_physical_order(LOG_FILE, {&LOG.DATE, &LOG.MILE, &LOG.HOUR, &LOG.MIN, &LOG.SEC, &LOG.BIKE},
                          [&] {
@@ -101,9 +103,13 @@ bool read_rides(SummaryBuilder& builder) {
   return true;
 }
 
+// The environment variable that chooses the units when --units does not.
+constexpr const char* kUnitsVariable = "CADENZO_UNITS";
+
 SummaryRequest request_of(const Options& o) {
   SummaryRequest r;
   r.by = *period_kind(o.by);
+  if (!o.units.empty()) r.unit = *unit_named(o.units);
   if (!o.from.empty()) r.from = *parse_iso_date(o.from);
   if (!o.to.empty()) r.to = *parse_iso_date(o.to);
   if (o.bike_given) r.bike = bike_field_text(o.bike);
@@ -148,14 +154,25 @@ std::function<bool()> define_summary(CLI::App& sub) {
   CLI::Option* bike =
       sub.add_option("--bike", o->bike, "only the rides of this bicycle (letter case ignored)")
           ->check(kBikeName);
+  sub.add_option("--units", o->units,
+                 "distances in miles (the log's) or km, speeds in mph or km/h (default: "
+                 "CADENZO_UNITS, else miles)")
+      ->check(
+          CLI::IsMember({unit_words(Unit::kMiles).option, unit_words(Unit::kKilometres).option}));
   sub.add_flag("--csv", o->csv, "write CSV for other programs instead of the table");
   sub.add_option("--plot", o->plot, "also draw the miles per period as a bar chart")
       ->check(kChartFile);
   sub.footer(
-      "Average speeds are each line's miles over its riding time, not a mean of the rides'\n"
+      "Average speeds are each line's distance over its riding time, not a mean of the rides'\n"
       "averages. Rides without a date have a line of their own; --from and --to leave them out.");
   sub.parse_complete_callback([o, bike] {
     o->bike_given = bike->count() > 0;
+    if (const char* units = std::getenv(kUnitsVariable); o->units.empty() && units && *units) {
+      if (!unit_named(units))
+        throw CLI::ValidationError(kUnitsVariable,
+                                   std::string("'") + units + "' is neither miles nor km");
+      o->units = units;
+    }
     if (!o->from.empty() && !o->to.empty() && *parse_iso_date(o->from) > *parse_iso_date(o->to))
       throw CLI::ValidationError("--from", o->from + " is after --to " + o->to);
   });

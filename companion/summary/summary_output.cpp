@@ -1,6 +1,7 @@
 #include "companion/summary/summary_output.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "companion/data/data.h"
 #include "runtime/cp437.h"
 #include "runtime/numbers.h"
+#include "runtime/values.h"
 
 namespace cz::companion {
 namespace {
@@ -37,8 +39,25 @@ std::string sign(std::int64_t n) {
   return n < 0 ? "-" : "";
 }
 
-std::string longest_miles(const Totals& t, bool grouped) {
-  return t.rides == 0 ? "" : miles_text(t.longest, grouped);
+// What the units are called, by Unit.
+constexpr UnitWords kUnitWords[] = {
+    {"miles", "miles", "miles", "mph", "average_mph", "prevmile"},
+    {"km", "km", "kilometres", "km/h", "average_kmh", "prev_km"},
+};
+// A mile in millionths of a kilometre, exactly.
+constexpr std::int64_t kMicroKmPerMile = 1609344;
+
+// A distance of hundredths of a mile in the unit, as its text.
+std::string distance_text(Unit unit, std::int64_t mile_hundredths, bool grouped) {
+  return miles_text(in_unit(unit, mile_hundredths), grouped);
+}
+
+std::string longest_text(Unit unit, const Totals& t, bool grouped) {
+  return t.rides == 0 ? "" : distance_text(unit, t.longest, grouped);
+}
+
+std::string speed_text(Unit unit, const Totals& t, bool grouped) {
+  return number_text(average_speed(unit, t), 1, grouped);
 }
 
 std::string date_or_blank(std::int32_t day) {
@@ -52,7 +71,7 @@ std::string utf8(std::string_view cp437) {
 // ---- the table ---------------------------------------------------------------
 
 struct Column {
-  const char* head;
+  std::string head;
   bool right;  // numbers
 };
 
@@ -82,19 +101,19 @@ std::string aligned(const std::vector<Column>& columns,
     return out + "\n";
   };
   std::vector<std::string> heads;
-  for (const Column& c : columns) heads.emplace_back(c.head);
+  for (const Column& c : columns) heads.push_back(c.head);
   std::string out = line(heads);
   for (const auto& row : rows) out += line(row);
   return out;
 }
 
-std::vector<std::string> period_row(const std::string& label, const Totals& t) {
+std::vector<std::string> period_row(Unit unit, const std::string& label, const Totals& t) {
   return {label,
           count_text(t.rides, true),
-          miles_text(t.hundredths, true),
+          distance_text(unit, t.hundredths, true),
           time_text(t.seconds),
-          number_text(t.average_mph(), 1, true),
-          longest_miles(t, true),
+          speed_text(unit, t, true),
+          longest_text(unit, t, true),
           t.rides == 0 ? "" : date_or_blank(t.longest_date)};
 }
 
@@ -108,39 +127,51 @@ std::string bike_label(const BikeTotals& b) {
 }
 
 std::string periods_table(const Summary& s) {
-  static const std::vector<Column> kColumns = {
-      {"Period", false}, {"Rides", true},   {"Miles", true},       {"Riding time", true},
-      {"Avg mph", true}, {"Longest", true}, {"Longest on", false},
+  const Unit unit = s.request.unit;
+  const UnitWords& words = unit_words(unit);
+  const std::vector<Column> columns = {
+      {"Period", false},
+      {"Rides", true},
+      {capitalized(words.name), true},
+      {"Riding time", true},
+      {std::string("Avg ") + words.speed, true},
+      {"Longest", true},
+      {"Longest on", false},
   };
   std::vector<std::vector<std::string>> rows;
   for (const PeriodTotals& p : s.periods)
-    rows.push_back(period_row(period_label(s.request.by, p.start), p.totals));
-  if (s.undated.rides > 0) rows.push_back(period_row("no date", s.undated));
-  rows.push_back(period_row("Total", s.total));
-  return aligned(kColumns, rows);
+    rows.push_back(period_row(unit, period_label(s.request.by, p.start), p.totals));
+  if (s.undated.rides > 0) rows.push_back(period_row(unit, "no date", s.undated));
+  rows.push_back(period_row(unit, "Total", s.total));
+  return aligned(columns, rows);
 }
 
 std::string bikes_table(const Summary& s) {
-  static const std::vector<Column> kColumns = {
-      {"Bicycle", false},   {"Rides", true},       {"Log miles", true},
-      {"Prev miles", true}, {"Total miles", true},
+  const Unit unit = s.request.unit;
+  const std::string name = unit_words(unit).name;
+  const std::vector<Column> columns = {
+      {"Bicycle", false},     {"Rides", true},         {"Log " + name, true},
+      {"Prev " + name, true}, {"Total " + name, true},
   };
   std::vector<std::vector<std::string>> rows;
   for (const BikeTotals& b : s.bikes)
     rows.push_back({bike_label(b), count_text(b.totals.rides, true),
-                    miles_text(b.totals.hundredths, true), miles_text(b.prevmile, true),
-                    miles_text(b.totals.hundredths + b.prevmile, true)});
-  return aligned(kColumns, rows);
+                    distance_text(unit, b.totals.hundredths, true),
+                    distance_text(unit, b.prevmile, true),
+                    distance_text(unit, b.totals.hundredths + b.prevmile, true)});
+  return aligned(columns, rows);
 }
 
 std::string notes(const Summary& s) {
-  std::string out =
-      "Avg mph: the line's miles over its riding time, not a mean of the rides' averages.\n";
+  const UnitWords& words = unit_words(s.request.unit);
+  std::string out = std::string("Avg ") + words.speed + ": the line's " + words.long_name +
+                    " over its riding time, not a mean of the rides' averages.\n";
   auto any = [&](auto pred) { return std::any_of(s.bikes.begin(), s.bikes.end(), pred); };
   if (any([](const BikeTotals& b) { return b.records == 0; }))
-    out += "* a name in the log that BIKE does not have: no prev miles.\n";
+    out +=
+        std::string("* a name in the log that BIKE does not have: no prev ") + words.name + ".\n";
   if (any([](const BikeTotals& b) { return b.records > 1; }))
-    out += "+ a name BIKE has more than once: their prev miles added.\n";
+    out += std::string("+ a name BIKE has more than once: their prev ") + words.name + " added.\n";
   if (s.undated_left_out > 0)
     out += count_text(s.undated_left_out, true) + (s.undated_left_out == 1 ? " ride" : " rides") +
            " without a date left out: --from and --to select dated rides only.\n";
@@ -160,17 +191,23 @@ std::string csv_row(const std::vector<std::string>& fields) {
   return out;
 }
 
-constexpr const char* kCsvHeader[] = {
-    "section",      "label",    "first_day",   "last_day",     "rides",
-    "miles",        "seconds",  "riding_time", "average_mph",  "longest_miles",
-    "longest_date", "prevmile", "total_miles", "bike_records",
-};
 // The columns only a bicycle's row fills.
 enum CsvColumn { kPrevmile = 11, kTotalMiles, kBikeRecords, kCsvColumns };
-static_assert(std::size(kCsvHeader) == kCsvColumns);
+
+std::vector<std::string> csv_header(Unit unit) {
+  const UnitWords& w = unit_words(unit);
+  const std::string name = w.name;
+  std::vector<std::string> header = {
+      "section",      "label",    "first_day",     "last_day",     "rides",
+      name,           "seconds",  "riding_time",   w.csv_speed,    "longest_" + name,
+      "longest_date", w.csv_prev, "total_" + name, "bike_records",
+  };
+  assert(header.size() == kCsvColumns);
+  return header;
+}
 
 // The columns from section to longest_date.
-std::vector<std::string> csv_line(const char* section, const std::string& label,
+std::vector<std::string> csv_line(Unit unit, const char* section, const std::string& label,
                                   const std::string& first, const std::string& last,
                                   const Totals& t) {
   std::vector<std::string> row = {section,
@@ -178,17 +215,46 @@ std::vector<std::string> csv_line(const char* section, const std::string& label,
                                   first,
                                   last,
                                   std::to_string(t.rides),
-                                  miles_text(t.hundredths, false),
+                                  distance_text(unit, t.hundredths, false),
                                   std::to_string(t.seconds),
                                   time_text(t.seconds),
-                                  number_text(t.average_mph(), 1, false),
-                                  longest_miles(t, false),
+                                  speed_text(unit, t, false),
+                                  longest_text(unit, t, false),
                                   t.rides == 0 ? "" : date_or_blank(t.longest_date)};
   row.resize(kCsvColumns);
   return row;
 }
 
 }  // namespace
+
+std::string capitalized(std::string word) {
+  if (!word.empty() && word[0] >= 'a' && word[0] <= 'z')
+    word[0] = static_cast<char>(word[0] - 'a' + 'A');
+  return word;
+}
+
+const UnitWords& unit_words(Unit unit) {
+  return kUnitWords[static_cast<int>(unit)];
+}
+
+std::optional<Unit> unit_named(std::string_view option) {
+  for (const Unit unit : {Unit::kMiles, Unit::kKilometres})
+    if (option == unit_words(unit).option) return unit;
+  return std::nullopt;
+}
+
+std::int64_t in_unit(Unit unit, std::int64_t mile_hundredths) {
+  if (unit == Unit::kMiles) return mile_hundredths;
+  // Exactly, in 128 bits: hundredths of a mile times millionths of a km per mile.
+  const __int128 scaled = static_cast<__int128>(mile_hundredths) * kMicroKmPerMile;
+  const __int128 half = 500000;
+  return static_cast<std::int64_t>((scaled + (scaled < 0 ? -half : half)) / 1000000);
+}
+
+double average_speed(Unit unit, const Totals& t) {
+  return divide(static_cast<double>(in_unit(unit, t.hundredths)) / 100.0,
+                static_cast<double>(t.seconds) / 3600.0);
+}
 
 std::string miles_text(std::int64_t hundredths, bool grouped) {
   const std::uint64_t m = magnitude(hundredths);
@@ -238,19 +304,20 @@ std::string summary_table(const Summary& s) {
 }
 
 std::string summary_csv(const Summary& s) {
-  std::string out = csv_row({std::begin(kCsvHeader), std::end(kCsvHeader)});
   const SummaryRequest& r = s.request;
+  const Unit unit = r.unit;
+  std::string out = csv_row(csv_header(unit));
   for (const PeriodTotals& p : s.periods)
-    out +=
-        csv_row(csv_line("period", period_label(r.by, p.start), iso_date(first_valid_day(p.start)),
-                         iso_date(last_valid_day(r.by, p.start)), p.totals));
-  if (s.undated.rides > 0) out += csv_row(csv_line("undated", "", "", "", s.undated));
+    out += csv_row(csv_line(unit, "period", period_label(r.by, p.start),
+                            iso_date(first_valid_day(p.start)),
+                            iso_date(last_valid_day(r.by, p.start)), p.totals));
+  if (s.undated.rides > 0) out += csv_row(csv_line(unit, "undated", "", "", "", s.undated));
   // The total's days are those of the range asked for.
-  out += csv_row(csv_line("total", "", date_or_blank(r.from), date_or_blank(r.to), s.total));
+  out += csv_row(csv_line(unit, "total", "", date_or_blank(r.from), date_or_blank(r.to), s.total));
   for (const BikeTotals& b : s.bikes) {
-    std::vector<std::string> row = csv_line("bike", utf8(b.name), "", "", b.totals);
-    row[kPrevmile] = miles_text(b.prevmile, false);
-    row[kTotalMiles] = miles_text(b.totals.hundredths + b.prevmile, false);
+    std::vector<std::string> row = csv_line(unit, "bike", utf8(b.name), "", "", b.totals);
+    row[kPrevmile] = distance_text(unit, b.prevmile, false);
+    row[kTotalMiles] = distance_text(unit, b.totals.hundredths + b.prevmile, false);
     row[kBikeRecords] = std::to_string(b.records);
     out += csv_row(row);
   }

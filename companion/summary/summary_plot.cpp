@@ -92,7 +92,7 @@ class Measure {
 
 // ---- the layout ------------------------------------------------------------------
 
-// A miles axis from 0 in round steps (1, 2 or 5 times a power of ten), about
+// A distance axis from 0 in round steps (1, 2 or 5 times a power of ten), about
 // five of them, up to the first step at or above the highest bar.
 struct MilesAxis {
   double step, top;
@@ -133,7 +133,7 @@ Drawing lay_out(const Chart& chart) {
   d.texts.push_back({kChartWidth / 2.0, 28, chart.title, kTitleSize, true});
 
   double highest = 0;
-  for (const ChartBar& b : chart.bars) highest = std::max(highest, b.miles);
+  for (const ChartBar& b : chart.bars) highest = std::max(highest, b.distance);
   const MilesAxis axis = miles_axis(highest);
   std::vector<std::string> ticks;
   double widest_tick = 0;
@@ -144,8 +144,8 @@ Drawing lay_out(const Chart& chart) {
   const double left = std::round(24 + kAxisTitleSize + widest_tick + 10);
   const double height = kPlotBottom - kPlotTop;
 
-  d.texts.push_back(
-      {22, (kPlotTop + kPlotBottom) / 2, "Miles", kAxisTitleSize, false, Anchor::kMiddle, true});
+  d.texts.push_back({22, (kPlotTop + kPlotBottom) / 2, chart.y_title, kAxisTitleSize, false,
+                     Anchor::kMiddle, true});
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     const double y =
         std::round(kPlotBottom - static_cast<double>(i) * axis.step / axis.top * height);
@@ -167,9 +167,9 @@ Drawing lay_out(const Chart& chart) {
   const std::int64_t step = label_step(chart, slot, measure);
   for (std::size_t i = 0; i < chart.bars.size(); ++i) {
     const double middle = left + (static_cast<double>(i) + 0.5) * slot;
-    const double miles = chart.bars[i].miles;
-    if (miles > 0) {
-      const double h = std::max(1.0, std::round(miles / axis.top * height));
+    const double distance = chart.bars[i].distance;
+    if (distance > 0) {
+      const double h = std::max(1.0, std::round(distance / axis.top * height));
       d.bars.push_back({std::round(middle - bar_width / 2), kPlotBottom - h, bar_width, h});
     }
     if (chart.bars[i].number % step == 0) {
@@ -325,10 +325,11 @@ std::optional<ChartFormat> chart_format(std::string_view path) {
 
 Chart summary_chart(const Summary& s) {
   const PeriodKind by = s.request.by;
+  const Unit unit = s.request.unit;
   Chart chart;
-  chart.title = std::string("Miles per ") + period_word(by) + ", " + selection_text(s.request);
-  chart.x_title = period_word(by);
-  chart.x_title[0] = static_cast<char>(chart.x_title[0] - 'a' + 'A');
+  chart.y_title = capitalized(unit_words(unit).long_name);
+  chart.title = chart.y_title + " per " + period_word(by) + ", " + selection_text(s.request);
+  chart.x_title = capitalized(period_word(by));
   switch (by) {
     case PeriodKind::kWeek:
       chart.label_steps = {1, 2, 4, 13, 26, 52, 104, 260, 520};
@@ -354,9 +355,10 @@ Chart summary_chart(const Summary& s) {
   for (std::int32_t start = first; start <= last; start = next_period(by, start)) {
     while (p != s.periods.end() && p->start < start) ++p;
     const bool ridden = p != s.periods.end() && p->start == start;
-    chart.bars.push_back({period_label(by, start),
-                          ridden ? static_cast<double>(p->totals.hundredths) / 100.0 : 0.0,
-                          period_number(by, start)});
+    chart.bars.push_back(
+        {period_label(by, start),
+         ridden ? static_cast<double>(in_unit(unit, p->totals.hundredths)) / 100.0 : 0.0,
+         period_number(by, start)});
   }
   return chart;
 }

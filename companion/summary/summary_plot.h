@@ -1,5 +1,5 @@
-// The summary's picture: a bar chart of miles per period, drawn with cairo
-// and written as SVG or PNG.
+// The summary's picture: a bar chart of the distance per period, in the
+// request's unit, drawn with cairo and written as SVG or PNG.
 //
 //   +--------------------------------------------------------------+
 //   |            Miles per month, 2026-01-01 to 2026-06-30         |  title
@@ -44,7 +44,7 @@ inline constexpr Rgb kBarColour{0x2c, 0x6f, 0xb7};
 
 struct ChartBar {
   std::string label;  // UTF-8
-  double miles;
+  double distance;    // in the chart's unit
   // The period's place in a count of periods that runs on from year to year
   // (months since year 0 for a month): labels go on those that a step of
   // label_steps divides, so that they keep to the calendar.
@@ -54,6 +54,7 @@ struct ChartBar {
 struct Chart {
   std::string title;    // UTF-8
   std::string x_title;  // "Month"
+  std::string y_title;  // "Miles", "Kilometres"
   std::vector<ChartBar> bars;
   // Every how many periods a label may go, smallest first: the first that
   // keeps the labels apart is taken (multiples of the last beyond them).

@@ -5,7 +5,6 @@
 
 #include "runtime/cp437.h"
 #include "runtime/dates.h"
-#include "runtime/values.h"
 
 namespace cz::companion {
 namespace {
@@ -28,10 +27,6 @@ void Totals::add(std::int32_t date, std::int64_t ride_hundredths, std::int64_t r
   ++rides;
   hundredths += ride_hundredths;
   seconds += ride_seconds;
-}
-
-double Totals::average_mph() const {
-  return divide(static_cast<double>(hundredths) / 100.0, static_cast<double>(seconds) / 3600.0);
 }
 
 std::string_view without_blanks(std::string_view name) {

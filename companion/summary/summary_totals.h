@@ -32,9 +32,6 @@ struct Totals {
   std::int32_t longest_date = 0;  // its date; of equally long rides the earliest, dated first
 
   void add(std::int32_t date, std::int64_t ride_hundredths, std::int64_t ride_seconds);
-  // Miles per hour of the totals, the miles over the riding time: not a
-  // mean of the rides' averages. 0 when the time is 0.
-  double average_mph() const;
 };
 
 struct PeriodTotals {
@@ -49,8 +46,13 @@ struct BikeTotals {
   Totals totals;              // the selected rides of this bicycle
 };
 
+// The unit distances and speeds are shown in: the log's miles, or
+// kilometres. What is counted is the log's hundredths of a mile either way.
+enum class Unit { kMiles, kKilometres };
+
 struct SummaryRequest {
   PeriodKind by = PeriodKind::kMonth;
+  Unit unit = Unit::kMiles;
   std::int32_t from = 0, to = 0;    // day numbers, inclusive; 0: no limit
   std::optional<std::string> bike;  // code page 437: only this bicycle's rides
   bool has_range() const { return from != 0 || to != 0; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/errors.h"
+#include "runtime/files/testing.h"
 #include "runtime/owned.h"
 
 namespace cz::files_detail {
@@ -30,7 +31,6 @@ namespace {
 //       40     4  schema cookie, moved on by every change to the schema
 //       92     4  the change counter the size was valid for
 //      100        the first page's b-tree, the root of sqlite_schema
-constexpr std::size_t kHeaderSize = 100;
 constexpr char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
 constexpr std::size_t kPageSizeOffset = 16;
 constexpr std::size_t kWriteVersionOffset = 18;
@@ -207,13 +207,14 @@ bool has_journal_content(const std::string& path) {
 }
 
 Status probe_database(const std::string& path, int journal_format, int damaged_code,
-                      bool journal_pending) {
+                      bool journal_pending, OpenFor open_for) {
   struct stat link {};
   struct stat target {};
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
       stat(path.c_str(), &target) != 0 && errno == ENOENT)
     return Status::posting(kBrokenLink, path + " is a link to a file that does not exist");
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  const int access = open_for == OpenFor::kWriting ? O_RDWR : O_RDONLY;
+  UniqueFd fd(::open(path.c_str(), access | O_CLOEXEC));
   if (!fd) {
     int err = errno;
     if (err == EISDIR) return Status::posting(damaged_code, path + " is a directory");
@@ -236,18 +237,29 @@ Status probe_database(const std::string& path, int journal_format, int damaged_c
     return damaged(" is not in rollback-journal mode");
 
   if (journal_pending) return {};
-  auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size % page_size != 0) return damaged(": size is not a whole number of pages");
-  if (page_count_valid(h) && std::uint64_t{be32(h + kPageCountOffset)} * page_size > size)
-    return damaged(" is truncated");
+  return check_database_size(h, static_cast<std::uint64_t>(st.st_size), path, damaged_code);
+}
+
+Status check_database_size(const unsigned char* header, std::uint64_t size, const std::string& path,
+                           int damaged_code) {
+  const unsigned page_size = page_size_of(header);
+  if (!valid_page_size(page_size)) return Status::posting(damaged_code, path + ": bad page size");
+  if (size % page_size != 0)
+    return Status::posting(damaged_code, path + ": size is not a whole number of pages");
+  if (page_count_valid(header) && std::uint64_t{be32(header + kPageCountOffset)} * page_size > size)
+    return Status::posting(damaged_code, path + " is truncated");
+  return {};
+}
+
+Status check_write_ahead_log(const std::string& path) {
+  if (file_size(resolved(path) + "-wal") > 0)
+    return foreign(path + "-wal", path, "a write-ahead log");
   return {};
 }
 
 Status check_journal(const std::string& path, const std::string& file_id) {
   std::string real = resolved(path), journal = path + "-journal";
-  // The data file is never written ahead: a log beside it is another file's,
-  // and SQLite would read the data file through it.
-  if (file_size(real + "-wal") > 0) return foreign(path + "-wal", path, "a write-ahead log");
+  if (Status s = check_write_ahead_log(path); !s.ok()) return s;
   Reader j(real + "-journal");
   if (!j.ok() || j.size() == 0) return {};
   std::string super = super_journal(j);
@@ -297,16 +309,32 @@ Status make_file(const std::string& path, mode_t mode, bool exact) {
 
 namespace {
 
+int system_rename(const char* from, const char* to) {
+  return ::rename(from, to);
+}
+int system_fsync(const char* /*path*/, int fd) {
+  return ::fsync(fd);
+}
+constexpr files_testing::FileSystemCalls kSystemCalls{system_rename, system_fsync};
+const files_testing::FileSystemCalls* g_calls = &kSystemCalls;
+
 // fsync of what `path` names, opened with `flags`; `failed_sync` names it
 // when the sync fails.
 Status sync(const std::string& path, int flags, const std::string& failed_sync) {
   UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
   if (!fd) return Status::posting(store::code_from_errno(errno), path);
-  if (fsync(fd.get()) != 0) return Status::posting(store::code_from_errno(errno), failed_sync);
+  if (g_calls->fsync(path.c_str(), fd.get()) != 0)
+    return Status::posting(store::code_from_errno(errno), failed_sync);
   return {};
 }
 
 }  // namespace
+
+Status rename_file(const std::string& from, const std::string& to) {
+  if (g_calls->rename(from.c_str(), to.c_str()) != 0)
+    return Status::posting(store::code_from_errno(errno), "rename " + to);
+  return {};
+}
 
 Status sync_file(const std::string& path) {
   return sync(path, O_RDONLY, path);
@@ -322,3 +350,11 @@ Status sync_directory(const std::string& dir) {
 }
 
 }  // namespace cz::files_detail
+
+namespace cz::files_testing {
+
+void use_file_system_calls(const FileSystemCalls* calls) {
+  files_detail::g_calls = calls ? calls : &files_detail::kSystemCalls;
+}
+
+}  // namespace cz::files_testing

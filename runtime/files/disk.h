@@ -1,11 +1,13 @@
 // What the file services do to files with plain system calls, beside SQLite:
 // the checks open makes before SQLite reads a byte of a file (its header, and
 // the journals a crash may have left beside it), making a file with the right
-// permissions, and fsync.
+// permissions, putting it in place, and fsync. The renames and syncs go
+// through the calls a test may put under them (runtime/files/testing.h).
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,10 +19,14 @@ namespace cz::files_detail {
 // (write-ahead mode is 2).
 inline constexpr int kRollbackJournal = 1;
 
+// How a file is opened to be checked: for reading and writing, as the
+// program's work needs it, or for reading alone (open_to_read()).
+enum class OpenFor { kWriting, kReading };
+
 // Checks an existing file without SQLite, so that a file that is not a
 // database of ours is refused before anything could touch it:
 //   - a link to nothing: 91
-//   - it cannot be opened for reading and writing: the errno's code (2, 5, ...)
+//   - it cannot be opened as `open_for` says: the errno's code (2, 5, ...)
 //   - not a regular file, empty, not an SQLite 3 header, a page size SQLite
 //     never writes, another journal format than `journal_format`, or shorter
 //     than its header's page count: `damaged_code`
@@ -29,7 +35,18 @@ inline constexpr int kRollbackJournal = 1;
 // which the caller has asked already): until it is rolled back or in, the
 // header may describe pages not yet written.
 Status probe_database(const std::string& path, int journal_format, int damaged_code,
-                      bool journal_pending);
+                      bool journal_pending, OpenFor open_for = OpenFor::kWriting);
+
+// The size checks of probe_database on a file's first kHeaderSize bytes
+// and its size in bytes.
+inline constexpr std::size_t kHeaderSize = 100;
+Status check_database_size(const unsigned char* header, std::uint64_t size, const std::string& path,
+                           int damaged_code);
+
+// 92 when a write-ahead log with content lies beside the data file at
+// `path`: the data file is never written ahead, so it is another file's, and
+// SQLite would read the data file through it.
+Status check_write_ahead_log(const std::string& path);
 
 // The rollback journal beside the data file at `path`, when SQLite would roll
 // it back into the file: 92 when it cannot be the file's own (it was left
@@ -57,6 +74,9 @@ Status make_file(const std::string& path, mode_t mode, bool exact);
 
 // The directory a file lies in: "." for a bare name.
 std::string directory_of(const std::string& path);
+
+// rename(2): the file at `from` put in place at `to`.
+Status rename_file(const std::string& from, const std::string& to);
 
 // fsync of a file, and of a directory, by name.
 Status sync_file(const std::string& path);

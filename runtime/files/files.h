@@ -157,6 +157,24 @@ struct Key {
 // done). Costs the same however many records the file holds. Opening an open
 // file does nothing.
 void open(File& file);
+// Opens the data file for reading alone, for work that may write nothing
+// (a read-only mount, files without write permission, a backup) or that
+// reads while the program writes: the files are opened read-only and read
+// in one read transaction, so that everything read until close() is one
+// committed state of the data file and its key files, whatever a writer
+// commits meanwhile (its commits wait for close(), a writer waiting as long
+// as for any lock). Nothing is written, ever: no journal is rolled back or
+// made, no key file rebuilt or marked. A key file open() would not trust
+// (missing, damaged, stale, not closed) is not read: the order of its key
+// is made from the records, sorted as the key file keeps its entries, which
+// costs a sort at each start of a sequence (a set, a change of direction).
+// A data file of the previous format, or made before its view, is read as
+// it is. Posts what open() posts for the data file (2, 5, 32, 36, 47, 91,
+// 92; never 46), and 93 when a crash cut a write short: its journal lies
+// beside the data file, and only an open() rolls it back. The writing
+// services post 5 on a file opened so; close() ends the reading, and the
+// next automatic open is an open(). Opening an open file does nothing.
+void open_to_read(File& file);
 // Makes an empty data file and its key files, replacing any there were, with
 // the permissions the umask leaves. The file stays closed; its first set,
 // add, cache or buffer opens it.
@@ -290,8 +308,9 @@ void flush(File& file);
 
 // What verify() found. A count of 0 and no problem everywhere: sound.
 struct Verification {
-  // Why the records cannot be read at all (the code open() posts for the
-  // data file: 2 missing, 36 damaged, 47 another layout ...); 0 when they can.
+  // Why the records cannot be read at all (the code open_to_read() posts
+  // for the data file: 2 missing, 36 damaged, 47 another layout, 93 a write
+  // cut short ...); 0 when they can.
   int unreadable = 0;
   std::string unreadable_why;       // what SQLite or the system said
   bool previous_format = false;     // the data file is of the previous format
@@ -318,16 +337,22 @@ struct Verification {
     }
   };
   std::vector<KeyFile> keys;
-  // Whether build() would mend what is wrong: only key files are.
-  bool keys_wrong() const;
+  // Whether build() would mend what is wrong: key files are, and a write a
+  // crash cut short, which any open() that may write rolls back.
+  bool mended_by_build() const;
   bool sound() const;
 };
 
 // Reads every record of the file, every value decoded and checked as a read
 // would check it, has SQLite check the data file's pages, and compares every
 // key file with the records (an entry for each record's key value and
-// position, and no other). Writes nothing (but, as open, lets SQLite roll
-// back what a crash left half done) and leaves the file closed.
+// position, and no other), all in one read transaction as open_to_read()
+// reads. Writes nothing, ever (a journal a crash left makes the file
+// unreadable, 93, rather than rolled back) and leaves the file closed. A key
+// file that is unclosed only because another process has the data directory
+// (the current directory) and is writing it is trusted as that cadenzo
+// trusts it. Holds each key's value and position of every record in memory while
+// it compares: about 16 bytes a record for a numeric key.
 Verification verify(File& file);
 
 // --- errors ----------------------------------------------------------------
@@ -340,7 +365,9 @@ std::string error();
 // Takes the data directory for this process alone, without writing anything
 // in it: kTaken (also when this process holds it already); kInUse when
 // another process has it; kUnusable when it cannot be opened or locked at
-// all. The reason says why it is not taken, naming the directory.
+// all. The reason says why it is not taken, naming the directory. A
+// directory taken is also marked so that a reader can see it is, without
+// taking anything (verify()).
 enum class DirectoryLock { kTaken, kInUse, kUnusable };
 struct DirectoryLockResult {
   DirectoryLock lock;

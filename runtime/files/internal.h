@@ -92,6 +92,13 @@ struct Cursor {
 struct File::State {
   store::Db db;
   bool open = false;
+  // Opened by open_to_read(): the connection is read-only and holds one read
+  // transaction from open to close; the writing services post 5.
+  bool reading = false;
+  // Which key files are attached: all of them, but for a file opened for
+  // reading, whose missing or unreadable ones are not (their order is read
+  // from the records).
+  std::vector<bool> key_attached;
   std::string file_id;  // the random id of the data file
   std::string stamp;    // the data file's stamp the key files were found to match
   // How many key files, from the first, are marked open for writing (not
@@ -125,8 +132,13 @@ void clear_error();
 // Posts the status's code (0 clears).
 void post(const Status& s);
 
-// A lock another program holds is waited for this long before 32 is posted.
-inline constexpr int kBusyMilliseconds = 250;
+// A lock another program holds is waited for this long before 32 is posted:
+// long enough for a companion command that reads a file of a million rides
+// (a few seconds) to finish with it, so that a ride is never refused because
+// an export or a summary ran at that moment.
+inline constexpr int kLockWaitMilliseconds = 5000;
+// kLockWaitMilliseconds, or what a test set (files_testing::set_lock_wait()).
+int lock_wait_milliseconds();
 
 // The META row of a data or key file.
 struct Meta {
@@ -158,9 +170,37 @@ Status connect_data(File& file, Format* format, bool* without_views);
 // file and key, so that its entries can be read, trusted or not.
 Status check_key_file(File& file, std::size_t k, bool* comparable);
 
+// What a connection for reading found of a key file.
+struct KeyFileFound {
+  Status trust;             // ok when open would trust it; else why not
+  bool comparable = false;  // attached as a key file of this data file and key
+  // Trusted but for its CLOSED mark: 0, as a writer that has it open leaves
+  // it (or one that died before it closed the file).
+  bool unclosed = false;
+};
+
+// The connection for reading alone (open_to_read()): the data file and its
+// key files opened read-only, checked as connect and check_key_file check
+// them, inside one read transaction that lasts until close_file(), so that
+// every read sees the same committed state of all of them. Posts what
+// connect posts, and 93 when the data file has a hot journal (a crash cut a
+// write short: only a connection that may write rolls it back), 92 when that
+// journal cannot be its own; *keys says what was found of each key file.
+// Writes nothing, not even a journal.
+Status connect_to_read(File& file, Format* format, bool* without_views,
+                       std::vector<KeyFileFound>* keys);
+
+// Whether another process has the data directory `dir`
+// (lock_data_directory()), asked without taking anything, so that asking
+// never turns one away; false when this process has it.
+bool data_directory_in_use(const std::string& dir);
+
 // Opens the file fully (data and key files checked); on failure the file
 // stays closed.
 Status open_file(File& file);
+// Opens the file for reading alone (open_to_read()); on failure it stays
+// closed.
+Status open_file_to_read(File& file);
 // Before the first write of an open file: its key files are marked open for
 // writing, which their next open will not trust unless close marked them
 // CLOSED again.

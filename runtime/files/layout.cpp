@@ -334,18 +334,39 @@ std::string key_statement_sql(const FileDecl&, std::size_t k, KeyStatement s) {
   return "";
 }
 
-std::string order_sql(const FileDecl& decl, int order, int direction, bool beyond) {
+namespace {
+
+// The bound and the order of a key order's reading statement over the
+// columns `value` and `position`: after (before) ?1, ?2 when `beyond`.
+std::string key_order(const std::string& value, const std::string& position, int direction,
+                      bool beyond) {
   const char* cmp = direction == 0 ? " > " : " < ";
   const char* dir = direction == 0 ? " ASC" : " DESC";
+  std::string sql = beyond ? " WHERE (" + value + ", " + position + ")" + cmp + "(?1, ?2)" : "";
+  return sql + " ORDER BY " + value + dir + ", " + position + dir;
+}
+
+}  // namespace
+
+std::string order_sql(const FileDecl& decl, int order, int direction, bool beyond) {
   if (order == 0)
-    return select_records(decl) + (beyond ? " WHERE " + pos() + cmp + "?2" : "") + " ORDER BY " +
-           pos() + dir;
-  std::string sql =
-      "SELECT k.\"VALUE\", k." + pos() + ", r." + pos() + ", " + field_columns(decl, "r.") +
-      " FROM " + table(key_schema(static_cast<std::size_t>(order - 1)), kKeyTable) +
-      " AS k LEFT JOIN " + table("main", kRecordTable) + " AS r ON r." + pos() + " = k." + pos();
-  if (beyond) sql += " WHERE (k.\"VALUE\", k." + pos() + ")" + cmp + "(?1, ?2)";
-  return sql + " ORDER BY k.\"VALUE\"" + dir + ", k." + pos() + dir;
+    return select_records(decl) +
+           (beyond ? " WHERE " + pos() + (direction == 0 ? " > " : " < ") + "?2" : "") +
+           " ORDER BY " + pos() + (direction == 0 ? " ASC" : " DESC");
+  return "SELECT k.\"VALUE\", k." + pos() + ", r." + pos() + ", " + field_columns(decl, "r.") +
+         " FROM " + table(key_schema(static_cast<std::size_t>(order - 1)), kKeyTable) +
+         " AS k LEFT JOIN " + table("main", kRecordTable) + " AS r ON r." + pos() + " = k." +
+         pos() + key_order("k.\"VALUE\"", "k." + pos(), direction, beyond);
+}
+
+std::string order_from_records_sql(const FileDecl& decl, std::size_t k, int direction,
+                                   bool beyond) {
+  const std::size_t field = decl.keys[k].field;
+  const std::string keyed = "SELECT cadenzo_key(" + quoted(decl.fields[field].name) + ", " +
+                            std::to_string(field) + ") AS \"VALUE\", " + pos() + ", " +
+                            field_columns(decl) + " FROM " + table("main", kRecordTable);
+  return "SELECT \"VALUE\", " + pos() + ", " + pos() + ", " + field_columns(decl) + " FROM (" +
+         keyed + ")" + key_order("\"VALUE\"", pos(), direction, beyond);
 }
 
 std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> fields) {
@@ -364,32 +385,9 @@ std::string erase_all_sql(const FileDecl& decl) {
   return sql;
 }
 
-namespace {
-
-std::string key_of_record(const FileDecl& decl, std::size_t k, const std::string& alias) {
-  std::size_t field = decl.keys[k].field;
-  return "cadenzo_key_or_null(" + alias + "." + quoted(decl.fields[field].name) + ", " +
-         std::to_string(field) + ")";
-}
-
-}  // namespace
-
-std::string records_without_entry_sql(const FileDecl& decl, std::size_t k) {
-  return "SELECT r." + pos() + " FROM " + table("main", kRecordTable) +
-         " AS r WHERE NOT EXISTS (SELECT 1 FROM " + table(key_schema(k), kKeyTable) +
-         " AS k WHERE k.\"VALUE\" = " + key_of_record(decl, k, "r") + " AND k." + pos() + " = r." +
-         pos() + ") ORDER BY r." + pos();
-}
-
-std::string entries_without_record_sql(const FileDecl& decl, std::size_t k) {
-  return "SELECT k." + pos() + " FROM " + table(key_schema(k), kKeyTable) +
-         " AS k WHERE NOT EXISTS (SELECT 1 FROM " + table("main", kRecordTable) + " AS r WHERE r." +
-         pos() + " = k." + pos() + " AND " + key_of_record(decl, k, "r") +
-         " = k.\"VALUE\") ORDER BY k." + pos();
-}
-
-std::string key_count_sql(std::size_t k) {
-  return "SELECT count(*) FROM " + table(key_schema(k), kKeyTable);
+std::string key_entries_sql(std::size_t k) {
+  return "SELECT \"VALUE\", " + pos() + " FROM " + table(key_schema(k), kKeyTable) +
+         " ORDER BY \"VALUE\", " + pos();
 }
 
 std::string quick_check_sql(const std::string& schema) {

@@ -111,6 +111,12 @@ std::string key_statement_sql(const FileDecl& decl, std::size_t k, KeyStatement 
 // (0 forward, 1 backward): from the first (last) record, or after (before)
 // ?1 = value, ?2 = pos.
 std::string order_sql(const FileDecl& decl, int order, int direction, bool beyond);
+// The same for key k of a file opened for reading whose key file is not
+// trusted: the order made from the records themselves, each key value
+// computed by cadenzo_key() (runtime/files/record.h) and sorted as the key
+// file would keep it, at the cost of a sort at every start of the
+// statement.
+std::string order_from_records_sql(const FileDecl& decl, std::size_t k, int direction, bool beyond);
 
 // Some fields of every record in physical order: the columns of
 // decl.fields[i] for each i of `fields`, in that order (the position alone
@@ -123,13 +129,9 @@ std::string erase_all_sql(const FileDecl& decl);
 
 // --- verifying ---------------------------------------------------------------
 
-// The positions of the records that have no entry in attached key file k, and
-// the positions named by entries of key file k that have no record of their
-// value, through cadenzo_key_or_null() (runtime/files/record.h).
-std::string records_without_entry_sql(const FileDecl& decl, std::size_t k);
-std::string entries_without_record_sql(const FileDecl& decl, std::size_t k);
-// The number of entries of attached key file k.
-std::string key_count_sql(std::size_t k);
+// Every entry of attached key file k, VALUE and POS, in the order the file
+// keeps them.
+std::string key_entries_sql(std::size_t k);
 // SQLite's check of a file's pages and b-trees ("ok", or what is wrong).
 std::string quick_check_sql(const std::string& schema);
 

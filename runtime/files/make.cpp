@@ -77,7 +77,7 @@ Status make_database(const std::string& path, Mode mode, const Schema& schema, F
   store::Db db;
   s = db.open(path, kCreateFlags);
   if (!s.ok()) return s;
-  sqlite3_busy_timeout(db.get(), kBusyMilliseconds);
+  sqlite3_busy_timeout(db.get(), lock_wait_milliseconds());
   s = store::exec(db.get(), new_file_settings());
   if (!s.ok()) return s;
   s = exec_each(db.get(), schema.tables);
@@ -163,9 +163,7 @@ Status install(const std::vector<std::string>& key_files, const std::string& dat
   std::set<std::string> directories;
   auto put_in_place = [&](const std::string& target) {
     directories.insert(directory_of(target));
-    if (rename(tmp_path(target).c_str(), target.c_str()) != 0)
-      return Status::posting(store::code_from_errno(errno), "rename " + target);
-    return Status();
+    return rename_file(tmp_path(target), target);
   };
   for (const std::string& t : key_files) {
     unlink(t.c_str());

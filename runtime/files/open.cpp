@@ -54,6 +54,7 @@ namespace files_detail {
 namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+constexpr int kReadFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 
 Status read_schema(sqlite3* db, const std::string& schema, std::vector<SchemaEntry>* out) {
   Stmt q;
@@ -165,24 +166,17 @@ std::string file_id_as_it_is(const std::string& path) {
 
 }  // namespace
 
-Status connect(File& file, Format* format, bool* without_views) {
+namespace {
+
+// The data file connected as "main" against the declaration: its schema,
+// format and META row (connect's steps after the connection is made).
+Status check_data_file(File& file, Format* format, bool* without_views) {
   File::State& st = file.state();
   const FileDecl& decl = file.decl();
-  std::string path = data_path(decl);
-  // Without a journal or log beside the file there is nothing to check.
-  const bool journal_pending = has_journal_content(path);
-  Status s = probe_database(path, kRollbackJournal, kInvalidDataFile, journal_pending);
-  if (!s.ok()) return s;
-  if (journal_pending) s = check_journal(path, file_id_as_it_is(path));
-  if (!s.ok()) return s;
-  s = st.db.open(path, kOpenFlags);
-  if (!s.ok()) return s;
+  const std::string path = data_path(decl);
   sqlite3* db = st.db.get();
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
-  s = store::exec(db, data_settings(kDefaultCacheKiB));
-  if (!s.ok()) return s;
   std::vector<SchemaEntry> schema;
-  s = read_schema(db, "main", &schema);
+  Status s = read_schema(db, "main", &schema);
   if (!s.ok()) return s;
   std::int64_t version = 0;
   s = read_version(db, "main", &version);
@@ -210,41 +204,204 @@ Status connect(File& file, Format* format, bool* without_views) {
   return {};
 }
 
+// A key file's journal with content: a write to it that a crash cut short,
+// or another program's under way.
+Status key_journal() {
+  return Status::posting(kKeyFileMustBeRebuilt,
+                         "has a journal beside it: a write to it was cut short");
+}
+
+// Key file k, attached, against the data file: *found says whether it is a
+// key file of this data file and key (comparable) and whether open would
+// trust it. The stamp is asked before the CLOSED mark, so that a file
+// unclosed but of these very records is told from a stale one.
+void check_attached_key(File& file, std::size_t k, KeyFileFound* found) {
+  File::State& st = file.state();
+  const FileDecl& decl = file.decl();
+  const std::string schema = key_schema(k);
+  found->comparable = false;
+  found->unclosed = false;
+  std::vector<SchemaEntry> entries;
+  found->trust = read_schema(st.db.get(), schema, &entries);
+  if (!found->trust.ok()) return;
+  std::int64_t version = 0;
+  found->trust = read_version(st.db.get(), schema, &version);
+  if (!found->trust.ok()) return;
+  if (version != kFormat || entries != key_file_schema(decl, k).all()) {
+    found->trust =
+        Status::posting(kKeyFileMustBeRebuilt, "is not a key file of this format and key");
+    return;
+  }
+  Meta meta;
+  bool in_meta = false;
+  found->trust = read_key_meta(st.db.get(), schema, &meta, &in_meta);
+  if (!found->trust.ok()) return;
+  if (!in_meta || meta.file_id != st.file_id || meta.layout != key_layout(decl, k)) {
+    found->trust = Status::posting(kKeyFileMustBeRebuilt, "belongs to another data file");
+    return;
+  }
+  found->comparable = true;
+  if (meta.stamp != st.stamp) {
+    found->trust = Status::posting(kKeyFileMustBeRebuilt,
+                                   "is stamped for other records than the data file holds");
+  } else if (!meta.closed) {
+    found->unclosed = true;
+    found->trust =
+        Status::posting(kKeyFileMustBeRebuilt, "was not closed by the program that last wrote it");
+  }
+}
+
+}  // namespace
+
+Status connect(File& file, Format* format, bool* without_views) {
+  File::State& st = file.state();
+  const FileDecl& decl = file.decl();
+  std::string path = data_path(decl);
+  // Without a journal or log beside the file there is nothing to check.
+  const bool journal_pending = has_journal_content(path);
+  Status s = probe_database(path, kRollbackJournal, kInvalidDataFile, journal_pending);
+  if (!s.ok()) return s;
+  if (journal_pending) s = check_journal(path, file_id_as_it_is(path));
+  if (!s.ok()) return s;
+  s = st.db.open(path, kOpenFlags);
+  if (!s.ok()) return s;
+  sqlite3* db = st.db.get();
+  sqlite3_busy_timeout(db, lock_wait_milliseconds());
+  s = store::exec(db, data_settings(kDefaultCacheKiB));
+  if (!s.ok()) return s;
+  return check_data_file(file, format, without_views);
+}
+
 Status check_key_file(File& file, std::size_t k, bool* comparable) {
   *comparable = false;
   File::State& st = file.state();
   const FileDecl& decl = file.decl();
   std::string path = key_path(decl, k), schema = key_schema(k);
-  if (has_journal_content(path))
-    return Status::posting(kKeyFileMustBeRebuilt,
-                           "has a journal beside it: a write to it was cut short");
+  if (has_journal_content(path)) return key_journal();
   Status s = probe_database(path, kRollbackJournal, kKeyFileMustBeRebuilt, false);
   if (!s.ok()) return s;
   s = attach(st.db.get(), path, schema);
   if (!s.ok()) return s;
   s = store::exec(st.db.get(), key_settings(k, kDefaultCacheKiB));
   if (!s.ok()) return s;
-  std::vector<SchemaEntry> entries;
-  s = read_schema(st.db.get(), schema, &entries);
-  if (!s.ok()) return s;
+  KeyFileFound found;
+  check_attached_key(file, k, &found);
+  *comparable = found.comparable;
+  return found.trust;
+}
+
+// ---- reading alone ----------------------------------------------------------
+//
+// A connection for reading alone must never write, and may meet a writer at
+// work: the program, or another cadenzo command, changing the same files. So
+// it leaves every journal to SQLite, which tells a hot one (a crash's, that a
+// reader cannot roll back) from the journal of a write under way (whose
+// writer holds the file's reserved lock); and it checks a file's size only
+// while it holds the shared lock, when no writer can be midway through
+// writing its pages. The key files are attached first (ATTACH cannot run in
+// a transaction), then the one read transaction begins, in which every
+// check and every read is made: a writer commits the data file and its key
+// files holding all their exclusive locks, so a reader that holds the shared
+// lock of the data file sees either all of a commit or none of it.
+
+namespace {
+
+// What SQLite says of a file whose journal a reader would have to roll back.
+bool hot_journal(sqlite3* db) {
+  return sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK;
+}
+
+// What SQLite found damaged in a file as it began to read it, said as
+// the check of its size says it when that finds more ("is truncated": SQLite
+// calls a file shorter than its header's page count malformed).
+Status explained(const Status& s, const std::string& path, int damaged_code) {
+  if (s.code() != kInvalidDataFile) return s;
+  const Status sized =
+      probe_database(path, kRollbackJournal, damaged_code, false, OpenFor::kReading);
+  return sized.ok() ? s : sized;
+}
+
+// Attaches key file k for reading: its header checked, the file attached
+// read-only, its cache set. Not ok when it cannot be attached.
+Status attach_to_read(File& file, std::size_t k) {
+  File::State& st = file.state();
+  const std::string path = key_path(file.decl(), k);
+  Status s = probe_database(path, kRollbackJournal, kKeyFileMustBeRebuilt, true, OpenFor::kReading);
+  if (s.ok()) s = attach(st.db.get(), path, key_schema(k));
+  if (s.ok()) s = store::exec(st.db.get(), cache_setting(key_schema(k), kDefaultCacheKiB));
+  if (!s.ok() && hot_journal(st.db.get())) return key_journal();
+  return explained(s, path, kKeyFileMustBeRebuilt);
+}
+
+// Takes the shared lock of `schema` in the read transaction, by reading its
+// header; then, as no writer can be writing its pages, checks its size.
+// Through SQLite's own handle of the file: a descriptor of the file opened
+// and closed here would end the lock, which belongs to the process and the
+// file, and any close of the file in the process releases it.
+Status lock_to_read(sqlite3* db, const std::string& schema, const std::string& path,
+                    int damaged_code) {
   std::int64_t version = 0;
-  s = read_version(st.db.get(), schema, &version);
+  Status s = read_version(db, schema, &version);
   if (!s.ok()) return s;
-  if (version != kFormat || entries != key_file_schema(decl, k).all())
-    return Status::posting(kKeyFileMustBeRebuilt, "is not a key file of this format and key");
-  Meta meta;
-  bool found = false;
-  s = read_key_meta(st.db.get(), schema, &meta, &found);
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(db, schema.c_str(), SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
+      !f->pMethods)
+    return Status::posting(kFileSystemError, path + ": no file under the connection");
+  unsigned char header[kHeaderSize];
+  sqlite3_int64 size = 0;
+  int rc = f->pMethods->xRead(f, header, sizeof header, 0);
+  if (rc == SQLITE_OK) rc = f->pMethods->xFileSize(f, &size);
+  if (rc != SQLITE_OK) return store::from_sqlite(rc, nullptr);
+  return check_database_size(header, static_cast<std::uint64_t>(size), path, damaged_code);
+}
+
+// The data file's journal, which SQLite found hot: not its own (92), or a
+// write a crash cut short (93).
+Status unfinished_write(const std::string& path) {
+  Status s = check_journal(path, file_id_as_it_is(path));
   if (!s.ok()) return s;
-  if (!found || meta.file_id != st.file_id || meta.layout != key_layout(decl, k))
-    return Status::posting(kKeyFileMustBeRebuilt, "belongs to another data file");
-  *comparable = true;
-  if (!meta.closed)
-    return Status::posting(kKeyFileMustBeRebuilt,
-                           "was not closed by the program that last wrote it");
-  if (meta.stamp != st.stamp)
-    return Status::posting(kKeyFileMustBeRebuilt,
-                           "is stamped for other records than the data file holds");
+  return Status::posting(kUnfinishedWrite,
+                         path + " has a journal beside it: a write to it was cut short");
+}
+
+}  // namespace
+
+Status connect_to_read(File& file, Format* format, bool* without_views,
+                       std::vector<KeyFileFound>* keys) {
+  File::State& st = file.state();
+  const FileDecl& decl = file.decl();
+  const std::string path = data_path(decl);
+  Status s = probe_database(path, kRollbackJournal, kInvalidDataFile, true, OpenFor::kReading);
+  if (s.ok()) s = check_write_ahead_log(path);
+  if (s.ok()) s = st.db.open(path, kReadFlags);
+  if (!s.ok()) return s;
+  sqlite3* db = st.db.get();
+  sqlite3_busy_timeout(db, lock_wait_milliseconds());
+  s = store::exec(db, cache_setting("main", kDefaultCacheKiB));
+  if (!s.ok())
+    return hot_journal(db) ? unfinished_write(path) : explained(s, path, kInvalidDataFile);
+  keys->assign(decl.keys.size(), KeyFileFound{});
+  st.key_attached.assign(decl.keys.size(), false);
+  for (std::size_t k = 0; k < decl.keys.size(); ++k) {
+    (*keys)[k].trust = attach_to_read(file, k);
+    st.key_attached[k] = (*keys)[k].trust.ok();
+  }
+  s = store::exec(db, "BEGIN");
+  if (s.ok()) s = lock_to_read(db, "main", path, kInvalidDataFile);
+  if (!s.ok())
+    return hot_journal(db) ? unfinished_write(path) : explained(s, path, kInvalidDataFile);
+  s = check_data_file(file, format, without_views);
+  if (!s.ok()) return s;
+  for (std::size_t k = 0; k < decl.keys.size(); ++k) {
+    if (!st.key_attached[k]) continue;
+    KeyFileFound& found = (*keys)[k];
+    const std::string key = key_path(decl, k);
+    found.trust = lock_to_read(db, key_schema(k), key, kKeyFileMustBeRebuilt);
+    if (!found.trust.ok())
+      found.trust =
+          hot_journal(db) ? key_journal() : explained(found.trust, key, kKeyFileMustBeRebuilt);
+    if (found.trust.ok()) check_attached_key(file, k, &found);
+  }
   return {};
 }
 
@@ -259,6 +416,24 @@ Status attach_key(File& file, std::size_t k) {
   return Status::posting(kKeyFileMustBeRebuilt, key_path(file.decl(), k) + ": " + s.reason());
 }
 
+// The reading statements of every order, each made by sql(order, direction,
+// beyond).
+template <class Sql>
+Status prepare_orders(File& file, Sql sql) {
+  File::State& st = file.state();
+  st.orders.resize(file.decl().keys.size() + 1);
+  for (std::size_t o = 0; o < st.orders.size(); ++o) {
+    for (int d = 0; d < 2; ++d) {
+      for (int beyond = 0; beyond < 2; ++beyond) {
+        Status s =
+            store::prepare(st.db.get(), sql(int(o), d, beyond == 1), &st.orders[o][d][beyond]);
+        if (!s.ok()) return s;
+      }
+    }
+  }
+  return {};
+}
+
 Status prepare_statements(File& file) {
   File::State& st = file.state();
   const FileDecl& decl = file.decl();
@@ -268,23 +443,31 @@ Status prepare_statements(File& file) {
     if (!s.ok()) return s;
   }
   st.keys.resize(decl.keys.size());
+  st.key_attached.assign(decl.keys.size(), true);
   for (std::size_t k = 0; k < decl.keys.size(); ++k) {
     for (int i = 0; i < kKeyStatementCount; ++i) {
       Status s = store::prepare(db, key_statement_sql(decl, k, KeyStatement(i)), &st.keys[k][i]);
       if (!s.ok()) return s;
     }
   }
-  st.orders.resize(decl.keys.size() + 1);
-  for (std::size_t o = 0; o < st.orders.size(); ++o) {
-    for (int d = 0; d < 2; ++d) {
-      for (int beyond = 0; beyond < 2; ++beyond) {
-        Status s =
-            store::prepare(db, order_sql(decl, int(o), d, beyond == 1), &st.orders[o][d][beyond]);
-        if (!s.ok()) return s;
-      }
-    }
-  }
-  return {};
+  return prepare_orders(
+      file, [&](int order, int d, bool beyond) { return order_sql(decl, order, d, beyond); });
+}
+
+// A file opened for reading reads by position and in every order, a key
+// whose key file is not trusted in the order made from the records; it has
+// no writing statements.
+Status prepare_reading_statements(File& file, const std::vector<KeyFileFound>& keys) {
+  File::State& st = file.state();
+  const FileDecl& decl = file.decl();
+  Status s = register_key_function(st.db.get(), decl);
+  if (s.ok()) s = store::prepare(st.db.get(), statement_sql(decl, kGet), &st.stmts[kGet]);
+  if (!s.ok()) return s;
+  return prepare_orders(file, [&](int order, int d, bool beyond) {
+    const auto k = static_cast<std::size_t>(order - 1);
+    return order == kPhysical || keys[k].trust.ok() ? order_sql(decl, order, d, beyond)
+                                                    : order_from_records_sql(decl, k, d, beyond);
+  });
 }
 
 Status open_connection(File& file) {
@@ -321,6 +504,21 @@ Status open_file(File& file) {
   return {};
 }
 
+Status open_file_to_read(File& file) {
+  Format format = Format::kCurrent;
+  bool without_views = false;
+  std::vector<KeyFileFound> keys;
+  Status s = connect_to_read(file, &format, &without_views, &keys);
+  if (s.ok()) s = prepare_reading_statements(file, keys);
+  if (!s.ok()) {
+    close_file(file);
+    return s;
+  }
+  file.state().open = true;
+  file.state().reading = true;
+  return {};
+}
+
 Status begin_writing(File& file) {
   File::State& st = file.state();
   // A mark that failed (a full disk) is tried again by the next write; the
@@ -340,6 +538,8 @@ void close_file(File& file) {
   for (std::size_t k = 0; k < st.marked_for_writing; ++k)
     (void)store::exec(st.db.get(), mark_key_file_sql(k, true));
   st.marked_for_writing = 0;
+  st.reading = false;
+  st.key_attached.clear();
   st.orders.clear();
   st.keys.clear();
   st.stmts = {};
@@ -367,6 +567,11 @@ using namespace files_detail;
 void open(File& file) {
   if (file.state().open) return clear_error();
   post(open_file(file));
+}
+
+void open_to_read(File& file) {
+  if (file.state().open) return clear_error();
+  post(open_file_to_read(file));
 }
 
 void close(File& file) {

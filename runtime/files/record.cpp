@@ -114,7 +114,6 @@ void key_of(const FieldDecl& f, const unsigned char* field, KeyValue* out) {
   }
 }
 
-template <bool kNullForDamage>
 void key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const auto& decl = *static_cast<const FileDecl*>(sqlite3_user_data(ctx));
   const FieldDecl& f = decl.fields[static_cast<std::size_t>(sqlite3_value_int(argv[1]))];
@@ -122,13 +121,8 @@ void key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   thread_local std::vector<unsigned char> field;
   thread_local KeyValue key;
   field.resize(f.width);
-  if (!decode_value(f, argv[0], field.data())) {
-    if (kNullForDamage)
-      sqlite3_result_null(ctx);
-    else
-      sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
-    return;
-  }
+  if (!decode_value(f, argv[0], field.data()))
+    return sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
   key_of(f, field.data(), &key);
   if (key.is_text)
     sqlite3_result_blob(ctx, key.bytes.data(), static_cast<int>(key.bytes.size()),
@@ -275,11 +269,8 @@ void read_key(sqlite3_stmt* stmt, int col, const FieldDecl& f, KeyValue* out) {
 Status register_key_function(sqlite3* db, const FileDecl& decl) {
   auto* user = const_cast<FileDecl*>(&decl);
   constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  int rc = sqlite3_create_function_v2(db, "cadenzo_key", 2, kFlags, user, key_function<false>,
-                                      nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_create_function_v2(db, "cadenzo_key_or_null", 2, kFlags, user, key_function<true>,
-                                    nullptr, nullptr, nullptr);
+  const int rc = sqlite3_create_function_v2(db, "cadenzo_key", 2, kFlags, user, key_function,
+                                            nullptr, nullptr, nullptr);
   return store::from_sqlite(rc, db);
 }
 

@@ -92,11 +92,10 @@ void bind_key(sqlite3_stmt* stmt, int index, const KeyValue& v);
 void read_key(sqlite3_stmt* stmt, int col, const FieldDecl& f, KeyValue* out);
 
 // SQL function cadenzo_key(value, field): the key value of a column of field
-// number `field` of `decl`, for making key files inside SQLite; a value that
-// breaks the rule above fails the statement with SQLITE_CORRUPT (36).
-// Registered on `db`; `decl` must outlive it. cadenzo_key_or_null(value,
-// field), registered with it, gives NULL for such a value instead, for
-// comparing key files with records that may be damaged.
+// number `field` of `decl`, for making key files inside SQLite and for the
+// key order of a file read without its key file; a value that breaks the
+// rule above fails the statement with SQLITE_CORRUPT (36). Registered on
+// `db`; `decl` must outlive it.
 Status register_key_function(sqlite3* db, const FileDecl& decl);
 
 }  // namespace cz::files_detail

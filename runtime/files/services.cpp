@@ -43,6 +43,7 @@ Status release_caches(File& file) {
   Status s = set_cache(file, "main", kDefaultCacheKiB);
   if (!s.ok()) return s;
   for (std::size_t k = 0; k < file.decl().keys.size(); ++k) {
+    if (!file.state().key_attached[k]) continue;
     s = set_cache(file, key_schema(k), kDefaultCacheKiB);
     if (!s.ok()) return s;
   }
@@ -90,6 +91,8 @@ void buffer(File& file, double fraction_of_free_memory) {
 
 void cache(Key key, double fraction_of_free_memory) {
   ensure_open(key.file, "CACHE");
+  // A key read from the records has no file of its own to cache.
+  if (!key.file.state().key_attached[static_cast<std::size_t>(key.index)]) return clear_error();
   post(set_cache(key.file, key_schema(static_cast<std::size_t>(key.index)),
                  cache_kib(fraction_of_free_memory)));
 }

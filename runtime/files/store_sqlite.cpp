@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "runtime/errors.h"
+#include "runtime/files/internal.h"
 #include "runtime/files/testing.h"
 
 namespace cz::store {
@@ -211,10 +212,25 @@ std::string quoted(std::string_view identifier) {
 
 }  // namespace cz::store
 
+namespace cz::files_detail {
+namespace {
+int lock_wait_set = 0;  // 0: kLockWaitMilliseconds
+}  // namespace
+
+int lock_wait_milliseconds() {
+  return lock_wait_set > 0 ? lock_wait_set : kLockWaitMilliseconds;
+}
+
+}  // namespace cz::files_detail
+
 namespace cz::files_testing {
 
 void use_vfs(std::string name) {
   store::vfs() = std::move(name);
+}
+
+void set_lock_wait(int milliseconds) {
+  files_detail::lock_wait_set = milliseconds;
 }
 
 }  // namespace cz::files_testing

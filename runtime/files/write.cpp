@@ -89,6 +89,7 @@ void roll_back(File::State& st) {
 template <class Change>
 Status transaction(File& file, Change change) {
   File::State& st = file.state();
+  if (st.reading) return Status::posting(kAccessDenied, "the file is open for reading alone");
   drop_cursor(st);
   Status s = begin_writing(file);
   if (!s.ok()) return s;

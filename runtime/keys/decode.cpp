@@ -14,6 +14,9 @@ using keydecode::need_more;
 
 constexpr unsigned char kEsc = 0x1b;
 constexpr unsigned char kDel = 0x7f;
+constexpr unsigned char kTab = 0x09;
+constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kCr = 0x0D;
 
 // A control byte on its own: Ctrl with its letter (01 Ctrl-A .. 1A Ctrl-Z,
 // the second bindings on Ctrl-C and Ctrl-J included), but for the bytes of
@@ -34,6 +37,22 @@ static_assert(kControlBytes[0x01] == key::Ctrl('A') && kControlBytes[0x1B] == 0)
 Decoded control_byte(unsigned char byte) {
   const int code = kControlBytes[byte];
   return code != 0 ? key_result(code, 1) : ignore(1);
+}
+
+// A control byte inside a paste: the line breaks of the text (CR LF as one),
+// and Tab; no other control byte is text.
+Decoded pasted_control(std::string_view bytes, bool timed_out) {
+  switch (static_cast<unsigned char>(bytes[0])) {
+    case kCr:
+      if (bytes.size() == 1) return timed_out ? key_result(key::Enter, 1) : need_more();
+      return key_result(key::Enter, static_cast<unsigned char>(bytes[1]) == kLf ? 2 : 1);
+    case kLf:
+      return key_result(key::Enter, 1);
+    case kTab:
+      return key_result(key::Tab, 1);
+    default:
+      return ignore(1);
+  }
 }
 
 // ESC and one ASCII byte, which opens no sequence: Alt with that key (the
@@ -121,14 +140,15 @@ Decoded utf8_character(std::string_view bytes, bool timed_out) {
 
 }  // namespace
 
-Decoded decode_key(std::string_view bytes, bool timed_out) {
+Decoded decode_key(std::string_view bytes, bool timed_out, Source source) {
   assert(!bytes.empty());
   if (bytes.empty()) return need_more();
+  const bool pasted = source == Source::kPasted;
   const auto first = static_cast<unsigned char>(bytes[0]);
   if (first == kEsc) return escape(bytes, timed_out);
-  if (first < 0x20) return control_byte(first);
+  if (first < 0x20) return pasted ? pasted_control(bytes, timed_out) : control_byte(first);
   if (first < kDel) return key_result(first, 1);
-  if (first == kDel) return key_result(key::Backspace, 1);
+  if (first == kDel) return pasted ? ignore(1) : key_result(key::Backspace, 1);
   return utf8_character(bytes, timed_out);
 }
 

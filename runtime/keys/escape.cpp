@@ -96,6 +96,9 @@ constexpr NumberKey kTildeKeys[] = {
     {19, key::F(8)}, {20, key::F(9)}, {21, key::F(10)},
 };
 constexpr std::uint32_t kModifyOtherKeys = 27;
+// Bracketed paste: CSI 200~ before the pasted text, CSI 201~ after it.
+constexpr std::uint32_t kPasteStart = 200;
+constexpr std::uint32_t kPasteEnd = 201;
 
 // Linux console: ESC [ [ A .. E are F1 .. F5.
 constexpr char kLinuxFirstF = 'A';
@@ -203,6 +206,8 @@ Decoded modify_other_keys(const Params& p, std::size_t used) {
 // CSI n ; m ~
 Decoded tilde_key(const Params& p, std::size_t used) {
   if (p.at(0) == kModifyOtherKeys && p.count == 3) return modify_other_keys(p, used);
+  if (p.count == 1 && p.at(0) == kPasteStart) return {Decoded::kPasteStart, 0, used};
+  if (p.count == 1 && p.at(0) == kPasteEnd) return {Decoded::kPasteEnd, 0, used};
   if (p.count > 2) return ignore(used);
   const NumberKey* row = find_number(p.at(0));
   if (row == nullptr) return ignore(used);

@@ -3,10 +3,11 @@
 // Each function is given bytes that start with ESC and the introducer byte
 // named below and answers as decode_key does, without knowing about the
 // timeout: kNeedMore while the sequence may still grow (never past
-// kMaxSequenceBytes or kMaxStringBytes), kKey or kIgnore for the whole
-// sequence once it has ended, kIgnore up to the first byte that cannot belong
-// to it when it breaks off. kIgnore with used 2 thus means that the introducer
-// stands alone: the caller reads the pair as Alt with that byte.
+// kMaxSequenceBytes or kMaxStringBytes), kKey, kIgnore or a paste's bracket
+// (kPasteStart, kPasteEnd) for the whole sequence once it has ended, kIgnore
+// up to the first byte that cannot belong to it when it breaks off. kIgnore
+// with used 2 thus means that the introducer stands alone: the caller reads
+// the pair as Alt with that byte.
 #pragma once
 
 #include <string_view>

@@ -13,15 +13,27 @@
 // keypad, modifiers as "CSI 1;m X" and "CSI n;m ~", modifyOtherKeys), of the
 // kitty keyboard protocol, VT220, rxvt, the Linux console, screen and tmux;
 // Alt as ESC before a letter. Replies and reports that are no key (mouse,
-// focus, cursor position, paste brackets, query answers) are skipped whole.
+// focus, cursor position, query answers) are skipped whole.
+//
+// A paste is text, not keys. Between the brackets of a paste (CSI 200~ and
+// CSI 201~) the characters type themselves and Tab is Tab, as typed; a line
+// break, CR, LF or CR LF, is Enter, never the Ctrl-Enter that LF is when
+// typed (a form would be stored at the first line of a paste); any other
+// control byte is no key, so that a pasted ETX does not abandon a screen.
+// Escape sequences read as they do outside: terminals drop ESC from what
+// they paste, so a sequence there is a key pressed, and Esc and the cursor
+// keys work even when a paste's closing bracket never comes. Which of the
+// two the bytes are is the caller's state, moved by kPasteStart and
+// kPasteEnd; the decoder itself keeps none.
 //
 // The reading loop (the terminal layer):
 //
-//     Decoded d = decode_key(unread, timed_out);
+//     Decoded d = decode_key(unread, timed_out, source);
 //     kNeedMore: wait up to kEscTimeoutMs for more bytes; none came:
 //                call again with timed_out = true (never kNeedMore then)
 //     otherwise: drop the first d.used bytes; kKey gives d.key,
-//                kUnmapped beeps, kIgnore does nothing
+//                kUnmapped beeps, kIgnore does nothing, kPasteStart and
+//                kPasteEnd set the source of the bytes after them
 //
 // Enter must arrive as CR: the terminal layer turns off ICRNL, or Enter would
 // read as LF, which is Ctrl-Enter here.
@@ -34,13 +46,14 @@
 
 namespace cz {
 
-// Decodes the key at the front of `bytes`.
+// Decodes the key at the front of `bytes`, which come from `source`.
 // kNeedMore only when !timed_out and the bytes are a proper prefix of a
-// sequence; more bytes never change a result that was not kNeedMore, and
-// timed_out only settles what would otherwise wait. With timed_out an
-// unfinished sequence gives Esc for its ESC alone (used 1); an unfinished
-// UTF-8 character is ignored.
+// sequence (in a paste, a CR may be the start of CR LF); more bytes never
+// change a result that was not kNeedMore, and timed_out only settles what
+// would otherwise wait. With timed_out an unfinished sequence gives Esc for
+// its ESC alone (used 1); an unfinished UTF-8 character is ignored; a pasted
+// CR is Enter.
 // REQUIRES: !bytes.empty().
-Decoded decode_key(std::string_view bytes, bool timed_out);
+Decoded decode_key(std::string_view bytes, bool timed_out, Source source = Source::kTyped);
 
 }  // namespace cz

@@ -34,6 +34,12 @@ void Paper::feed(std::string_view bytes) {
   }
 }
 
+void Paper::start_printout() {
+  if (begun_) eject();
+  line_ = 1;
+  column_ = 1;
+}
+
 void Paper::end() {
   if (begun_) eject();
 }

@@ -59,6 +59,11 @@ class Paper {
   explicit Paper(Eject eject) : eject_(std::move(eject)) {}
 
   void feed(std::string_view bytes);
+  // A printout of its own begins: the sheet in the printer (if one is
+  // begun) goes out, and the next byte lands on line 1, column 1 of a new
+  // one, wherever the last printout left the head. No byte of the stream
+  // does this, so only a caller that knows where each printout begins can.
+  void start_printout();
   // The sheet in the printer (if one is begun) goes out.
   void end();
 

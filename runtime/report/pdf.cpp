@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -130,6 +132,25 @@ void set_font(cairo_t* cr, const PdfFont& font) {
   cairo_set_source_rgb(cr, 0, 0, 0);
 }
 
+// One line of a sheet as it is drawn: its glyphs in the order they were
+// printed, and its text, a character a column (pdf.h).
+struct DrawnLine {
+  std::vector<cairo_glyph_t> glyphs;
+  std::string text;  // code page 437
+};
+
+// The line's glyphs as one cluster of its whole text: cairo writes such a
+// cluster with its text as the glyphs' ActualText, which is what text
+// extractors read instead of each glyph's own character.
+void show_line(cairo_t* cr, const DrawnLine& line) {
+  const std::string utf8 = cp437_to_utf8(line.text);
+  const cairo_text_cluster_t cluster{static_cast<int>(utf8.size()),
+                                     static_cast<int>(line.glyphs.size())};
+  cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), line.glyphs.data(),
+                         static_cast<int>(line.glyphs.size()), &cluster, 1,
+                         cairo_text_cluster_flags_t{});
+}
+
 std::string base_name(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -150,13 +171,14 @@ struct PdfPages::State {
   Status failed;  // before the first page: no font, no output
 };
 
-PdfPages::PdfPages(OutputFile& out, const std::string& title)
-    : state_(std::make_unique<State>(out)) {
+PdfPages::PdfPages(OutputFile& out, const std::string& title, PaperSize paper)
+    : paper_(paper), state_(std::make_unique<State>(out)) {
   State& s = *state_;
   const PdfFont& font = pdf_font();
   s.failed = !font.status.ok() ? font.status : out.status();
   if (!s.failed.ok()) return;
-  s.surface = cairo_pdf_surface_create_for_stream(write_to, &out, kPageWidth, kPageHeight);
+  const PageSize page = page_size(paper);
+  s.surface = cairo_pdf_surface_create_for_stream(write_to, &out, page.width, page.height);
   cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
   cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_CREATOR, "Cadenzo");
   s.cr = cairo_create(s.surface);
@@ -171,14 +193,19 @@ PdfPages::~PdfPages() {
 void PdfPages::add(const Sheet& sheet) {
   if (!state_->cr) return;
   const PdfFont& font = pdf_font();
-  std::vector<cairo_glyph_t> glyphs;
-  glyphs.reserve(sheet.marks.size());
+  const double left = left_margin(paper_), top = top_margin(paper_);
+  std::array<DrawnLine, kSheetLines> lines;
   for (const Mark& m : sheet.marks) {
     if (blank_glyph(m.byte)) continue;
-    glyphs.push_back({font.glyph[m.byte], kLeftMargin + (m.column - 1) * kCellWidth,
-                      kTopMargin + (m.line - 1) * kLineHeight + font.baseline});
+    DrawnLine& line = lines[m.line - 1];
+    line.glyphs.push_back({font.glyph[m.byte], left + (m.column - 1) * kCellWidth,
+                           top + (m.line - 1) * kLineHeight + font.baseline});
+    if (line.text.size() < m.column) line.text.resize(m.column, ' ');
+    if (line.text[m.column - 1] == ' ') line.text[m.column - 1] = static_cast<char>(m.byte);
   }
-  cairo_show_glyphs(state_->cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  for (const DrawnLine& line : lines) {
+    if (!line.glyphs.empty()) show_line(state_->cr, line);
+  }
   cairo_show_page(state_->cr);
 }
 
@@ -231,14 +258,24 @@ bool longer_than(int from, std::int64_t limit) {
 
 using namespace report_detail;
 
-Status write_pdf(int from, OutputFile& out, std::int64_t limit) {
+Status write_pdf(int from, OutputFile& out, PaperSize size, std::span<const std::int64_t> printouts,
+                 std::int64_t limit) {
   if (longer_than(from, limit)) return too_long(limit);
-  PdfPages pages(out, base_name(out.path()));
+  PdfPages pages(out, base_name(out.path()), size);
   Paper paper([&](const Sheet& sheet) { pages.add(sheet); });
   static char chunk[64 * 1024];
+  auto next_start = printouts.begin();
   bool positioned = true;
   for (std::int64_t at = 0;;) {
-    const ssize_t n = read_stream(from, chunk, sizeof chunk, at, &positioned);
+    // Each read stops where the next printout begins, so that its first
+    // byte lands on a sheet of its own.
+    while (next_start != printouts.end() && *next_start <= at) {
+      if (*next_start++ == at) paper.start_printout();
+    }
+    std::size_t want = sizeof chunk;
+    if (next_start != printouts.end())
+      want = std::min<std::size_t>(want, static_cast<std::size_t>(*next_start - at));
+    const ssize_t n = read_stream(from, chunk, want, at, &positioned);
     if (n < 0) return Status::from_errno(errno, "read the printer stream");
     if (n == 0) break;
     at += n;
@@ -249,9 +286,10 @@ Status write_pdf(int from, OutputFile& out, std::int64_t limit) {
   return pages.finish();
 }
 
-Status write_pdf(int from, const std::string& path) {
+Status write_pdf(int from, const std::string& path, PaperSize size,
+                 std::span<const std::int64_t> printouts) {
   OutputFile out(path, {}, OutputFile::Fifo::kNoWait);
-  return write_pdf(from, out);
+  return write_pdf(from, out, size, printouts);
 }
 
 }  // namespace cz

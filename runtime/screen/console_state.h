@@ -21,6 +21,7 @@ struct FieldSlot {
   bool zero_width = false;
   bool worked_in = false;    // the loop waited in it since the screen opened
   bool passed_over = false;  // a point field with nothing to point at
+  int held_rows = -1;        // a point field: set_list_rows(), or -1 (rows told by what they show)
 };
 
 struct OpenScreen {
@@ -124,9 +125,15 @@ int item_attr(const OpenScreen& s, const Item& it, Pos at);
 std::string item_text(const Item& it);
 
 // A variable's value through a picture, and back. store_text returns false
-// (storing nothing) when the text does not read through the picture.
+// (storing nothing) when the text does not read through the picture, or
+// reads as a number that does not fit (number_fits).
 std::string value_text(VarRef v, Picture p);
 bool store_text(VarRef v, Picture p, std::string_view text);
+// Whether a number typed for a numeric variable shown through `p` fits: the
+// picture shows it (a string picture shows a number as N of its width) and
+// the variable holds it (VarOps::holds: no negative number in a record's
+// field). A number that does not fit is refused, never stored clamped.
+bool number_fits(VarRef v, Picture p, double n);
 // store_text, except that the variable's own text (what value_text shows)
 // stores nothing: passing over a field keeps its value exactly, although a
 // date beyond the century two-digit years name, or a number too wide for its

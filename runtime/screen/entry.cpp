@@ -9,6 +9,15 @@
 //
 // The cursor lives in 0 .. width: `width` is just past the last position,
 // where nothing more can be typed.
+//
+// A number or date field is never empty: its picture fills it ("     0.00",
+// " 0", ".00", "  /  /  "), so in insert mode what is typed at its start
+// would push the picture's own characters out, and beeps. The field is typed
+// afresh instead: while it still shows its value untouched (no key has
+// changed the text or moved the cursor), the first character it takes,
+// typed at the first position in insert mode, blanks it and is typed into
+// the blank field. Moving the cursor first, Backspace, Del, overwrite mode
+// and string fields edit the text as it stands.
 #include <algorithm>
 
 #include "runtime/cp437.h"
@@ -25,8 +34,10 @@ bool blank_text(std::string_view t) {
   return t.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// Characters a number or date field takes.
-bool numeric_char(int k) {
+// Characters a number or date field takes; a date also takes "/", one of the
+// separators of month, day and year ("-" and "." are the others).
+bool numeric_char(int k, Picture::Kind kind) {
+  if (kind == Picture::kDate && k == '/') return true;
   return (k >= '0' && k <= '9') || k == '.' || k == '-' || k == 'e' || k == 'E';
 }
 
@@ -37,7 +48,8 @@ class LineEditor {
         it_(s.field_item(field)),
         var_(resolve(s, it_.variable)),
         at_(item_pos(s, s.slot(field).item)),
-        width_(it_.picture.width) {
+        width_(it_.picture.width),
+        numeric_(it_.picture.numeric() || (var_.bound() && var_.ops->numeric)) {
     for (int c = 0; c < width_; ++c) normal_.push_back(attr_at(c));
   }
 
@@ -49,6 +61,7 @@ class LineEditor {
     text_ = value_text(var_, it_.picture);
     original_ = text_;
     cursor_ = 0;
+    untouched_ = true;
     int pending = 0;
     if (completing) {
       std::string t = screen_text(at_.row, at_.col, width_);
@@ -60,6 +73,7 @@ class LineEditor {
       // stops and the user mends it here.
       s_.completion = false;
       text_ = t;
+      untouched_ = t == original_;
       pending = refuse();
     }
     for (;;) {
@@ -160,8 +174,14 @@ class LineEditor {
   }
 
   void edit(int k) {
+    const std::string before = text_;
+    const int at = cursor_;
+    edit_text(k);
+    if (text_ != before || cursor_ != at) untouched_ = false;
+  }
+
+  void edit_text(int k) {
     Console& con = console();
-    const bool numeric = it_.picture.numeric() || (var_.bound() && var_.ops->numeric);
     switch (k) {
       case key::Left:
         cursor_ > 0 ? void(--cursor_) : beep();
@@ -208,13 +228,13 @@ class LineEditor {
       case key::CtrlRight:
         return word_right();
       case key::KeypadMinus:
-        return type('-', numeric);
+        return type('-', numeric_);
       case key::KeypadPlus:
-        return type('+', numeric);
+        return type('+', numeric_);
       case key::KeypadStar:
         return type(' ', false);
       default:
-        if (key::is_character(k)) return type(k, numeric);
+        if (key::is_character(k)) return type(k, numeric_);
         beep();
     }
   }
@@ -222,9 +242,11 @@ class LineEditor {
   void type(int k, bool numeric) {
     auto ch = static_cast<unsigned char>(k);
     if (it_.options & kUpperCase) ch = cp437_upper(ch);
-    if (numeric && !numeric_char(ch)) return beep();
+    if (numeric && !numeric_char(ch, it_.picture.kind)) return beep();
     if (cursor_ >= width_) return beep();
     if (console().insert_mode) {
+      if (numeric && untouched_ && cursor_ == 0)
+        text_.assign(static_cast<std::size_t>(width_), ' ');
       // Typing may not push a character out of the field.
       if (text_.back() != ' ') return beep();
       text_.insert(text_.begin() + cursor_, static_cast<char>(ch));
@@ -270,10 +292,12 @@ class LineEditor {
   VarRef var_;
   Pos at_;
   int width_;
+  bool numeric_;             // a number or date field: only numeric_char() is typed
   std::vector<int> normal_;  // the field's colours when not selected
   std::string text_;
   std::string original_;
   int cursor_ = 0;
+  bool untouched_ = true;  // the value as shown, no key has changed it or moved the cursor
   bool auto_advance_ = false;
 };
 

@@ -16,6 +16,7 @@
 // field completes without a key (last key 0); the pass ends at the last
 // field, at a required field left blank, or when the procedure selects one.
 #include <algorithm>
+#include <cassert>
 
 #include "runtime/cp437.h"
 #include "runtime/keys/keys.h"
@@ -30,7 +31,8 @@ namespace {
 
 class PointField {
  public:
-  PointField(OpenScreen& s, int field) : s_(s), field_(field), it_(s.field_item(field)) {
+  PointField(OpenScreen& s, int field)
+      : s_(s), field_(field), it_(s.field_item(field)), held_(s.slot(field).held_rows) {
     int g = s.slot(field).group;
     if (g >= 0) {
       rows_ = cell_count(s.item(g));
@@ -119,7 +121,9 @@ class PointField {
     Pos at = item_pos(s_, s_.slot(field_).item, r);
     for_each_cell(at.row, at.col, std::max<int>(1, it_.height), it_.width, f);
   }
+  // A row that holds nothing for the bar (screen.h: set_list_rows).
   bool blank_row(int r) const {
+    if (held_ >= 0) return r > held_;
     bool blank = true;
     for_bar(r, [&](const Cell& cell) { blank = blank && (cell.ch == ' ' || cell.ch == 0); });
     return blank;
@@ -160,6 +164,7 @@ class PointField {
   OpenScreen& s_;
   int field_;
   const Item& it_;
+  int held_;  // rows 1 .. held_ hold something; -1: those that show a character
   int rows_ = 1;
   VarRef index_{};
 };
@@ -402,6 +407,12 @@ void complete_from_here() {
   take_fields();
   select(current_field());
   select_all();
+}
+
+void set_list_rows(int field, int count) {
+  OpenScreen& s = detail::top();
+  assert(field >= 1 && field <= s.field_count() && s.field_item(field).kind == ItemKind::kPoint);
+  s.slot(field).held_rows = std::max(-1, count);
 }
 
 int current_field() {

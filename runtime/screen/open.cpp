@@ -95,9 +95,14 @@ bool store_text(VarRef v, Picture p, std::string_view text) {
     return true;
   }
   auto n = read_number(text);
-  if (!n) return false;
+  if (!n || !number_fits(v, p, *n)) return false;
   v.ops->set(v.ptr, *n);
   return true;
+}
+
+bool number_fits(VarRef v, Picture p, double n) {
+  const Picture shown = p.kind == Picture::kNumber ? p : Picture::N(p.width);
+  return picture_shows(n, shown) && fit_number(n, v.ops->holds) == NumberFit::kFits;
 }
 
 bool store_changed_text(VarRef v, Picture p, std::string_view text) {

@@ -89,6 +89,17 @@ void set_string(int tag, std::string_view text);
 // Assigns a value to a display field, shown through its picture.
 void set_display(int tag, double value);
 
+// ---- lists -------------------------------------------------------------------
+
+// Which rows of the list of point field `field` hold something for the bar:
+// rows 1 .. `count`, whatever they show (a record whose key is blank shows
+// nothing, yet it is there to change or delete). Until the screen says so, or
+// with a count below 0, a row holds something when it shows a character.
+// Rows that hold nothing are passed over by the bar, and a list of none is
+// passed over without a key. REQUIRES: `field` is a point field of the top
+// screen.
+void set_list_rows(int field, int count);
+
 // ---- fields ----------------------------------------------------------------
 
 int field_row(int field);

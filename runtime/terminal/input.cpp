@@ -66,7 +66,7 @@ KeyReader::Event KeyReader::next(int timeout_ms) {
 KeyReader::Event KeyReader::decode_pending(bool force_timeout) {
   while (!pending_.empty()) {
     const bool timed_out = force_timeout || ended_ || Clock::now() - last_byte_ >= kEscTimeout;
-    Decoded d = decode_key(pending_, timed_out);
+    Decoded d = decode_key(pending_, timed_out, source_);
     if (d.kind == Decoded::kNeedMore) {
       if (!timed_out) return {Event::kTimeout};
       // Once the wait is over the bytes must mean something; dropping one
@@ -76,6 +76,8 @@ KeyReader::Event KeyReader::decode_pending(bool force_timeout) {
     pending_.erase(0, std::clamp<std::size_t>(d.used, 1, pending_.size()));
     if (d.kind == Decoded::kKey && d.key > 0) return {Event::kKey, d.key};
     if (d.kind == Decoded::kUnmapped) return {Event::kUnmapped};
+    if (d.kind == Decoded::kPasteStart) source_ = Source::kPasted;
+    if (d.kind == Decoded::kPasteEnd) source_ = Source::kTyped;
   }
   return {Event::kTimeout};
 }

@@ -3,6 +3,8 @@
 // yet decoded and the time the last of them arrived, which tells a lone Esc
 // from the start of a sequence: bytes that may still grow into a sequence are
 // decoded as they stand once kEscTimeoutMs has passed without another byte.
+// It also owns whether the bytes are inside a paste's brackets, which decide
+// how a line break reads (Enter there, LF Ctrl-Enter when typed).
 //
 // The reader knows nothing of curses; the Terminal (runtime/terminal/terminal.h) beeps
 // for unmapped characters, redraws on a wake-up and ends the program at the
@@ -11,6 +13,8 @@
 
 #include <chrono>
 #include <string>
+
+#include "runtime/keys/keys.h"
 
 namespace cz {
 
@@ -53,6 +57,7 @@ class KeyReader {
   int in_fd_;
   int wake_fd_;
   std::string pending_;
+  Source source_ = Source::kTyped;  // kPasted between a paste's brackets
   Clock::time_point last_byte_{};
   bool ended_ = false;
 };

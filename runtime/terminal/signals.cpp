@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/owned.h"
+#include "runtime/terminal/terminal.h"
 
 namespace cz {
 namespace {
@@ -26,6 +27,8 @@ constexpr int kEnding[] = {
     SIGSTKFLT,
 #endif
 };
+// Of those, the ones an instruction raises: they end the process at once.
+constexpr int kTrapping[] = {SIGSYS, SIGTRAP};
 // Crashes: handled even when ignored at start, since ignoring them does not
 // keep the process alive.
 constexpr int kCrashing[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
@@ -38,6 +41,8 @@ constexpr int kRefusedWrite[] = {SIGPIPE, SIGXFSZ};
 // Everything the handlers touch lives here, written before they are
 // installed or armed and only read by them.
 std::atomic<bool> g_armed{false};
+std::atomic<int> g_ending{0};  // the signal of an orderly end under way
+static_assert(std::atomic<int>::is_always_lock_free);
 int g_in_fd = -1;
 int g_out_fd = -1;
 termios g_saved{};
@@ -46,7 +51,10 @@ std::size_t g_restore_len = 0;
 
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG];
-UniqueFd g_resize_read, g_resize_write;  // the SIGWINCH pipe
+UniqueFd g_resize_read, g_resize_write;  // the pipe that wakes the reader
+// What a byte in that pipe says.
+constexpr char kWakeResize = 'W';
+constexpr char kWakeEnding = 'E';
 bool g_exists = false;
 
 // A crash from a stack overflow needs a stack of its own to run the handler.
@@ -63,26 +71,48 @@ void write_all(int fd, const char* p, std::size_t n) {
   }
 }
 
-bool is_fault(int sig) {
-  for (int s : kFaults) {
-    if (s == sig) return true;
-  }
-  return false;
+template <std::size_t N>
+bool is_one_of(int sig, const int (&signals)[N]) {
+  return std::find(std::begin(signals), std::end(signals), sig) != std::end(signals);
+}
+
+// Whether `sig` may end the program in order: sent to end it, not raised by
+// what the program did.
+bool ends_in_order(int sig) {
+  return !is_one_of(sig, kCrashing) && !is_one_of(sig, kTrapping);
+}
+
+// The first signal sent to end the program: recorded for the orderly end,
+// the reader woken, and an alarm set in case the program does not come
+// round to it.
+void begin_orderly_end(int sig) {
+  g_ending = sig;
+  const char wake = kWakeEnding;
+  [[maybe_unused]] ssize_t ignored = write(g_resize_write.get(), &wake, 1);
+  alarm(TerminalSignals::kOrderlyEndSeconds);
 }
 
 void on_deadly_signal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;
+  if (g_armed && g_ending == 0 && ends_in_order(sig)) {
+    begin_orderly_end(sig);
+    errno = saved_errno;
+    return;
+  }
   if (g_armed.exchange(false)) {
     write_all(g_out_fd, g_restore, g_restore_len);
     tcsetattr(g_in_fd, TCSANOW, &g_saved);
   }
-  sigaction(sig, &g_previous[sig], nullptr);
+  // An orderly end that has not come about ends as its own signal would.
+  const int ending = g_ending;
+  const int dies_of = ending != 0 && !is_one_of(sig, kCrashing) ? ending : sig;
+  sigaction(dies_of, &g_previous[dies_of], nullptr);
   // A fault the kernel raised (si_code > 0) happens again when this returns,
   // now reaching the previous handler with its real address. Anything else,
   // sent or raised by the kernel (a SIGHUP at hang-up, a SIGXCPU at the CPU
   // limit), would not come back: it is raised again, and delivered as soon
-  // as this handler returns.
-  if (!is_fault(sig) || info == nullptr || info->si_code <= 0) raise(sig);
+  // as this handler returns (every deadly signal is held while it runs).
+  if (!is_one_of(dies_of, kFaults) || info == nullptr || info->si_code <= 0) raise(dies_of);
   errno = saved_errno;
 }
 
@@ -90,7 +120,7 @@ void on_refused_write(int) {}
 
 void on_resize(int) {
   const int saved_errno = errno;
-  const char c = 0;
+  const char c = kWakeResize;
   // A full pipe already says "resized".
   [[maybe_unused]] ssize_t ignored = write(g_resize_write.get(), &c, 1);
   errno = saved_errno;
@@ -120,7 +150,9 @@ void install(int sig, const struct sigaction& sa) {
 void install_deadly(int sig) {
   struct sigaction sa {};
   sa.sa_sigaction = on_deadly_signal;
-  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  // SA_RESTART: the handler of an orderly end returns, and the program's
+  // reads and writes go on where it cut in (poll() still ends early, woken).
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
   // No second deadly signal may cut into a restore in progress.
   sa.sa_mask = deadly_set();
   install(sig, sa);
@@ -141,6 +173,7 @@ void install_harmless(int sig, void (*handler)(int)) {
 TerminalSignals::TerminalSignals() {
   assert(!g_exists);
   g_exists = true;
+  g_ending = 0;
   std::fill(std::begin(g_installed), std::end(g_installed), false);
 
   stack_t current{};
@@ -168,6 +201,7 @@ TerminalSignals::TerminalSignals() {
 
 TerminalSignals::~TerminalSignals() {
   disarm();
+  if (g_ending != 0) alarm(0);  // the orderly end has come about
   for (int s = 1; s < NSIG; ++s) {
     if (g_installed[s]) sigaction(s, &g_previous[s], nullptr);
     g_installed[s] = false;
@@ -202,10 +236,25 @@ int TerminalSignals::resize_fd() const {
 }
 
 bool TerminalSignals::drain_resize() {
-  bool any = false;
+  bool resized = false;
   char buf[64];
-  while (g_resize_read && read(g_resize_read.get(), buf, sizeof buf) > 0) any = true;
-  return any;
+  for (ssize_t n; g_resize_read && (n = read(g_resize_read.get(), buf, sizeof buf)) > 0;)
+    resized = resized || std::find(buf, buf + n, kWakeResize) != buf + n;
+  return resized;
+}
+
+int ending_signal() {
+  return g_ending;
+}
+
+void die_of_signal(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // a default that does not end the process: not a deadly signal
 }
 
 DeadlySignalsHeld::DeadlySignalsHeld() {

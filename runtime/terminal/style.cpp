@@ -15,6 +15,37 @@ constexpr std::array<short, 8> kCursesColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kBright = 8;
 
+// The colours that mark a selection: the menu's highlight and a field being
+// edited (0x70), the bars of the lists, each the reverse of the colour its
+// list is painted in (0x17 over 0x71, 0x1F over the heart zone's 0x79), and
+// the heart zone's entries while edited (0x69, the reverse of its 0x1E).
+// Without colours these are reverse video and every other colour is plain:
+// by the background alone a list's bar and its rows would both be reverse,
+// and the window too, told from its highlight by bold at most.
+constexpr std::uint8_t kSelectionColours[] = {0x70, 0x17, 0x1F, 0x69};
+
+bool is_selection(std::uint8_t attr) {
+  for (std::uint8_t colour : kSelectionColours) {
+    if ((attr & 0x7F) == colour) return true;
+  }
+  return false;
+}
+
+bool is_blank(const Cell& cell) {
+  const wchar_t glyph = cell_glyph(cell.ch);
+  return glyph == L' ' || glyph == L'\u00A0';
+}
+
+// The cell and its eight neighbours on the screen are blank.
+bool blank_around(const CellGrid& cells, int row, int col) {
+  for (int r = row - 1; r <= row + 1; ++r) {
+    for (int c = col - 1; c <= col + 1; ++c) {
+      if (on_screen(r, c) && !is_blank(cells.at(r, c))) return false;
+    }
+  }
+  return true;
+}
+
 // `text` in lines of at most `cols` characters, broken between words; a word
 // longer than a line is cut.
 std::vector<std::string> wrapped(const std::string& text, int cols) {
@@ -69,7 +100,7 @@ CellStyle cell_style(std::uint8_t attr, ColourDepth depth) {
       break;
     case ColourDepth::kNone:
       s.bold = (fg & kBright) != 0;
-      s.reverse = bg != 0;
+      s.reverse = is_selection(attr);
       break;
   }
   return s;
@@ -77,6 +108,15 @@ CellStyle cell_style(std::uint8_t attr, ColourDepth depth) {
 
 wchar_t cell_glyph(unsigned char byte) {
   return byte == 0 ? L' ' : static_cast<wchar_t>(cp437_to_unicode(byte));
+}
+
+Cursor parked_cursor(const CellGrid& cells) {
+  for (int row = kRows; row >= 1; --row) {
+    for (int col = kCols; col >= 1; --col) {
+      if (blank_around(cells, row, col)) return {true, row, col};
+    }
+  }
+  return {true, kRows, kCols};
 }
 
 std::vector<std::string> enlarge_request(int cols, int rows) {

@@ -16,13 +16,18 @@
 //
 // A terminal with 16 colours or more draws foregrounds 8-15 in its bright
 // colours; one with 8 draws them in the dark colour with bold, which most
-// terminals show bright; one without colours keeps bold for a bright
-// foreground and reverse video for any background but black.
+// terminals show bright. One without colours (vt100, vt220, xterm-mono) has
+// bold and reverse video alone: it keeps bold for a bright foreground, draws
+// the windows plain, and draws the colours that mark a selection in reverse,
+// so that the menu's highlight, a list's bar and the field being edited stand
+// out from the window around them (kSelectionColours in style.cpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "runtime/display.h"
 
 namespace cz {
 
@@ -46,6 +51,13 @@ CellStyle cell_style(std::uint8_t attr, ColourDepth depth);
 // The character a code page 437 byte is drawn as: its Unicode glyph, except
 // 0x00, which the PC shows as a blank.
 wchar_t cell_glyph(unsigned char byte);
+
+// Where a terminal that cannot hide its cursor (vt100, xterm-mono) leaves it
+// while the screen shows none: on a blank cell whose eight neighbours are
+// blank too, so that it sits beside no frame and no text, the one nearest the
+// bottom-right corner (each row from the right, the rows from the bottom up);
+// the bottom-right corner itself when no cell is like that.
+Cursor parked_cursor(const CellGrid& cells);
 
 // The request shown while the terminal has fewer than 80 columns or 25 rows:
 // "Please enlarge this terminal to at least 80 x 25 (now 70 x 20)", then the

@@ -87,7 +87,7 @@ Terminal::Terminal(TerminalOptions options) : options_(std::move(options)) {
   if (options_.handle_signals) signals_ = std::make_unique<TerminalSignals>();
   set_up_curses();
   reader_ = std::make_unique<KeyReader>(options_.in_fd, signals_ ? signals_->resize_fd() : -1);
-  write_all(options_.out_fd, kKeyModesOn);
+  write_all(options_.out_fd, kInputModesOn);
   if (signals_) signals_->arm(options_.in_fd, options_.out_fd, saved_, restore_bytes());
   active_ = true;
   if (too_small()) draw_request();
@@ -120,6 +120,10 @@ void Terminal::set_up_curses() {
     close_curses();
     throw TerminalError("the terminal type '" + type + "' cannot place the cursor");
   }
+  hides_cursor_ = !capability("civis").empty();
+  // Without an alternate screen the last screen would stay after the end,
+  // and the shell's prompt would land inside its bottom frame.
+  if (capability("rmcup").empty()) clear_at_end_ = capability("clear");
   raw();
   noecho();
   nonl();  // Enter arrives as CR and Ctrl-J as LF: two different keys
@@ -133,7 +137,7 @@ void Terminal::set_up_curses() {
   set_up_colours();
   rows_ = getmaxy(stdscr);
   cols_ = getmaxx(stdscr);
-  wrefresh(stdscr);  // sends the alternate screen and the clear before the key modes
+  wrefresh(stdscr);  // sends the alternate screen and the clear before the input modes
 }
 
 void Terminal::set_up_colours() {
@@ -153,10 +157,11 @@ std::string Terminal::restore_bytes() const {
   // CAN first: a deadly signal may cut curses off in the middle of an escape
   // sequence, and CAN makes the terminal drop the unfinished sequence.
   std::string bytes = "\x18";
-  bytes += kKeyModesOff;
+  bytes += kInputModesOff;
   bytes += capability("sgr0");
   bytes += capability("cnorm");
   bytes += capability("rmcup");
+  bytes += clear_at_end_;
   return bytes;
 }
 
@@ -201,10 +206,16 @@ void Terminal::place_cursor() {
     leaveok(stdscr, FALSE);
     wmove(stdscr, c.row - 1, c.col - 1);
     curs_set(1);
-  } else {
+  } else if (hides_cursor_) {
     // Wherever the hidden cursor is left costs nothing to move.
     leaveok(stdscr, TRUE);
     curs_set(0);
+  } else {
+    // Left where the last change was drawn, it would blink beside a frame's
+    // corner or a menu entry, as if a field were waiting for typing.
+    const Cursor parked = parked_cursor(wanted_);
+    leaveok(stdscr, FALSE);
+    wmove(stdscr, parked.row - 1, parked.col - 1);
   }
 }
 
@@ -281,6 +292,7 @@ std::optional<int> Terminal::take(const KeyReader::Event& event) {
       return std::nullopt;
     case KeyReader::Event::kWake:
       service_resize();
+      end_on_signal();
       return std::nullopt;
     case KeyReader::Event::kEnd:
       throw ProgramEnd{kExitHangUp, ""};
@@ -292,6 +304,7 @@ std::optional<int> Terminal::take(const KeyReader::Event& event) {
 
 int Terminal::read_key() {
   assert(active_);
+  end_on_signal();
   for (;;) {
     if (std::optional<int> key = take(reader_->next(-1))) return *key;
   }
@@ -299,6 +312,7 @@ int Terminal::read_key() {
 
 std::optional<int> Terminal::poll_key() {
   assert(active_);
+  end_on_signal();
   service_resize();
   for (;;) {
     const KeyReader::Event event = reader_->next(0);
@@ -307,13 +321,19 @@ std::optional<int> Terminal::poll_key() {
   }
 }
 
+void Terminal::end_on_signal() const {
+  if (!signals_) return;
+  if (const int sig = ending_signal()) throw ProgramEnd{128 + sig, ""};
+}
+
 void Terminal::restore() {
   if (!active_) return;
   active_ = false;
-  // The key modes go before the main screen comes back: kitty keeps one
+  // The input modes go before the main screen comes back: kitty keeps one
   // stack of them per screen.
-  write_all(options_.out_fd, kKeyModesOff);
+  write_all(options_.out_fd, kInputModesOff);
   close_curses();
+  write_all(options_.out_fd, clear_at_end_);
   tcsetattr(options_.in_fd, TCSANOW, &saved_);
   signals_.reset();
 }

@@ -10,12 +10,14 @@
 #include "runtime/keys/keys.h"
 #include "runtime/screen/screen.h"
 #include "tests/testkit/data/data_files.h"
+#include "tests/testkit/data/form_fields.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
 namespace {
 
 using testkit::add_set_up;
+using testkit::as_typed;
 using testkit::DataFiles;
 using testkit::Ending;
 using testkit::expect_screen;
@@ -189,6 +191,30 @@ TEST_F(GearingTest, TheGearOfEachCell) {
           << c.what;
     }
   }
+}
+
+TEST_F(GearingTest, EveryEntryStoresItsOwnField) {
+  const testkit::FormFields fields = {
+      {"NAME", "Alpine compact", "Alpine compact", 6, 23, "Alpine compact "},
+      {"WHEEL", "26.5", "26.50", 7, 27, "26.50"},
+      as_typed("CH1", "53", 8, 23),
+      as_typed("CH2", "52", 9, 23),
+      as_typed("CH3", "42", 10, 23),
+      as_typed("CH4", "39", 11, 23),
+      as_typed("CH5", "34", 12, 23),
+      as_typed("FW1", "11", 13, 23),
+      as_typed("FW2", "12", 14, 23),
+      as_typed("FW3", "13", 15, 23),
+      as_typed("FW4", "14", 16, 23),
+      as_typed("FW5", "15", 17, 23),
+      as_typed("FW6", "16", 18, 23),
+      as_typed("FW7", "17", 19, 23),
+      as_typed("FW8", "19", 20, 23),
+      as_typed("FW9", "21", 21, 23),
+      as_typed("FW10", "23", 22, 23),
+      {"TEMP", nullptr, "0"},  // on no entry: an add writes it as cleared
+  };
+  testkit::expect_every_field_kept(GEAR, "gears", UPDGEAR, fields);
 }
 
 TEST_F(GearingTest, ANewSetUpShowsZeroEverywhere) {

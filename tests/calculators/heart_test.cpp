@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "runtime/dates.h"
 #include "runtime/keys/keys.h"
 #include "runtime/screen/screen.h"
 #include "tests/testkit/data/data_files.h"
+#include "tests/testkit/data/form_fields.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
 namespace {
 
 using testkit::add_rider;
+using testkit::as_typed;
 using testkit::DataFiles;
 using testkit::Ending;
 using testkit::expect_screen;
@@ -176,6 +179,30 @@ TEST_F(HeartTest, TheRatesFollowTheAgeAndTheRecordKeepsTheRest) {
   EXPECT_EQ(PER.PREVMILE.scaled(), 123450);
 }
 
+TEST_F(HeartTest, EveryEntryStoresItsOwnFieldAndAChangeKeepsTheRest) {
+  PersonRecord ann = zone("Ann Smith", 30, 0.80, 0.60);
+  ann.ADDR = "1 Main St";
+  ann.STATE = "IL";
+  ann.ZIP = "62701";
+  ann.BDATE = day_number(1962, 3, 7);
+  ann.PHONE = "555-0100";
+  const testkit::FormFields fields = {
+      as_typed("AGE", "47", 8, 48),
+      {"UPPER", ".88", "0.88", 9, 53, ".88"},
+      {"LOWER", ".62", "0.62", 10, 53, ".62"},
+      // On no entry: written back as they were read.
+      {"NAME", nullptr, "Ann Smith"},
+      {"ADDR", nullptr, "1 Main St"},
+      {"CITY", nullptr, "Springfield"},
+      {"STATE", nullptr, "IL"},
+      {"ZIP", nullptr, "62701"},
+      {"BDATE", nullptr, "1962-03-07"},
+      {"PHONE", nullptr, "555-0100"},
+      {"PREVMILE", nullptr, "1234.50"},
+  };
+  testkit::expect_every_field_kept(PERSON, "riders", UPDHEART, fields, 2, add_rider(ann));
+}
+
 TEST_F(HeartTest, AnInsertAddsARiderWithOnlyTheZone) {
   add_rider(zone("Ann", 40, 0.85, 0.65));
   type(h, {key::Ins, key::CtrlHome, "30", key::Enter, key::CtrlHome, ".80", key::Enter,
@@ -208,21 +235,28 @@ TEST_F(HeartTest, ADeleteRemovesTheWholeRiderWithoutAPrompt) {
   EXPECT_EQ(rider_names(), Names{"Ann"});
 }
 
-TEST_F(HeartTest, RidersWithoutANameAloneLeaveTheListWithNothingToShow) {
-  // The file is empty: the form adds at once, a rider without a name. The
-  // list then shows no row to point at and is taken for an empty one.
-  type(h, {key::CtrlHome, "40", key::Enter, key::Enter, key::Enter});
+TEST_F(HeartTest, ARiderAddedWithoutANameIsListedAndKeepsItsRates) {
+  // The file is empty: the form adds at once, a rider without a name, whom
+  // the list then shows with the bar on the row.
+  type(h, {"40", key::Enter, ".85", key::Enter, ".65", key::Enter});
+  h.keys.then([&] { EXPECT_EQ(h.attr(6, 28), 0x1F) << "the bar on the rider's row"; });
+  type(h, {key::Esc});
   EXPECT_EQ(h.run([] { SHOWHEART(); }).kind, Ending::kReturned);
   ASSERT_EQ(rider_names(), Names{""});
-  // So the next visit opens the form for another add, and Esc leaves.
+  // The next visit lists the rider again, and Enter shows the rates.
   ScreenHarness again;
-  std::string age;
-  again.keys.then([&] { age = again.text(8, 48, 2); });
-  type(again, {key::Esc});
-  EXPECT_EQ(again.run([] { SHOWHEART(); }).kind, Ending::kReturned);
-  EXPECT_EQ(age, " 0");
-  EXPECT_TRUE(GL.MSG == "Record will be Added");
-  EXPECT_EQ(rider_names(), Names{""});
+  std::vector<std::string> seen;
+  type(again, {key::Enter});
+  again.keys.then([&] { seen = rates(again); });
+  type(again, {key::Esc, key::Del});
+  again.keys.then([&] { EXPECT_EQ(GL.MSG, centre_text("Press Enter to Delete", 30)); });
+  type(again, {key::Enter});
+  again.run([] { SHOWHEART(); });
+  EXPECT_EQ(seen, (std::vector<std::string>{"180", "153", "117"}));
+  // And Del deleted the rider: the file is empty and the form adds again.
+  EXPECT_TRUE(rider_names().empty());
+  EXPECT_TRUE(on_screen(again, "Calculate Your Target Heart Zone"));
+  EXPECT_EQ(rates(again), (std::vector<std::string>{"220", "  0", "  0"}));
 }
 
 }  // namespace

@@ -1,9 +1,17 @@
 // The real cadenzo in a real terminal: start-up over the data files, the stop
 // box, the main menu and the help screen, under two terminal types.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cctype>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/testkit.h"
@@ -78,6 +86,127 @@ TEST_P(TerminalTypes, AFileThatCannotBeOpenedStopsUntilEsc) {
 
 INSTANTIATE_TEST_SUITE_P(E2eCadenzo, TerminalTypes, ::testing::Values("xterm-256color", "screen"));
 
+std::string param_name(std::string s) {
+  for (char& c : s) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return s;
+}
+
+class Monochrome : public ::testing::TestWithParam<const char*> {};
+
+// Without colours the window is plain and what is selected is reverse video:
+// the menu's highlight, the field being edited, a list's bar.
+TEST_P(Monochrome, TheSelectionIsReverseAndTheWindowPlain) {
+  CZ_REQUIRE_TMUX();
+  const char* term = GetParam();
+  testkit::TempDir data;
+  TmuxPane pane(cadenzo_in(data.path()), PaneOptions().with_term(term));
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  const struct Look {
+    int row, col;
+    bool reverse;
+    const char* what;
+  } menu[] = {
+      {9, 15, true, "the highlighted entry"},
+      {11, 15, false, "the next entry"},
+      {2, 29, false, "the title"},
+      {9, 11, false, "the frame"},
+  };
+  auto expect_looks = [&](std::span<const Look> looks) {
+    const Screen s = pane.screen();
+    for (const Look& look : looks) {
+      EXPECT_EQ(s.at(look.row, look.col).reverse, look.reverse) << term << ": " << look.what << "\n"
+                                                                << pane.dump();
+    }
+  };
+  expect_looks(menu);
+
+  pane.keys({"Enter"});  // no riders: the form, for an add
+  ASSERT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+  const Look form[] = {
+      {9, 34, true, "the name being edited"},
+      {9, 24, false, "its label"},
+      {11, 34, false, "the next field"},
+  };
+  expect_looks(form);
+
+  pane.text("Ann");
+  pane.keys({"C-j"});
+  ASSERT_TRUE(shows(pane, 11, 29, "Ann")) << pane.dump();
+  const Look list[] = {
+      {11, 29, true, "the list's bar"},
+      {12, 29, false, "the row below it"},
+      {9, 29, false, "the window"},
+  };
+  expect_looks(list);
+  leave_program(pane, "Select Record to Update or Change");
+}
+
+INSTANTIATE_TEST_SUITE_P(E2eCadenzo, Monochrome, ::testing::Values("vt100", "vt220", "xterm-mono"),
+                         [](const auto& info) { return param_name(info.param); });
+
+// Terminal types that lack an alternate screen or a way to hide the cursor,
+// as their terminfo entries say.
+struct PlainTerminal {
+  const char* term;
+  bool alternate_screen;
+  bool hides_cursor;
+};
+const PlainTerminal kPlainTerminals[] = {
+    {"vt100", false, false},
+    {"vt220", false, true},
+    {"xterm-mono", true, false},
+    {"linux", false, true},
+};
+
+void PrintTo(const PlainTerminal& t, std::ostream* os) {
+  *os << t.term;
+}
+
+class PlainTerminals : public ::testing::TestWithParam<PlainTerminal> {};
+
+// A frame glyph or any character at or around (row, col): where a cursor
+// that cannot be hidden would look like part of the screen.
+bool crowded(const Screen& s, int row, int col) {
+  for (int r = row - 1; r <= row + 1; ++r) {
+    for (int c = col - 1; c <= col + 1; ++c) {
+      if (r >= 1 && r <= s.rows && c >= 1 && c <= s.cols && s.at(r, c).text != " ") return true;
+    }
+  }
+  return false;
+}
+
+// Where the cursor is hidden there is nothing to see; where it cannot be, it
+// waits on a blank spot. Without an alternate screen the last screen is
+// cleared at the end, so that the shell's prompt does not land in its frame.
+TEST_P(PlainTerminals, TheCursorStaysAwayFromTheFramesAndTheEndLeavesNoScreen) {
+  CZ_REQUIRE_TMUX();
+  const PlainTerminal& t = GetParam();
+  testkit::TempDir data;
+  TmuxPane pane(cadenzo_in(data.path()), PaneOptions().with_term(t.term));
+  ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
+  ASSERT_TRUE(pane.wait_until([&] {
+    return pane.format("#{cursor_flag}") == (t.hides_cursor ? "0" : "1");
+  })) << t.term;
+  if (!t.hides_cursor) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(pane.wait_until([&] {
+      std::istringstream(pane.format("#{cursor_x} #{cursor_y}")) >> x >> y;
+      return !crowded(pane.screen(), y + 1, x + 1);
+    })) << t.term
+        << ": the cursor at row " << y + 1 << ", column " << x + 1 << "\n"
+        << pane.dump();
+  }
+  leave_menu(pane);
+  if (!t.alternate_screen) {
+    const std::vector<std::string> rows = pane.rows();
+    EXPECT_EQ(rows.at(0), "CZ-EXIT=0") << t.term << "\n" << pane.dump();
+    EXPECT_TRUE(gone(pane, "Main Menu")) << t.term << "\n" << pane.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(E2eCadenzo, PlainTerminals, ::testing::ValuesIn(kPlainTerminals),
+                         [](const auto& info) { return param_name(info.param.term); });
+
 TEST(E2eCadenzo, EscOrCtrlCLeavesTheRequestToEnlargeWith0) {
   CZ_REQUIRE_TMUX();
   for (const char* way_out : {"Escape", "C-c"}) {
@@ -121,6 +250,48 @@ TEST(E2eCadenzo, ADeletedKeyFileIsRebuiltOnTheNextStart) {
   start_and_leave(data.path());
   EXPECT_TRUE(fs::exists(data.file("BIKE.K02")));
 }
+
+// A signal sent to end the program after it has written: the key files
+// were marked open for writing, and are closed again on the way out.
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, ClosesTheFilesSoTheNextStartTrustsTheKeyFiles) {
+  CZ_REQUIRE_TMUX();
+  const int sig = GetParam();
+  testkit::TempDir data;
+  {
+    TmuxPane pane(cadenzo_in(data.path()));
+    open_empty_list(pane, 0, "Update Personal Information");
+    pane.text("Smith");
+    pane.keys({"C-j"});
+    ASSERT_TRUE(pane.wait_for("Select Record to Update or Change")) << pane.dump();
+    pane.signal(sig);
+    const auto end = pane.wait_for_exit();
+    ASSERT_TRUE(end) << pane.dump();
+    EXPECT_EQ(end->code, 128 + sig);
+    EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  }
+  for (const char* key_file : kKeyFiles) {
+    EXPECT_EQ(query_rows(data.file(key_file), "SELECT CLOSED FROM META"),
+              std::vector<std::string>{"1"})
+        << key_file;
+  }
+  const ProcessResult check = run_process(cadenzo_in(data.path(), {"check"}));
+  EXPECT_EQ(check.code, 0) << check.out << check.err;
+  // The next start opens the key files as they are: none is made anew.
+  const auto made = fs::last_write_time(data.file("PERSON.K01"));
+  struct stat before {};
+  ASSERT_EQ(stat(data.file("PERSON.K01").c_str(), &before), 0);
+  start_and_leave(data.path());
+  struct stat after {};
+  ASSERT_EQ(stat(data.file("PERSON.K01").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(fs::last_write_time(data.file("PERSON.K01")), made);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2eCadenzo, EndingSignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(E2eCadenzo, MenuKeysMoveTheHighlight) {
   CZ_REQUIRE_TMUX();
@@ -191,6 +362,30 @@ TEST(E2eCadenzo, HelpOpensOverTheMenuAndEscRestoresItCellForCell) {
       EXPECT_EQ(after.at(r, c).pc_attr() & mask, before.at(r, c).pc_attr() & mask) << r << "," << c;
     }
   leave_menu(pane);
+}
+
+// Lines pasted into a form, their breaks LF as many terminals paste them (LF
+// typed is Ctrl-J, which stores a form): each break moves on a field as Enter
+// does, and the record is stored only when the user stores it.
+TEST(E2eCadenzo, APasteFillsAFormFieldByFieldAndStoresNothing) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data;
+  TmuxPane pane(cadenzo_in(data.path()));
+  open_empty_list(pane, 0, "Update Personal Information");
+  pane.paste("Ann Rider\nMain Street 1\nSpringfield\n");
+  ASSERT_TRUE(shows(pane, 13, 34, "Springfield")) << pane.dump();
+  EXPECT_EQ(pane.screen().text(9, 34, 9), "Ann Rider");
+  EXPECT_EQ(pane.screen().text(11, 34, 13), "Main Street 1");
+  EXPECT_TRUE(pane.wait_for("Record will be Added")) << pane.dump();
+  EXPECT_EQ(query_rows(data.file("PERSON.DAT"), "SELECT count(*) FROM riders"),
+            std::vector<std::string>{"0"});
+
+  pane.text("il");  // the state field, where the paste left the cursor
+  pane.keys({"C-j"});
+  ASSERT_TRUE(pane.wait_for("Select Record to Update or Change")) << pane.dump();
+  EXPECT_EQ(query_rows(data.file("PERSON.DAT"), "SELECT NAME, ADDR, CITY, STATE FROM riders"),
+            std::vector<std::string>{"Ann Rider|Main Street 1|Springfield|IL"});
+  leave_program(pane, "Select Record to Update or Change");
 }
 
 TEST(E2eCadenzo, EscAndEveryFormOfCtrlEscEndTheProgramWith0) {

@@ -22,7 +22,7 @@ struct RunCase {
 
 TEST(E2eCommandLine, AnswersWithoutATerminal) {
   const RunCase cases[] = {
-      {{"--help"}, 0, "Usage: cadenzo [--data DIR] [--printer DEST]\n", ""},
+      {{"--help"}, 0, "Usage: cadenzo [--data DIR] [--printer DEST] [--paper SIZE]\n", ""},
       {{"--version"}, 0, "cadenzo 1.6\n", ""},
       {{"--bogus"}, 2, "", "cadenzo: unknown option '--bogus'\nTry 'cadenzo --help'.\n"},
       {{"--data"}, 2, "", "cadenzo: option '--data' needs a directory\nTry 'cadenzo --help'.\n"},
@@ -126,6 +126,37 @@ TEST(E2eCommandLine, DirectoryAndPrinterProblemsEndBeforeTheTerminal) {
     EXPECT_EQ(r.out, "") << c.name;
   }
   EXPECT_EQ(file_names(d), std::vector<std::string>{"printouts.pdf"}) << "nothing made";
+}
+
+// Standard input a terminal, standard output not: the program would draw its
+// screen into the file or the pipe while the user types blind. It ends as
+// before any terminal is taken over, creating no data file.
+TEST(E2eCommandLine, OutputThatIsNoTerminalEndsWithCode2TouchingNothing) {
+  CZ_REQUIRE_TMUX();
+  const struct {
+    const char* name;
+    const char* redirect;  // bash, after the command; $2 is the output file
+  } outputs[] = {
+      {"a file", "> \"$2\""},
+      {"a pipe", "| cat > \"$2\""},
+  };
+  for (const auto& output : outputs) {
+    testkit::TempDir data;
+    testkit::TempDir elsewhere;
+    const std::string out = elsewhere.file("out.txt");
+    const std::string script =
+        std::string("set -o pipefail; \"$0\" --data \"$1\" ") + output.redirect;
+    TmuxPane pane({"bash", "-c", script, cadenzo_binary(), data.path(), out});
+    const std::optional<ExitState> end = pane.wait_for_exit();
+    EXPECT_TRUE(std::filesystem::is_empty(data.path())) << output.name << ": files were created";
+    EXPECT_EQ(testkit::escaped(file_bytes(out)), "") << output.name << ": the screen went there";
+    ASSERT_TRUE(end) << output.name << ": the program did not end\n" << pane.dump();
+    EXPECT_EQ(end->code, 2) << output.name << "\n" << pane.dump();
+    EXPECT_TRUE(pane.wait_for("cadenzo: standard input and output must be a terminal"))
+        << output.name << "\n"
+        << pane.dump();
+    EXPECT_TRUE(end->terminal_normal()) << output.name << ": " << end->describe();
+  }
 }
 
 TEST(E2eCommandLine, DataFilesInUseEndWithCode3TouchingNothing) {

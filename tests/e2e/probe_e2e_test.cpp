@@ -248,12 +248,17 @@ void PrintTo(const ExitPath& path, std::ostream* os) {
 
 class E2eProbeExit : public ::testing::TestWithParam<std::tuple<const char*, ExitPath>> {};
 
+// vt100 has no alternate screen: the probe's screen is cleared instead.
+bool has_alternate_screen(std::string_view term) {
+  return term != "vt100";
+}
+
 TEST_P(E2eProbeExit, TerminalIsBackToNormal) {
   CZ_REQUIRE_TMUX();
   const auto& [term, path] = GetParam();
   TmuxPane pane({termprobe()}, PaneOptions().with_term(term));
   ASSERT_TRUE(pane.wait_for("KEY #0")) << pane.dump();
-  ASSERT_EQ(pane.format("#{alternate_on}"), "1");
+  ASSERT_EQ(pane.format("#{alternate_on}"), has_alternate_screen(term) ? "1" : "0");
   switch (path.how) {
     case ExitPath::kKey:
       pane.keys({"F10"});
@@ -270,13 +275,14 @@ TEST_P(E2eProbeExit, TerminalIsBackToNormal) {
   EXPECT_NE(std::find(path.codes.begin(), path.codes.end(), end->code), path.codes.end())
       << end->describe();
   EXPECT_TRUE(end->terminal_normal()) << end->describe() << "\n" << pane.dump();
+  EXPECT_TRUE(gone(pane, "KEY #")) << pane.dump();  // the main screen back, or the screen cleared
   if (path.how == ExitPath::kText && path.value == kStopKey) {
     EXPECT_TRUE(pane.wait_for(kStopReport)) << pane.dump();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, E2eProbeExit,
-                         ::testing::Combine(::testing::Values("xterm-256color", "screen"),
+                         ::testing::Combine(::testing::Values("xterm-256color", "screen", "vt100"),
                                             ::testing::ValuesIn(kExitPaths)),
                          [](const auto& info) {
                            return param_name(std::get<0>(info.param)) + "_" +

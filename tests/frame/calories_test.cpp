@@ -154,10 +154,12 @@ TEST_F(CaloriesTest, TheWeightStoredIsKeptFromOneVisitToTheNext) {
   for (const auto& c : cases) {
     ScreenHarness visit;
     CAL.WEIGHT = 120;
+    CAL.SPEED = 7;  // the record's other field, on no entry
     choose_calories(visit);
     type(visit, c.keys);
     run_menu(visit);
     EXPECT_EQ(CAL.WEIGHT.scaled(), c.stored) << c.what;
+    EXPECT_EQ(CAL.SPEED.scaled(), 7) << c.what;
     EXPECT_EQ(window_open(visit), c.still_open) << c.what;
     if (c.still_open) {
       EXPECT_EQ(weight(visit), "120.00") << c.what;

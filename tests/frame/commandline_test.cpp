@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "entry/data_directory.h"
+#include "entry/paper.h"
 #include "entry/printer_destination.h"
 #include "runtime/program.h"
 #include "runtime/terminal/terminal.h"
@@ -79,10 +80,10 @@ TEST(CommandLine, ParsesOptionsAndRejectsTheRest) {
 TEST(CommandLine, HelpAndVersionText) {
   EXPECT_EQ(version_text(), "cadenzo 1.6\n");
   const std::string usage = usage_text();
-  EXPECT_EQ(usage.rfind("Usage: cadenzo [--data DIR] [--printer DEST]\n", 0), 0u);
+  EXPECT_EQ(usage.rfind("Usage: cadenzo [--data DIR] [--printer DEST] [--paper SIZE]\n", 0), 0u);
   for (const char* needle :
-       {"--data DIR", "--printer DEST", "|COMMAND", "CADENZO_PRINTER", "pdf:FILE", "PRINTER.TXT",
-        "--help", "--version", "Ctrl-J", "Ctrl-C"}) {
+       {"--data DIR", "--printer DEST", "--paper SIZE", "letter or a4", "PAPERSIZE", "|COMMAND",
+        "CADENZO_PRINTER", "pdf:FILE", "PRINTER.TXT", "--help", "--version", "Ctrl-J", "Ctrl-C"}) {
     EXPECT_NE(usage.find(needle), std::string::npos) << needle;
   }
   for (int code : {kExitNormal, kExitStopped, kExitUsage, kExitInUse, kExitDataDirectory,
@@ -139,6 +140,60 @@ TEST(CommandLine, PrinterDestinationFollowsOptionThenEnvironmentThenDefault) {
                               (c.start_dir.empty() ? "(removed)" : c.start_dir);
     EXPECT_EQ(got.destination.named, c.want) << shown;
     EXPECT_EQ(got.status.reason(), c.error) << shown;
+  }
+}
+
+TEST(CommandLine, PaperIsLetterOrA4) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> paper;
+    std::string error;
+  } cases[] = {
+      {{}, std::nullopt, ""},
+      {{"--paper", "a4"}, "a4", ""},
+      {{"--paper=Letter", "--data", "d"}, "Letter", ""},
+      {{"--paper", "A4 "}, "A4 ", ""},
+      {{"--paper", "legal"}, std::nullopt, "option '--paper' must be letter or a4"},
+      {{"--paper", "a4x"}, std::nullopt, "option '--paper' must be letter or a4"},
+      {{"--paper"}, std::nullopt, "option '--paper' needs a paper size"},
+      {{"--paper", "--data", "d"}, std::nullopt, "option '--paper' needs a paper size"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine got = parse_command_line(c.args);
+    EXPECT_EQ(got.status.reason(), c.error) << joined(c.args);
+    EXPECT_EQ(got.paper, c.paper) << joined(c.args);
+  }
+}
+
+TEST(CommandLine, PaperFollowsOptionThenEnvironmentThenSystemThenLetter) {
+  testkit::TempDir dir;
+  testkit::write_file(dir.file("a4"), "# the system's paper\n\n  a4\nletter\n");
+  testkit::write_file(dir.file("legal"), "legal\n");
+  testkit::write_file(dir.file("comments"), "# a4\n");
+  const std::string missing = dir.file("missing");
+  constexpr PaperSize kLetter = PaperSize::kLetter, kA4 = PaperSize::kA4;
+  const struct {
+    std::optional<std::string> given;
+    const char* environment;
+    std::string system;
+    PaperSize want;
+  } cases[] = {
+      {std::nullopt, nullptr, missing, kLetter},
+      {std::nullopt, nullptr, dir.file("a4"), kA4},
+      {std::nullopt, nullptr, dir.file("legal"), kLetter},
+      {std::nullopt, nullptr, dir.file("comments"), kLetter},
+      {std::nullopt, nullptr, dir.path(), kLetter},  // a directory, no file
+      {std::nullopt, "A4", missing, kA4},
+      {std::nullopt, "letter", dir.file("a4"), kLetter},
+      {std::nullopt, "", dir.file("a4"), kA4},
+      {std::nullopt, "legal", dir.file("a4"), kA4},  // one it has not: passed over
+      {"a4", "letter", missing, kA4},
+      {"Letter", "a4", dir.file("a4"), kLetter},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(paper_for(c.given, c.environment, c.system), c.want)
+        << "given " << c.given.value_or("(none)") << ", environment "
+        << (c.environment ? c.environment : "(unset)") << ", system " << c.system;
   }
 }
 

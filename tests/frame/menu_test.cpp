@@ -132,6 +132,40 @@ TEST_F(MenuTest, KeysMoveTheHighlight) {
   }
 }
 
+// From each entry, each first letter goes to the next entry after it whose
+// text begins with the letter, going round: from the entry just before a
+// match to that match, from the one match of a letter back to it.
+TEST_F(MenuTest, FirstLettersFromEveryEntry) {
+  const char kLetters[] = {'P', 'L', 'B', 'C', 'R', 'N', 'G', 'T', 'E'};
+  // For each entry the highlight starts on, where each letter goes.
+  const int kGoesTo[12][9] = {
+      //  P  L  B   C  R  N  G  T   E
+      {10, 2, 3, 4, 5, 6, 7, 9, 12},   // 1 Personal Information
+      {10, 2, 3, 4, 5, 6, 7, 9, 12},   // 2 Log Book Printout
+      {10, 2, 3, 4, 5, 6, 7, 9, 12},   // 3 Bicycle Information
+      {10, 2, 3, 11, 5, 6, 7, 9, 12},  // 4 Component Printout
+      {10, 2, 3, 11, 8, 6, 7, 9, 12},  // 5 Ride Information
+      {10, 2, 3, 11, 8, 6, 7, 9, 12},  // 6 Name of Riders Printout
+      {10, 2, 3, 11, 8, 6, 7, 9, 12},  // 7 Gearing Calculator
+      {10, 2, 3, 11, 5, 6, 7, 9, 12},  // 8 Registration Form
+      {10, 2, 3, 11, 5, 6, 7, 9, 12},  // 9 Target Heart Rate
+      {1, 2, 3, 11, 5, 6, 7, 9, 12},   // 10 Print Empty Logbook
+      {1, 2, 3, 4, 5, 6, 7, 9, 12},    // 11 Calorie Consumption
+      {1, 2, 3, 4, 5, 6, 7, 9, 12},    // 12 End Program
+  };
+  for (int from = 1; from <= 12; ++from) {
+    for (int l = 0; l < 9; ++l) {
+      ScreenHarness fresh;
+      for (int i = 1; i < from; ++i) fresh.keys.type(key::Tab);
+      fresh.keys.type(kLetters[l]);
+      fresh.run([] { MAIN(); });
+      EXPECT_EQ(highlighted(fresh), std::vector<int>{kGoesTo[from - 1][l]})
+          << kLetters[l] << " from entry " << from;
+      EXPECT_EQ(fresh.display.beeps, 0) << kLetters[l] << " from entry " << from;
+    }
+  }
+}
+
 TEST_F(MenuTest, EndProgramEscAndCtrlEscReturn) {
   for (std::vector<int> keys : {std::vector<int>{'e', key::Enter},
                                 {key::Esc},
@@ -173,15 +207,43 @@ TEST_F(MenuTest, HelpOpensOverTheMenuAndEscRestoresItCellForCell) {
   help.keys.type({key::Down, key::F1});
   help.run([] { MAIN(); });
   // The help window, 22 x 49, placed from the highlighted entry on row 11:
-  // centred, rows 2 to 23, columns 16 to 64.
-  EXPECT_EQ(help.text(2, 16, 49), "╔════════════════╦═════════════╦════════════════╗");
-  EXPECT_EQ(help.text(3, 16, 49), "╠════════════════╣ HELP SCREEN ╠════════════════╣");
-  EXPECT_EQ(help.text(5, 16, 49),
-            "║   Use the ↑↓ arrow keys to select" + std::string(13, ' ') + "║");
-  EXPECT_EQ(help.text(23, 16, 49), "╚══════╩═════════════════════════════════╩══════╝");
-  EXPECT_EQ(help.text(1, 16, 49), h.text(1, 16, 49));  // the menu above it
-  EXPECT_EQ(help.attr(3, 35), 0xDE);                   // the blinking title
-  EXPECT_EQ(help.attr(5, 20), 0x5E);
+  // centred, rows 2 to 23, columns 16 to 64; yellow on magenta, its title
+  // blinking.
+  expect_screen(help,
+                {
+                    {2, "╔════════════════╦═════════════╦════════════════╗"},
+                    {3, "╠════════════════╣ HELP SCREEN ╠════════════════╣"},
+                    {4, "╠════════════════╩═════════════╩════════════════╣"},
+                    {5, "║   Use the ↑↓ arrow keys to select             ║"},
+                    {6, "║   the desired record.                         ║"},
+                    {7, "╟───────────────────────────────────────────────╢"},
+                    {8, "║   Press the INSERT key to ADD a record.       ║"},
+                    {9, "║   Press the DELETE key to DELETE a record.    ║"},
+                    {10, "╟───────────────────────────────────────────────╢"},
+                    {11, "║   Use the cursor keys to move to the desired  ║"},
+                    {12, "║   field to edit. Once in that field press     ║"},
+                    {13, "║   DELETE or BACKSPACE to edit. Press ENTER    ║"},
+                    {14, "║   to accept the default value or enter your   ║"},
+                    {15, "║   own values.                                 ║"},
+                    {16, "╟───────────────────────────────────────────────╢"},
+                    {17, "║        Press ESC to go back one screen.       ║"},
+                    {18, "╟──────╥─────────────────────────────────╥──────╢"},
+                    {19, "╟──────╢ Cadenzo Log Book Version 1.6 by ╟──────╢"},
+                    {20, "╟──────╢         the Cadenzo team        ╟──────╢"},
+                    {21, "╟──────╢                                 ╟──────╢", 22},
+                    {23, "╚══════╩═════════════════════════════════╩══════╝"},
+                },
+                {{2, 16, 0x5E},
+                 {3, 34, 0x5E},
+                 {3, 35, 0xDE},
+                 {3, 46, 0xDE},
+                 {3, 47, 0x5E},
+                 {5, 20, 0x5E},
+                 {15, 51, 0x5E},
+                 {23, 64, 0x5E}},
+                {.col = 16, .blank_around = false});
+  EXPECT_EQ(help.text(1, 16, 49), h.text(1, 16, 49));    // the menu above it
+  EXPECT_EQ(help.text(24, 16, 49), h.text(24, 16, 49));  // and below it
 
   ScreenHarness back;
   back.keys.type({key::Down, key::F1, key::Esc});

@@ -18,6 +18,7 @@
 #include "runtime/owned.h"
 #include "runtime/program.h"
 #include "runtime/screen/screen.h"
+#include "tests/testkit/files/power_loss.h"
 #include "tests/testkit/screen_kit.h"
 #include "tests/testkit/testkit.h"
 
@@ -257,6 +258,33 @@ TEST_F(StartupTest, ADirectoryThatCannotBeWrittenStopsTheCreate) {
   EXPECT_EQ(stop_message_as_ordinary_user(dir_.path()),
             "Cannot Create PERSON.DAT - Error: ACCESS DENIED");
   chmod(dir_.path().c_str(), 0755);
+}
+
+// The first start under a power loss at each step of making the five files
+// (tests/testkit/files/power_loss.h): each file is absent or complete, so
+// that the next start makes or opens them without a stop, and a start that
+// got to the menu has them all on the disk.
+TEST_F(StartupTest, APowerLossWhileTheFilesAreMadeLeavesEachAbsentOrComplete) {
+  const auto start = [] {
+    ScreenHarness h;
+    h.keys.type(key::Esc);
+    const bool at_menu = h.run([] { CADENZO(); }).kind == Ending::kReturned;
+    close_all();
+    return at_menu;
+  };
+  const int runs = testkit::lose_power_at_every_step(start, [&](const testkit::PowerLoss& p) {
+    for (const char* f : kAllFiles)
+      EXPECT_EQ(testkit::absent_or_complete(f), "") << "power lost at step " << p.step;
+    if (p.finished) {
+      for (File* f : {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE}) {
+        open(*f);
+        EXPECT_EQ(errorcode(), 0) << f->decl().dos_name << " after the start that got to the menu";
+        close(*f);
+      }
+    }
+    EXPECT_TRUE(start()) << "the next start after power was lost at step " << p.step;
+  });
+  RecordProperty("runs", runs);
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = misc ] || fail "Section is '$(field Section)'"
 [ "$(field Description | head -1)" = "bicycle training logbook for the terminal" ] ||
   fail "Description begins '$(field Description | head -1)'"
-[[ ", $(field Recommends), " == *", gpsbabel, "* ]] || fail "Recommends lacks gpsbabel: '$(field Recommends)'"
+# import-rides reads FIT files itself: no other program is wanted for it.
+[ -z "$(field Recommends)" ] || fail "Recommends is '$(field Recommends)', not empty"
+[[ "$(field Depends), $(field Suggests)" != *gpsbabel* ]] || fail "the package still names gpsbabel"
 
 # Files and modes: exactly those of an install under /usr, owned by root.
 listed=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort -k3)

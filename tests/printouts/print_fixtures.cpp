@@ -146,4 +146,12 @@ void close_data_files() {
   for (File* f : kFiles) close(*f);
 }
 
+std::string golden_with_blank_name(const std::string& name) {
+  std::string bytes = golden(name);
+  const std::string rider = kTitleRider;
+  for (std::size_t at = bytes.find(rider); at != std::string::npos; at = bytes.find(rider, at))
+    bytes.replace(at, rider.size(), std::string(rider.size(), ' '));
+  return bytes;
+}
+
 }  // namespace cz::testkit

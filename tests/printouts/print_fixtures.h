@@ -3,6 +3,8 @@
 // the end-to-end tests, so that both compare with the same golden files.
 #pragma once
 
+#include <string>
+
 #include "tests/testkit/report/print_kit.h"
 
 namespace cz::testkit {
@@ -24,5 +26,13 @@ void add_bikes(int n);
 void add_riders(int n);
 // Closes the five files (another process may then open them).
 void close_data_files();
+
+// The rider's name the golden printouts were made with in PER.NAME: 25
+// characters, so that a title shows the whole of it.
+inline constexpr const char* kTitleRider = "Christabel Montgomery-Fox";
+
+// The golden file (golden()) as it prints with a blank rider's name in
+// PER.NAME, as the program has it after start-up.
+std::string golden_with_blank_name(const std::string& name);
 
 }  // namespace cz::testkit

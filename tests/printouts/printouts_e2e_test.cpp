@@ -1,13 +1,22 @@
 // The printouts from the real program's menu in a real terminal (tmux):
 // each of the five to a file destination, compared with the golden files;
 // Ctrl-C during a printout; destinations that cannot be written and the
-// answers to the critical-error box.
+// answers to the critical-error box; printers that do not answer, and
+// signals while the program waits for one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "runtime/owned.h"
 #include "tests/printouts/print_fixtures.h"
 #include "tests/testkit/e2e/tmux.h"
 #include "tests/testkit/report/print_kit.h"
@@ -51,6 +60,11 @@ class Cadenzo {
     pane_.keys(e.keys);
     EXPECT_TRUE(highlighted(e.row, e.col)) << e.name << "\n" << pane_.dump();
   }
+  // Highlights the entry and presses Enter.
+  void print(const Entry& e) {
+    go_to(e);
+    pane_.keys({"Enter"});
+  }
   bool highlighted(int row, int col) {
     return pane_.wait_until([&] { return pane_.screen().at(row, col).pc_attr() == 0x70; });
   }
@@ -92,7 +106,7 @@ TEST_P(MenuPrintouts, EnterPrintsTheGoldenBytesToTheFileAndTheMenuComesBack) {
   Cadenzo cadenzo(data.path(), printer);
   cadenzo.go_to(*c.entry);
   cadenzo.pane().keys({"Enter"});
-  EXPECT_TRUE(file_becomes(cadenzo.pane(), printer, golden(c.golden)))
+  EXPECT_TRUE(file_becomes(cadenzo.pane(), printer, golden_with_blank_name(c.golden)))
       << visible(testkit::file_bytes(printer));
   EXPECT_TRUE(cadenzo.highlighted(c.entry->row, c.entry->col)) << cadenzo.pane().dump();
   cadenzo.leave();
@@ -125,7 +139,7 @@ TEST(E2ePrintouts, CtrlCDuringAPrintoutStopsItAfterTheCurrentRide) {
   Cadenzo cadenzo(data.path(), printer);
   cadenzo.go_to(kLogBook);
   cadenzo.pane().bytes("\r\x03");  // Enter, and Ctrl-C waiting when the first ride is out
-  const std::string full = golden("prtlog_8.txt");
+  const std::string full = golden_with_blank_name("prtlog_8.txt");
   const std::string one_ride = full.substr(0, full.find("<CR>  1/05/92          12.34"));
   EXPECT_TRUE(file_becomes(cadenzo.pane(), printer,
                            one_ride + "<CR><CR><LF*55>\n"
@@ -207,8 +221,7 @@ TEST(E2ePrintouts, ACommandThatFailsAsksOnceAndAbortEndsTheProgramWith255) {
   testkit::TempDir data;
   make_data(data.path(), 0, 0, 0);
   Cadenzo cadenzo(data.path(), "|exit 3");
-  cadenzo.go_to(kEmptyLog);
-  cadenzo.pane().keys({"Enter"});
+  cadenzo.print(kEmptyLog);
   ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
   cadenzo.pane().text("f");
   EXPECT_TRUE(cadenzo.box_gone()) << cadenzo.pane().dump();
@@ -222,6 +235,143 @@ TEST(E2ePrintouts, ACommandThatFailsAsksOnceAndAbortEndsTheProgramWith255) {
   EXPECT_TRUE(end->terminal_normal()) << end->describe();
   EXPECT_TRUE(cadenzo.pane().wait_for("error 90 CRITICAL ERROR ABORT")) << cadenzo.pane().dump();
 }
+
+// ---- printers that do not answer --------------------------------------------------
+
+// The command of a printer that never finishes: it takes the printout, then
+// waits for ever, its pid (that of its process group) in pid.txt.
+constexpr const char* kNeverFinishes = "|echo $$ > pid.txt; cat > got.txt; exec sleep 1000";
+
+bool waiting_shown(Cadenzo& cadenzo) {
+  return cadenzo.pane().wait_for("Waiting for Printer");
+}
+
+// The printer command's process group, by the pid it wrote to pid.txt in
+// the data directory. What is still running of it when the test ends is
+// ended then, so that a failing test leaves nothing behind.
+class CommandGroup {
+ public:
+  explicit CommandGroup(const testkit::TempDir& data) : pid_file_(data.file("pid.txt")) {}
+  ~CommandGroup() { (void)ended(); }
+  CommandGroup(const CommandGroup&) = delete;
+  CommandGroup& operator=(const CommandGroup&) = delete;
+  // Whether the group has gone; one still there is ended.
+  bool ended() const {
+    const std::string pid = testkit::file_bytes(pid_file_);
+    if (pid.empty()) return false;
+    if (kill(-std::stoi(pid), 0) != 0 && errno == ESRCH) return true;
+    kill(-std::stoi(pid), SIGKILL);
+    return false;
+  }
+
+ private:
+  std::string pid_file_;
+};
+
+TEST(E2ePrintouts, AFifoWithoutAReaderIsWaitedForAndCtrlCGivesUpIntoTheErrorBox) {
+  CZ_REQUIRE_TMUX();
+  testkit::TempDir data, out;
+  make_data(data.path(), 0, 0, 0);
+  const std::string fifo = out.file("printer.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Cadenzo cadenzo(data.path(), fifo);
+  cadenzo.go_to(kRegistration);
+  const std::vector<std::string> menu = cadenzo.pane().rows();
+  cadenzo.pane().keys({"Enter"});
+  ASSERT_TRUE(waiting_shown(cadenzo)) << cadenzo.pane().dump();
+  EXPECT_TRUE(cadenzo.pane().wait_for("Press Ctrl-Esc (Ctrl-C) to Abandon this Printout"));
+  cadenzo.pane().keys({"C-c"});
+  ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
+  EXPECT_NE(cadenzo.pane().screen().row_text(10).find("Printer off-line"), std::string::npos);
+  // A reader comes, and Retry prints the whole form to it.
+  const UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(reader);
+  cadenzo.pane().text("r");
+  EXPECT_TRUE(cadenzo.box_gone()) << cadenzo.pane().dump();
+  EXPECT_TRUE(cadenzo.highlighted(kRegistration.row, kRegistration.col));
+  std::string got;
+  EXPECT_TRUE(cadenzo.pane().wait_until([&] {
+    char buf[4096];
+    for (ssize_t n; (n = read(reader.get(), buf, sizeof buf)) > 0;) got.append(buf, n);
+    return visible(got) == golden("prtreg.txt");
+  })) << visible(got);
+  EXPECT_EQ(cadenzo.pane().rows(), menu);  // what the boxes covered is back
+  cadenzo.leave();
+}
+
+// The registration form printed to a command, on empty data files.
+class CommandDestination : public ::testing::Test {
+ protected:
+  CommandDestination() : command_(data_) { make_data(data_.path(), 0, 0, 0); }
+  Cadenzo& print_registration(const char* command) {
+    cadenzo_ = std::make_unique<Cadenzo>(data_.path(), command);
+    cadenzo_->print(kRegistration);
+    return *cadenzo_;
+  }
+  // To kNeverFinishes: the program waits for the command, and says so.
+  Cadenzo& start_waiting() {
+    Cadenzo& cadenzo = print_registration(kNeverFinishes);
+    EXPECT_TRUE(waiting_shown(cadenzo)) << cadenzo.pane().dump();
+    return cadenzo;
+  }
+  // The command had the whole printout, and has been ended.
+  void expect_command_ended() const {
+    EXPECT_TRUE(command_.ended());
+    EXPECT_EQ(visible(testkit::file_bytes(data_.file("got.txt"))), golden("prtreg.txt"));
+  }
+
+  testkit::TempDir data_;
+  const CommandGroup command_;
+  std::unique_ptr<Cadenzo> cadenzo_;
+};
+
+TEST_F(CommandDestination, CtrlEscWhileWaitingEndsTheCommandAndAbortEndsTheProgram) {
+  CZ_REQUIRE_TMUX();
+  Cadenzo& cadenzo = start_waiting();
+  cadenzo.pane().bytes("\x1b[27;5u");  // the real Ctrl-Esc
+  ASSERT_TRUE(cadenzo.box_shown()) << cadenzo.pane().dump();
+  expect_command_ended();
+  cadenzo.pane().text("a");
+  const auto end = cadenzo.pane().wait_for_exit();
+  ASSERT_TRUE(end) << cadenzo.pane().dump();
+  EXPECT_EQ(end->code, 255);
+  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  EXPECT_TRUE(cadenzo.pane().wait_for("(gave up waiting for the command to finish): error 90"))
+      << cadenzo.pane().dump();
+}
+
+TEST_F(CommandDestination, KeysTypedWhileTheCommandFinishesAreSwallowed) {
+  CZ_REQUIRE_TMUX();
+  Cadenzo& cadenzo = print_registration("|sleep 3; cat > /dev/null; touch done");
+  cadenzo.pane().text("e");  // End Program, at the menu
+  cadenzo.pane().keys({"Enter"});
+  ASSERT_TRUE(cadenzo.pane().wait_until([&] { return fs::exists(data_.file("done")); }));
+  // The printout is over and the menu back: the keys went with the printout.
+  ASSERT_TRUE(gone(cadenzo.pane(), "Waiting for Printer")) << cadenzo.pane().dump();
+  EXPECT_TRUE(cadenzo.highlighted(kRegistration.row, kRegistration.col)) << cadenzo.pane().dump();
+  EXPECT_GT(cadenzo.pane().program_pid(), 0);
+  cadenzo.leave();
+}
+
+// A signal sent to end the program while it waits for the printer: the
+// command, which had the whole printout, is ended with the program.
+class SignalWhileWaiting : public CommandDestination, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalWhileWaiting, EndsTheProgramAndThePrinterCommandsProcessGroup) {
+  CZ_REQUIRE_TMUX();
+  const int sig = GetParam();
+  Cadenzo& cadenzo = start_waiting();
+  cadenzo.pane().signal(sig);
+  const auto end = cadenzo.pane().wait_for_exit();
+  ASSERT_TRUE(end) << cadenzo.pane().dump();
+  EXPECT_EQ(end->code, 128 + sig);
+  EXPECT_TRUE(end->terminal_normal()) << end->describe();
+  expect_command_ended();
+}
+
+INSTANTIATE_TEST_SUITE_P(E2ePrintouts, SignalWhileWaiting,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace cz::testkit

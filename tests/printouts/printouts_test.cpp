@@ -50,7 +50,8 @@ TEST_P(GoldenTest, PrintsTheGoldenBytes) {
   testkit::add_rides(c.rides);
   testkit::add_bikes(c.bikes);
   testkit::add_riders(c.riders);
-  PER = PersonRecord{};  // as after start-up: a blank name
+  PER = PersonRecord{};
+  PER.NAME = testkit::kTitleRider;  // the titles show all 25 characters
   ASSERT_EQ(h.run(c.procedure).kind, Ending::kReturned);
   EXPECT_EQ(visible(h.printed()), golden(c.golden));
   EXPECT_EQ(h.keys.prompts, 0);
@@ -164,6 +165,7 @@ TEST(Printouts, CtrlEscStopsAfterTheCurrentRideWithThePagesFooter) {
   PrintoutHarness h;
   testkit::make_data_files();
   testkit::add_rides(8);
+  PER.NAME = testkit::kTitleRider;
   // Other keys, plain Esc among them, are read and dropped; Ctrl-Esc after
   // the second ride stops the printout there and leaves the F1 after it.
   h.keys.at_poll(1, {key::Esc, 'x', key::Enter});

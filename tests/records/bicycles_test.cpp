@@ -6,12 +6,14 @@
 
 #include "runtime/keys/keys.h"
 #include "tests/testkit/data/data_files.h"
+#include "tests/testkit/data/form_fields.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
 namespace {
 
 using testkit::add_bicycle;
+using testkit::as_typed;
 using testkit::bicycle;
 using testkit::bicycle_names;
 using testkit::DataFiles;
@@ -134,6 +136,40 @@ TEST_F(BicyclesTest, WhatTheFormKeeps) {
   next(BIKE);
   EXPECT_EQ(BIK.BAR, "Cinelli");
   EXPECT_EQ(BIK.OTHER, "reserved");
+}
+
+TEST_F(BicyclesTest, EveryEntryStoresItsOwnField) {
+  // In the order Enter takes: across each row, then down.
+  const testkit::FormFields fields = {
+      as_typed("NAME", "Colnago Master Olympic 56", 7, 14),
+      as_typed("BAR", "Cinelli Giro d'Italia", 7, 54),
+      {"PREVMILE", "1234.5", "1234.50", 8, 14, " 1,234.50"},
+      as_typed("STEM", "3ttt Record 84", 8, 54),
+      {"SERIAL", "CX-90417", "CX-90417", 9, 14, "CX-90417       "},
+      as_typed("HEADSET", "Record headset", 9, 54),
+      as_typed("BRAKE", "Delta brakes", 10, 14),
+      as_typed("HUB", "C-Record hubs", 10, 54),
+      as_typed("BRAKEL", "C-Record levers", 11, 14),
+      as_typed("QUICKR", "Record skewers", 11, 54),
+      as_typed("CHAIN", "Regina Extra", 12, 14),
+      as_typed("RIM", "Mavic GEL 280", 12, 54),
+      as_typed("COLOR", "Saronni red", 13, 14),
+      as_typed("SPOKE", "DT double butted", 13, 54),
+      as_typed("CRANK", "Super Record 170", 14, 14),
+      as_typed("TIRE", "Clement Criterium", 14, 54),
+      as_typed("FDER", "Super Record front", 15, 14),
+      as_typed("FWHEEL", "Regina America 13-21", 15, 54),
+      as_typed("SADDLE", "Turbo saddle", 16, 14),
+      as_typed("WBCAGE", "Alloy cages", 16, 54),
+      as_typed("RDER", "Super Record rear", 17, 14),
+      as_typed("PEDAL", "Super Leggeri", 17, 54),
+      as_typed("SEATP", "Record post 27.2", 18, 14),
+      as_typed("TSTRAP", "Binda Extra", 18, 54),
+      as_typed("FORK", "Columbus SL", 19, 14),
+      as_typed("TCLIP", "Christophe steel", 19, 54),
+      {"OTHER", nullptr, ""},  // on no entry: an add writes it blank
+  };
+  testkit::expect_every_field_kept(BIKE, "bikes", UPDBIKE, fields);
 }
 
 TEST_F(BicyclesTest, TwoBicyclesWithOneNameAreBothKept) {

@@ -151,6 +151,14 @@ TEST_F(BrowseTest, KeysMoveScrollAndPageThroughTheFile) {
        {key::PgDn},
        {"Ann", "Bob", ""},
        1},
+      // A record whose name is blank has its row, which the bar goes to.
+      {"the bar on the row without a name", {"Ann", ""}, {}, {"", "Ann", ""}, 1},
+      {"down and up reach it", {"Ann", ""}, {key::Down, key::Up}, {"", "Ann", ""}, 1},
+      {"records without names alone are a list, not an empty file",
+       {"", ""},
+       {key::Down},
+       {"", "", ""},
+       2},
   };
   for (const auto& c : cases) {
     DataFiles fresh;
@@ -178,14 +186,15 @@ TEST_F(BrowseTest, EscAndCtrlEscLeaveGlRequestAsItWas) {
 }
 
 TEST_F(BrowseTest, AddChangeAndDeleteThroughTheForm) {
+  const std::vector<std::string> four = {"Ann", "Bob", "Cy", "Dee"};
   struct Case {
     const char* what;
     std::vector<Stroke> keys;
     std::vector<std::string> rows;
     int bar;
     std::vector<std::string> file;  // the names in key order afterwards
+    std::vector<std::string> names = {"Ann", "Bob", "Cy", "Dee"};  // added before
   };
-  const std::vector<std::string> four = {"Ann", "Bob", "Cy", "Dee"};
   const Case cases[] = {
       {"ins adds; the page starts with the new record, the bar on it",
        {key::Ins, "Ben", key::Enter, key::Enter},
@@ -232,11 +241,18 @@ TEST_F(BrowseTest, AddChangeAndDeleteThroughTheForm) {
        {"Ann", "Bob", "Cy"},
        2,
        four},
+      {"enter changes a record whose name is blank",
+       {key::Enter, "Abe", key::CtrlEnter},
+       {"Abe", "", ""},
+       1,
+       {"", "Abe"},
+       {"", ""}},
+      {"del deletes it", {key::Del, key::Enter}, {"Ann", "", ""}, 1, {"Ann"}, {"Ann", ""}},
   };
   for (const auto& c : cases) {
     DataFiles fresh;
     ScreenHarness screen;
-    for (const auto& n : four) add_rider(rider(n));
+    for (const auto& n : c.names) add_rider(rider(n));
     type(screen, c.keys);
     Ending e = screen.run([] { browse(kBrowse); });
     EXPECT_EQ(e.kind, Ending::kKeysRanOut) << c.what;

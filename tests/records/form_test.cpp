@@ -52,6 +52,7 @@ class FormTest : public ::testing::Test {
     ann_ = add_rider(rider("Ann", 1));
     bob_ = add_rider(rider("Bob", 2));
   }
+  testkit::ShortLockWait short_lock_wait;  // for the locked file's stop box
   DataFiles files;
   std::int32_t ann_ = 0, bob_ = 0;
 };

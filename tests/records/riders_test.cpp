@@ -7,12 +7,14 @@
 #include "runtime/dates.h"
 #include "runtime/keys/keys.h"
 #include "tests/testkit/data/data_files.h"
+#include "tests/testkit/data/form_fields.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
 namespace {
 
 using testkit::add_rider;
+using testkit::as_typed;
 using testkit::Corner;
 using testkit::DataFiles;
 using testkit::Ending;
@@ -154,6 +156,24 @@ TEST_F(RidersTest, WhatTheFieldsStore) {
   // The page starts with the changed rider, the bar on it.
   EXPECT_EQ(change.text(11, 29, 9), "Ann Jones");
   EXPECT_EQ(change.attr(11, 28), 0x17);
+}
+
+TEST_F(RidersTest, EveryEntryStoresItsOwnField) {
+  const testkit::FormFields fields = {
+      as_typed("NAME", "Christabel Montgomery-Fox", 9, 34),
+      as_typed("ADDR", "221B Baker Street", 11, 34),
+      as_typed("CITY", "Springfield", 13, 34),
+      {"STATE", "il", "IL", 15, 34, "IL"},
+      as_typed("ZIP", "62701-4321", 17, 34),
+      {"BDATE", "030762", "1962-03-07", 19, 34, " 3/07/62"},
+      as_typed("PHONE", "217-555-0142", 21, 34),
+      {"PREVMILE", "23456.78", "23456.78", 23, 34, "23,456.78"},
+      // On no entry (the heart-zone form's): an add writes them as cleared.
+      {"AGE", nullptr, "0"},
+      {"UPPER", nullptr, "0.00"},
+      {"LOWER", nullptr, "0.00"},
+  };
+  testkit::expect_every_field_kept(PERSON, "riders", UPDPER, fields);
 }
 
 TEST_F(RidersTest, ANewRiderShowsNoDateAndNoMileage) {

@@ -10,12 +10,14 @@
 #include "runtime/keys/keys.h"
 #include "runtime/screen/screen.h"
 #include "tests/rides/rides_kit.h"
+#include "tests/testkit/data/form_fields.h"
 #include "tests/testkit/screen_kit.h"
 
 namespace cz {
 namespace {
 
 using testkit::add_ride;
+using testkit::as_typed;
 using testkit::Ending;
 using testkit::expect_screen;
 using testkit::prepare_request;
@@ -107,6 +109,26 @@ TEST_F(RideFormTest, TheFormIsDrawnCellForCell) {
       },
       colours);
   EXPECT_TRUE(cursor_at(h, kDateAt));  // a change waits in the date first
+}
+
+TEST_F(RideFormTest, EveryEntryStoresItsOwnField) {
+  const testkit::FormFields fields = {
+      {"DATE", "070492", "1992-07-04", 8, 31, " 7/04/92"},
+      {"MILE", "48.25", "48.25", 8, 52, "    48.25"},
+      {"HOUR", "2", "2", 10, 27, "  2"},
+      as_typed("MIN", "15", 10, 44),
+      as_typed("SEC", "40", 10, 62),
+      as_typed("BIKE", "Bianchi Specialissima", 12, 36),
+      as_typed("C1", "Col du Galibier", 14, 36),
+      as_typed("C2", "headwind all day", 15, 36),
+      as_typed("C3", "two flats", 16, 36),
+      as_typed("C4", "club ride", 17, 36),
+      // On no entry: the average as shown, 48.25 miles in 2:15:40, and the
+      // previous mileage as the list cleared it.
+      {"TTEMP", nullptr, "21.30", kAverageRow, kAverageCol, " 21.3"},
+      {"PREVMILE", nullptr, "0.00"},
+  };
+  testkit::expect_every_field_kept(LOG_FILE, "rides", UPDRIDE, fields);
 }
 
 TEST_F(RideFormTest, TheAverageIsShownAndKeptAsShown) {

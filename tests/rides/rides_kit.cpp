@@ -2,8 +2,6 @@
 
 #include <numeric>
 
-#include "runtime/keys/keys.h"
-
 namespace cz::testkit {
 
 LogRecord ride_on(std::int32_t date, double mile, int hour, int min, int sec) {
@@ -28,12 +26,6 @@ std::vector<std::int64_t> ride_miles() {
 std::int64_t file_total() {
   const std::vector<std::int64_t> miles = ride_miles();
   return std::accumulate(miles.begin(), miles.end(), std::int64_t{0});
-}
-
-std::vector<Stroke> typed(const std::vector<const char*>& texts) {
-  std::vector<Stroke> keys;
-  for (const char* t : texts) keys.insert(keys.end(), {key::CtrlHome, t, key::Enter});
-  return keys;
 }
 
 }  // namespace cz::testkit

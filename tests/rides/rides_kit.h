@@ -29,9 +29,4 @@ LogRecord ride_on(std::int32_t date, double mile, int hour = 1, int min = 0, int
 std::vector<std::int64_t> ride_miles();
 std::int64_t file_total();
 
-// Number fields typed afresh, each completed with Enter: Ctrl-Home first
-// blanks what the field showed ("0.00", the slashes of no date), so that the
-// text fits in insert mode.
-std::vector<Stroke> typed(const std::vector<const char*>& texts);
-
 }  // namespace cz::testkit

@@ -68,6 +68,42 @@ TEST(Values, StringsArePaddedAndCompareBlankPadded) {
   EXPECT_EQ(s.trimmed(), "ABCDE");
 }
 
+TEST(Values, AValueFitsANumberFieldWithinItsDigitsAndNotBelowZero) {
+  struct Case {
+    double value;
+    NumberField field;
+    NumberFit fit;
+  };
+  using enum NumberFit;
+  const NumberField mile = decimal_field(9, 2), limit = decimal_field(3, 2);
+  const NumberField signed_whole{0, 999, true};
+  const Case cases[] = {
+      {9999999.99, mile, kFits},
+      {1e7, mile, kTooLarge},
+      {9999999.995, mile, kTooLarge},  // rounds to 10,000,000.00 as storing rounds it
+      {1e9, mile, kTooLarge},
+      {1e300, mile, kTooLarge},
+      {-5, mile, kNegative},
+      {-1e9, mile, kNegative},
+      {-0.001, mile, kFits},  // rounds to 0, which is no negative number
+      {0, mile, kFits},
+      {9.99, limit, kFits},
+      {9.995, limit, kTooLarge},
+      {85, limit, kTooLarge},
+      {-5, signed_whole, kFits},
+      {-999, signed_whole, kFits},
+      {-1000, signed_whole, kTooLarge},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fit_number(c.value, c.field), c.fit)
+        << c.value << " in " << c.field.largest << "/10^" << c.field.decimals;
+  // Exact values, as cadenzo import reads them.
+  EXPECT_EQ(fit_scaled(999999999, mile), kFits);
+  EXPECT_EQ(fit_scaled(1000000000, mile), kTooLarge);
+  EXPECT_EQ(fit_scaled(-1, mile), kNegative);
+  EXPECT_EQ(fit_scaled(-999, signed_whole), kFits);
+}
+
 TEST(Values, DayNumbersRoundTrip) {
   EXPECT_EQ(day_number(1801, 1, 1), 4);
   EXPECT_EQ(day_number(1800, 12, 31), 0);  // before the first valid date

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "runtime/cp437.h"
+#include "runtime/keys/keys.h"
 #include "runtime/program.h"
 #include "runtime/screen/screen.h"
 
@@ -76,6 +77,12 @@ void type(ScreenHarness& h, const std::vector<Stroke>& strokes) {
       h.keys.type_text(std::get<const char*>(s));
     }
   }
+}
+
+std::vector<Stroke> typed(const std::vector<const char*>& texts) {
+  std::vector<Stroke> keys;
+  for (const char* t : texts) keys.insert(keys.end(), {key::CtrlHome, t, key::Enter});
+  return keys;
 }
 
 int rows_with(const ScreenHarness& h, std::string_view text) {

@@ -94,6 +94,11 @@ class ScreenHarness {
 using Stroke = std::variant<int, const char*>;
 void type(ScreenHarness& h, const std::vector<Stroke>& strokes);
 
+// Texts typed afresh into the fields one after another, each completed with
+// Enter: Ctrl-Home first blanks what the field showed ("0.00", the slashes of
+// no date, a name read), so that the text stands alone and fits in insert mode.
+std::vector<Stroke> typed(const std::vector<const char*>& texts);
+
 // How many rows of the shown screen hold `text` (UTF-8), whether any does,
 // and the last that does ("" when none does).
 int rows_with(const ScreenHarness& h, std::string_view text);

@@ -14,7 +14,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "runtime/files/testing.h"
+
 namespace cz::testkit {
+
+ShortLockWait::ShortLockWait() {
+  files_testing::set_lock_wait(250);
+}
+
+ShortLockWait::~ShortLockWait() {
+  files_testing::set_lock_wait(0);
+}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "cadenzo-test-XXXXXX").string();
@@ -78,6 +88,13 @@ std::string file_bytes(const std::string& path) {
   return s.str();
 }
 
+std::map<std::string, std::string> directory_bytes(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = file_bytes(e.path().string());
+  return files;
+}
+
 void write_file(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -132,11 +149,14 @@ std::string escaped(std::string_view bytes) {
   return out;
 }
 
-std::vector<std::string> query_rows(const std::string& path, const std::string& query) {
+std::vector<std::string> query_rows(const std::string& path, const std::string& query,
+                                    Opening opening) {
   sqlite3* db = nullptr;
   sqlite3_stmt* q = nullptr;
   std::vector<std::string> rows;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  int rc = sqlite3_open_v2(
+      path.c_str(), &db,
+      opening == Opening::kReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, query.c_str(), -1, &q, nullptr);
   while (rc == SQLITE_OK || rc == SQLITE_ROW) {
     rc = sqlite3_step(q);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,18 @@ class Uncopyable {
  protected:
   Uncopyable() = default;
   ~Uncopyable() = default;
+};
+
+// For the object's life the file services wait only a moment for a lock
+// another program holds before they post 32 (FILE IS LOCKED), so that a test
+// of that error does not wait as long as a rider's program does. Make it
+// before the files are opened: a connection keeps the wait it opened with.
+class ShortLockWait {
+ public:
+  ShortLockWait();
+  ~ShortLockWait();
+  ShortLockWait(const ShortLockWait&) = delete;
+  ShortLockWait& operator=(const ShortLockWait&) = delete;
 };
 
 // A fresh empty directory under the system's temporary directory, removed
@@ -75,6 +88,11 @@ bool become_nobody();
 // read (missing, a directory).
 std::string file_bytes(const std::string& path);
 
+// Every file of the directory `dir` (not of its subdirectories) by name,
+// with its bytes: what a test compares to show that nothing in a directory
+// was made, removed or changed.
+std::map<std::string, std::string> directory_bytes(const std::string& dir);
+
 // Makes the file at `path` hold exactly `bytes`.
 void write_file(const std::string& path, std::string_view bytes);
 
@@ -100,6 +118,10 @@ std::string escaped(std::string_view bytes);
 // The rows a query gives on the SQLite database at `path` (opened read-only,
 // as another tool would), each row's values joined by '|', NULL as "NULL";
 // a failure gives one row "ERROR: <what SQLite said>".
-std::vector<std::string> query_rows(const std::string& path, const std::string& query);
+// kRollingBack opens it for writing instead, as the file services do, so
+// that SQLite first rolls back a journal a crash left beside it.
+enum class Opening { kReadOnly, kRollingBack };
+std::vector<std::string> query_rows(const std::string& path, const std::string& query,
+                                    Opening opening = Opening::kReadOnly);
 
 }  // namespace cz::testkit

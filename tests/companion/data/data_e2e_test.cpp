@@ -77,7 +77,9 @@ TEST(E2eData, ExitCodesAndWhatIsPrinted) {
   }
 }
 
-TEST(E2eData, ADirectoryInUseIsLeftAloneWithCode3) {
+// While another cadenzo has the data directory, the commands that write are
+// refused with 3 and touch nothing; the ones that only read run as ever.
+TEST(E2eData, ADirectoryInUseRefusesTheWritersWithCode3AndNotTheReaders) {
   testkit::TempDir dir;
   ASSERT_EQ(cadenzo(dir.path(), {"import", "LOG", fixture("LOG.csv")}).code, 0);
   const std::string before = file_bytes(dir.file("LOG.DAT")) + file_bytes(dir.file("LOG.K01"));
@@ -85,7 +87,8 @@ TEST(E2eData, ADirectoryInUseIsLeftAloneWithCode3) {
   ASSERT_EQ(locked.lock, DirectoryLock::kTaken) << locked.reason;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"import", "--replace", "LOG", fixture("LOG.csv")},
-        std::vector<std::string>{"export", "LOG"}, std::vector<std::string>{"check", "--repair"}}) {
+        std::vector<std::string>{"import-rides", dir.file("none.gpx")},
+        std::vector<std::string>{"check", "--repair"}}) {
     const ProcessResult r = cadenzo(dir.path(), args);
     EXPECT_EQ(r.code, 3) << args[0];
     EXPECT_EQ(r.out, "") << args[0];
@@ -93,6 +96,15 @@ TEST(E2eData, ADirectoryInUseIsLeftAloneWithCode3) {
               "cadenzo: the data files in " + dir.path() + " are in use by another cadenzo\n")
         << args[0];
   }
+  ProcessResult r = cadenzo(dir.path(), {"export", "LOG"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, file_bytes(fixture("LOG.csv")));
+  r = cadenzo(dir.path(), {"summary", "--csv"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\r\ntotal,,,,5,"), std::string::npos) << r.out;
+  r = cadenzo(dir.path(), {"check"});
+  EXPECT_EQ(r.code, 1);  // only LOG is there
+  EXPECT_EQ(r.err.find("LOG"), std::string::npos) << r.err;
   EXPECT_EQ(file_bytes(dir.file("LOG.DAT")) + file_bytes(dir.file("LOG.K01")), before);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/companion/data/data_kit.h"
+#include "tests/testkit/files/power_loss.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testkit {
@@ -199,6 +200,42 @@ TEST(DataImport, ReplaceStartsThePositionsAgainAt1) {
             std::vector<std::string>{"0"});
 }
 
+// --replace under a power loss at each step (tests/testkit/files/power_loss.h):
+// the rides are the old ones or the new ones, never a part of either, and
+// once the command has returned, the new ones.
+TEST(DataImport, ReplaceUnderAPowerLossLeavesTheOldRidesOrTheNew) {
+  TempDir dir, csv;
+  ASSERT_EQ(cadenzo(dir.path(), {"import", "LOG", fixture("LOG.csv")}).code, 0);
+  const std::string old_rides = file_bytes(fixture("LOG.csv"));
+  const std::string new_rides =
+      crlf({"PREVMILE,DATE,MILE,HOUR,MIN,SEC,TTEMP,BIKE,C1,C2,C3,C4",
+            "0.00,2001-01-01,1.00,0,3,0,20.00,a,,,,", "0.00,2001-01-02,2.00,0,6,0,20.00,b,,,,",
+            "0.00,2001-01-03,3.00,0,9,0,20.00,c,,,,"});
+  write_file(csv.file("new.csv"), new_rides);
+  testkit::ScopedCwd in_data(dir.path());
+  const int runs = lose_power_at_every_step(
+      [&] {
+        return run_companion(
+                   {"--data", dir.path(), "import", "--replace", "LOG", csv.file("new.csv")}) == 0;
+      },
+      [&](const PowerLoss& p) {
+        // Each file as the next open finds it, a crash's journal rolled back
+        // (which the read-only export leaves to a command that writes).
+        for (const char* f : {"LOG.DAT", "LOG.K01"})
+          EXPECT_EQ(absent_or_complete(f), "") << "power lost at step " << p.step;
+        const Ran r = cadenzo(dir.path(), {"export", "LOG"});
+        ASSERT_EQ(r.code, 0) << "power lost at step " << p.step << ": " << r.err;
+        if (p.finished) {
+          EXPECT_EQ(r.out, new_rides) << "power lost after the command returned";
+        } else {
+          EXPECT_TRUE(r.out == old_rides || r.out == new_rides)
+              << "power lost at step " << p.step << ":\n"
+              << r.out;
+        }
+      });
+  RecordProperty("runs", runs);
+}
+
 TEST(DataImport, RelativePathsAreTakenFromWhereCadenzoStarted) {
   TempDir start, data;
   write_file(start.file("w.csv"), crlf({"WEIGHT,SPEED", "1.00,2"}));
@@ -212,7 +249,7 @@ TEST(DataImport, RelativePathsAreTakenFromWhereCadenzoStarted) {
 // The views, read by another SQLite program, show the values the CSV holds.
 TEST(DataViews, ShowTheRecordsAsTheCsvDoes) {
   TempDir dir;
-  fill_with_fixtures(dir.path());
+  fill(dir.path());
   EXPECT_EQ(query_rows(dir.file("LOG.DAT"), "SELECT * FROM rides ORDER BY rowid"),
             (std::vector<std::string>{
                 "0.00|#-5|1.00|0|10|0|6.00|Raleigh|a day that is no date|||",

@@ -1,8 +1,10 @@
 // What the tests of export, import and check share: running a command in
-// this process as `cadenzo --data DIR ...` would, and the fixtures.
+// this process as `cadenzo --data DIR ...` would, the fixtures, and another
+// SQLite tool's work on the files.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,10 +57,21 @@ inline const std::vector<std::string>& file_names() {
   return names;
 }
 
-// Fills the data directory `dir` with the five fixtures.
-inline void fill_with_fixtures(const std::string& dir) {
+// Fills the data directory `dir` with the five fixtures, imported.
+inline void fill(const std::string& dir) {
   for (const std::string& name : file_names())
     ASSERT_EQ(cadenzo(dir, {"import", name, fixture(name + ".csv")}).code, 0) << name;
+}
+
+// SQL run on a file as another SQLite program would run it.
+inline void other_tool(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+      << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(db);
 }
 
 }  // namespace cz::testkit

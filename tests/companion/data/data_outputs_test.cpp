@@ -48,7 +48,7 @@ class DataOutputs : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(data);
-    fill_with_fixtures(data);
+    fill(data);
     write_file(data + "/PRINTER.TXT", kPrinterBytes);
   }
   // cadenzo --data data ARGS..., started in `start`.

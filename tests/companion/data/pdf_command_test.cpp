@@ -41,6 +41,34 @@ TEST_F(PdfCommand, LaysOutASavedPrinterStreamFromWhereItWasStarted) {
   EXPECT_EQ(testkit::pdf_page_count(start.file("log.pdf")), 2);
 }
 
+TEST_F(PdfCommand, ThePaperIsTheOptionsElseThatOfPapersize) {
+  const struct {
+    std::vector<std::string> env;  // for env(1)
+    std::vector<std::string> paper;
+    std::string size;
+  } cases[] = {
+      {{"PAPERSIZE=a4"}, {}, "595.276 x 841.89 pts (A4)"},
+      {{"PAPERSIZE=A4"}, {"--paper", "letter"}, "612 x 792 pts (letter)"},
+      {{"-u", "PAPERSIZE"}, {"--paper=a4"}, "595.276 x 841.89 pts (A4)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"env"};
+    args.insert(args.end(), c.env.begin(), c.env.end());
+    args.push_back(testkit::cadenzo_binary());
+    args.push_back("pdf");
+    args.insert(args.end(), c.paper.begin(), c.paper.end());
+    args.insert(args.end(), {start.file("PRINTER.TXT"), start.file("log.pdf")});
+    const auto r = testkit::run_process(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(testkit::pdfinfo_field(start.file("log.pdf"), "Page size"), c.size) << c.env[0];
+  }
+  const auto r = run({"pdf", "--paper", "legal", "PRINTER.TXT", "legal.pdf"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err,
+            "cadenzo pdf: --paper: the paper must be letter or a4\nTry 'cadenzo pdf --help'.\n");
+  EXPECT_FALSE(fs::exists(start.file("legal.pdf")));
+}
+
 TEST_F(PdfCommand, SaysWhatItCannotReadOrWrite) {
   const struct {
     std::vector<std::string> args;

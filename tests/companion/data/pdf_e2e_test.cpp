@@ -1,5 +1,6 @@
 // The pdf: destination from the real program's menu in a real terminal
-// (tmux), and cadenzo pdf over the same bytes: the same pages.
+// (tmux), and cadenzo pdf over the same bytes: the same pages, each
+// printout from a page of its own, on the paper chosen.
 #include <gtest/gtest.h>
 
 #include "tests/testkit/e2e/tmux.h"
@@ -15,7 +16,7 @@ TEST(PdfE2e, PrintoutsFromTheMenuMakeThePagesCadenzoPdfMakesOfTheirBytes) {
   testkit::TempDir data, start;
   const std::string pdf = start.file("printouts.pdf");
   // The destination from the environment, relative to where cadenzo starts.
-  TmuxPane pane(cadenzo_in(data.path()),
+  TmuxPane pane(cadenzo_in(data.path(), {"--paper", "a4"}),
                 PaneOptions().in_dir(start.path()).with_env("CADENZO_PRINTER=pdf:printouts.pdf"));
   ASSERT_TRUE(pane.wait_for("Bicycle Logbook Main Menu")) << pane.dump();
   pane.keys({"Right", "Down", "Down", "Down", "Enter"});  // Registration Form
@@ -26,17 +27,20 @@ TEST(PdfE2e, PrintoutsFromTheMenuMakeThePagesCadenzoPdfMakesOfTheirBytes) {
   const auto end = pane.wait_for_exit();
   ASSERT_TRUE(end) << pane.dump();
   EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(testkit::pdfinfo_field(pdf, "Page size"), "595.276 x 841.89 pts (A4)");
 
-  const std::string saved = start.file("saved.prn"), again = start.file("again.pdf");
-  testkit::write_file(saved,
-                      testkit::golden_bytes("prtreg.txt") + testkit::golden_bytes("prtempty.txt"));
-  const ProcessResult r = run_process({cadenzo_binary(), "pdf", saved, again});
-  ASSERT_EQ(r.code, 0) << r.err;
-  ASSERT_EQ(testkit::pdf_page_count(again), 2);
-  for (int page = 1; page <= 2; ++page) {
-    const testkit::RenderedPage printed(pdf, page), laid_out(again, page);
+  // 59 lines each: saved one after the other, the second would begin on
+  // line 60 of the first's page. The program knows where each begins.
+  int page = 0;
+  for (const char* printout : {"prtreg.txt", "prtempty.txt"}) {
+    const std::string saved = start.file("saved.prn"), again = start.file("again.pdf");
+    testkit::write_file(saved, testkit::golden_bytes(printout));
+    const ProcessResult r = run_process({cadenzo_binary(), "pdf", "--paper", "a4", saved, again});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(testkit::pdf_page_count(again), 1) << printout;
+    const testkit::RenderedPage printed(pdf, ++page), laid_out(again, 1);
     EXPECT_FALSE(printed.empty());
-    EXPECT_TRUE(printed.same_pixels(laid_out)) << "page " << page;
+    EXPECT_TRUE(printed.same_pixels(laid_out)) << printout;
   }
 }
 

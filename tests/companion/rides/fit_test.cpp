@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/companion/rides/fit_kit.h"
+#include "tests/companion/rides/kit/fit_kit.h"
 
 namespace cz::companion {
 namespace {
@@ -85,7 +85,7 @@ std::string one_ride(bool big_endian, bool header_crc) {
 
 // A reading that must be good, and its one session.
 const FitSession* only_session(const FitReading& r) {
-  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.status.reason(), "");
   EXPECT_EQ(r.sessions.size(), 1u);
   return r.sessions.size() == 1 ? &r.sessions[0] : nullptr;
 }
@@ -180,7 +180,7 @@ std::string triathlon() {
 
 TEST(FitSessions, AMultisportFileHasASessionPerSportAndEachRecordInOne) {
   const FitReading r = read_fit_bytes(triathlon());
-  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.status.reason(), "");
   ASSERT_EQ(r.sessions.size(), 5u);
   // A record on the boundary of two sessions belongs to the later one:
   // swim 0-580, T1 600-640, bike 660-2440, T2 2460-2480, run 2500-3100;
@@ -211,7 +211,7 @@ TEST(FitSessions, AMultisportFileHasASessionPerSportAndEachRecordInOne) {
 TEST(FitSessions, PiecesOfAnySizeReadAsTheWhole) {
   const std::string file = triathlon();
   const auto summary = [](const FitReading& r) {
-    std::string s = r.error;
+    std::string s = r.status.reason();
     for (const FitSession& x : r.sessions) {
       char line[160];
       std::snprintf(line, sizeof line, "%d %lld %zu %.2f %.3f %.9f;", x.sport,
@@ -277,7 +277,7 @@ TEST(FitFallbacks, WithoutSessionsConsecutiveLapsOfASportAreOne) {
   lap(w, 1800, 3600, 1795500, 1200000, 2);
   lap(w, 3600, 5400, 1800000, 500000, 1);
   const FitReading r = read_fit_bytes(w.file());
-  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.status.reason(), "");
   ASSERT_EQ(r.sessions.size(), 2u);
   const FitSession& ride = r.sessions[0];
   EXPECT_EQ(ride.source, FitSource::kLaps);
@@ -413,15 +413,15 @@ TEST(FitFrame, ChainedFilesAreReadOneAfterTheOtherAndZerosAfterThemArePadding) {
   session(w, 7200, 9000, 2, 0, 1700000, 2500000);
   const std::string second = w.file();
   FitReading r = read_fit_bytes(first + second + std::string(16, '\0'));
-  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.status.reason(), "");
   ASSERT_EQ(r.sessions.size(), 2u);
   EXPECT_EQ(r.sessions[0].points.size(), 61u);
   EXPECT_EQ(r.sessions[1].start_ms, (kStart + 7200) * 1000);
   EXPECT_EQ(r.sessions[1].meters, 25000.0);
 
   r = read_fit_bytes(first + "\0\0junk"s);
-  EXPECT_EQ(r.error, "damaged: what follows its data is not a FIT file (byte " +
-                         std::to_string(first.size() + 2) + ")");
+  EXPECT_EQ(r.status.reason(), "damaged: what follows its data is not a FIT file (byte " +
+                                   std::to_string(first.size() + 2) + ")");
   EXPECT_TRUE(r.sessions.empty());
 }
 
@@ -449,8 +449,8 @@ TEST(FitFrame, EveryByteChangedIsReadSafely) {
     const char kTo[] = {'\x00', '\xFF', static_cast<char>(good[at] ^ 0x40)};
     const char to = kTo[at % 3] == good[at] ? static_cast<char>(good[at] ^ 0x01) : kTo[at % 3];
     const FitReading fixed = read_fit_bytes(changed(good, at, to, true));
-    EXPECT_TRUE(fixed.error.empty() != fixed.sessions.empty()) << at;
-    EXPECT_NE(read_fit_bytes(changed(good, at, to, false)).error, "") << at;
+    EXPECT_TRUE(fixed.status.ok() != fixed.sessions.empty()) << at;
+    EXPECT_NE(read_fit_bytes(changed(good, at, to, false)).status.reason(), "") << at;
   }
 }
 
@@ -509,7 +509,7 @@ TEST(FitFrame, WhatMakesAFileWrong) {
   };
   for (const auto& c : kCases) {
     const FitReading r = read_fit_bytes(c.file);
-    EXPECT_EQ(r.error, c.error) << c.what;
+    EXPECT_EQ(r.status.reason(), c.error) << c.what;
     if (!c.error.empty()) {
       EXPECT_TRUE(r.sessions.empty()) << c.what;
     }

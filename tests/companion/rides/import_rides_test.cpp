@@ -1,99 +1,27 @@
 // cadenzo import-rides on the fixture files and on files written here: what
-// goes into the log, what it says, and how it ends.
+// goes into the log, what it says, and how it ends; what becomes of each
+// track or activity of a file.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "companion/companion.h"
-#include "data/declarations.h"
 #include "runtime/dates.h"
-#include "tests/testkit/testkit.h"
+#include "tests/companion/rides/import_rides_kit.h"
+#include "tests/companion/rides/kit/export_kit.h"
+#include "tests/companion/rides/kit/fit_kit.h"
+#include "tests/testkit/data/data_files.h"
 
 namespace cz {
 namespace {
 
-const std::string kFixtures = (std::filesystem::path(__FILE__).parent_path() / "fixtures").string();
+using testkit::Outcome;
+using testkit::ScopedEnv;
+const std::string& kFixtures = testkit::kRideFixtures;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-// An environment variable set for the object's life.
-class ScopedEnv : testkit::Uncopyable {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-    tzset();
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-    tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-class ImportRides : public ::testing::Test {
- protected:
-  // Runs `cadenzo --data DATA import-rides ARGS...` from `from` (the
-  // fixtures unless told), in UTC unless TZ is set otherwise around it.
-  Outcome run(std::vector<std::string> args, const std::string& from = kFixtures) {
-    args.insert(args.begin(), {"--data", data_->path(), "import-rides"});
-    testkit::ScopedCwd cwd(from);
-    std::optional<ScopedEnv> utc;
-    if (std::getenv("TZ") == nullptr) utc.emplace("TZ", "UTC0");
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int code = run_companion(args);
-    Outcome r{code, ::testing::internal::GetCapturedStdout(),
-              ::testing::internal::GetCapturedStderr()};
-    close(LOG_FILE);
-    return r;
-  }
-
-  // Every ride in the log, in date order.
-  std::vector<LogRecord> log() {
-    std::vector<LogRecord> rides;
-    testkit::ScopedCwd cwd(data_->path());
-    open(LOG_FILE);
-    if (errorcode() != 0) return rides;
-    set(LOG_BYDATE);
-    for (next(LOG_FILE); errorcode() == 0; next(LOG_FILE)) rides.push_back(LOG);
-    close(LOG_FILE);
-    return rides;
-  }
-
-  bool log_exists() const { return std::filesystem::exists(data_->file("LOG.DAT")); }
-
-  std::string write(const std::string& name, const std::string& bytes) {
-    std::ofstream(files_.file(name), std::ios::binary) << bytes;
-    return files_.file(name);
-  }
-
-  static bool have_gpsbabel() { return std::system("command -v gpsbabel >/dev/null 2>&1") == 0; }
-
-  void new_data() { data_ = std::make_unique<testkit::TempDir>(); }
-
-  std::unique_ptr<testkit::TempDir> data_ = std::make_unique<testkit::TempDir>();
-  testkit::TempDir files_;
-};
+using ImportRides = testkit::ImportRidesTest;
 
 TEST_F(ImportRides, OneRidePerTrackOrActivity) {
   const struct {
@@ -213,7 +141,9 @@ TEST_F(ImportRides, ADamagedFileAddsNothingAndTheOthersGoIn) {
   EXPECT_EQ(r.err,
             "cadenzo import-rides: cut.gpx: not well-formed XML: the file ends before the "
             "document does (line 15)\n"
-            "cadenzo import-rides: no_time.gpx: a track without timestamps (line 4)\n"
+            "cadenzo import-rides: no_time.gpx: track 1 \"Planned\": skipped: a track without "
+            "timestamps (line 4)\n"
+            "cadenzo import-rides: no_time.gpx: holds no track that can be a ride\n"
             "cadenzo import-rides: missing.gpx: cannot be opened: No such file or directory\n");
   EXPECT_EQ(r.out, "added: ride of 2024-05-04, 12.34 miles, 0:55:00, 13.5 mph (Sunday loop)\n");
   EXPECT_EQ(log().size(), 1u);
@@ -221,13 +151,14 @@ TEST_F(ImportRides, ADamagedFileAddsNothingAndTheOthersGoIn) {
 
 TEST_F(ImportRides, NothingReadableMakesNoLog) {
   const std::string gz = write("ride.gpx.gz", std::string("\x1F\x8B\x08\0\0\0\0\0\0\x03", 10));
-  const Outcome r = run({gz, "cut.gpx"});
+  const Outcome r = run({gz, "cut.gpx", "no_time.gpx"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err.rfind("cadenzo import-rides: " + gz +
-                            ": is compressed with gzip: unpack it first (gunzip)\n",
+                            ": truncated: its gzip data ends before its stream does\n",
                         0),
             0u)
       << r.err;
+  EXPECT_EQ(r.out, "");
   EXPECT_FALSE(log_exists());
 }
 
@@ -246,12 +177,12 @@ TEST_F(ImportRides, ARideTheLogCannotHoldIsRefused) {
   const Outcome r = run({file}, files_.path());
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "cadenzo import-rides: " + file +
-                       ": the ride of 2024-05-01: a riding time of 1000:00:00 is more than the log "
-                       "holds (999:59:59) (line 2)\n"
+                       ": activity 1: the ride of 2024-05-01: a riding time of 1000:00:00 is more "
+                       "than the log holds (999:59:59) (line 2)\n"
                        "cadenzo import-rides: " +
                        file +
-                       ": the ride of 2024-05-03: 10000000.00 miles are more than the log holds "
-                       "(9999999.99) (line 4)\n");
+                       ": activity 3: the ride of 2024-05-03: 10000000.00 miles are more than the "
+                       "log holds (9999999.99) (line 4)\n");
   EXPECT_EQ(r.out,
             "added: ride of 2024-05-02, 18.64 miles, 999:59:59, 0.0 mph (big.tcx)\n"
             "added: ride of 2024-05-04, 18.64 miles, 1:00:00, 18.6 mph (big.tcx)\n");
@@ -265,10 +196,11 @@ TEST_F(ImportRides, TheLogIsOpenedAsTheProgramOpensIt) {
   std::filesystem::remove(data_->file("LOG.K01"));
   Outcome r = run({"two_segments.gpx"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.err, "cadenzo import-rides: LOG.DAT: rebuilding its key files\n");
+  EXPECT_EQ(r.err, "cadenzo import-rides: rebuilding the key files of LOG.DAT\n");
   EXPECT_EQ(r.out, "skipped: ride of 2024-05-03, 2.07 miles, 0:15:00 is already in the log\n");
 
   // Another program holds the log.
+  testkit::ShortLockWait short_wait;
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(data_->file("LOG.DAT").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -280,41 +212,213 @@ TEST_F(ImportRides, TheLogIsOpenedAsTheProgramOpensIt) {
   EXPECT_EQ(log().size(), 1u);
 }
 
-TEST_F(ImportRides, FitFilesAreReadThroughGpsbabel) {
-  if (!have_gpsbabel()) GTEST_SKIP() << "gpsbabel is not installed (scripts/deps.sh installs it)";
-  // A FIT file as a device writes it, made from the GPX fixture; its name
-  // does not say what it is.
-  const std::string fit = files_.file("activity.bin");
-  const std::string convert =
-      "gpsbabel -i gpx -f '" + kFixtures + "/late_night.gpx' -o garmin_fit -F '" + fit + "'";
-  ASSERT_EQ(std::system(convert.c_str()), 0);
-  std::ifstream in(fit, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GE(bytes.size(), 14u);
-  EXPECT_EQ(bytes.substr(8, 4), ".FIT");
-  const std::string cut = write("cut.fit", bytes.substr(0, bytes.size() / 2));
-
-  const Outcome r = run({"activity.bin", "cut.fit"}, files_.path());
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "added: ride of 2024-05-03, 1.38 miles, 0:08:00, 10.4 mph (activity.bin)\n");
-  EXPECT_EQ(r.err.rfind("cadenzo import-rides: cut.fit: gpsbabel could not read it: ", 0), 0u)
-      << r.err;
-  EXPECT_EQ(log().size(), 1u);
+TEST_F(ImportRides, ABicycleBikeDatDoesNotHoldIsSaid) {
+  const std::string brompton =
+      "cadenzo import-rides: no bicycle named \"Brompton\" in BIKE.DAT; the rides are logged "
+      "under that name\n";
+  const struct {
+    const char* bike;
+    bool bike_dat;
+    std::string err;
+  } kCases[] = {
+      {"trek 520", true, ""}, {"Brompton", true, brompton}, {"Brompton", false, brompton}};
+  for (const auto& c : kCases) {
+    new_data();
+    if (c.bike_dat) {
+      testkit::ScopedCwd cwd(data_->path());
+      create(BIKE);
+      testkit::add_bicycle(testkit::bicycle("Trek 520"));
+      close(BIKE);
+    }
+    const Outcome r = run({"two_tracks.gpx", "two_laps.tcx", "--bike", c.bike});
+    EXPECT_EQ(r.code, 0) << c.bike;
+    EXPECT_EQ(r.err, c.err) << c.bike;
+    EXPECT_EQ(log().back().BIKE, c.bike) << c.bike;
+  }
+  // Nothing added, nothing to say.
+  EXPECT_EQ(run({"two_laps.tcx", "--bike", "Brompton"}).err, "");
 }
 
-TEST_F(ImportRides, WithoutGpsbabelAFitFileSaysWhatItNeeds) {
-  // A FIT header (14 bytes, ".FIT" at 8) is all it takes to be told apart.
-  const std::string header("\x0E\x10\x08\x45\0\0\0\0.FIT\0\0", 14);
-  write("ride.fit", header);
-  testkit::TempDir empty;
-  ScopedEnv path("PATH", empty.path());
-  const Outcome r = run({"ride.fit"}, files_.path());
+// Each track of a GPX file as a Garmin handheld or a converter writes them:
+// an empty "ACTIVE LOG" first, a copy without times beside the one with.
+TEST_F(ImportRides, OneBadTrackDoesNotSinkTheFile) {
+  // Two points 1111.95 m apart, with these times ("" for none).
+  const auto track = [](const char* name, const char* first, const char* second) {
+    std::string t = std::string("<trk><name>") + name + "</name><trkseg>";
+    const char* times[] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+      t += std::string("<trkpt lat='52.0") + std::to_string(i) + "' lon='13'>";
+      if (*times[i]) t += std::string("<time>") + times[i] + "</time>";
+      t += "</trkpt>";
+    }
+    return t + "</trkseg></trk>\n";
+  };
+  const std::string gpx = "<gpx xmlns='http://www.topografix.com/GPX/1/1'>\n";
+  const std::string handheld = write(
+      "handheld.gpx", gpx + "<trk><name>ACTIVE LOG</name><trkseg></trkseg></trk>\n" +
+                          track("No Times", "", "") +
+                          track("With Times", "2024-05-03T07:00:00Z", "2024-05-03T07:05:00Z") +
+                          track("", "2024-05-04T07:00:00Z", "2024-05-04T07:06:00Z") + "</gpx>");
+  Outcome r = run({handheld}, files_.path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "cadenzo import-rides: " + handheld +
+                       ": track 1 \"ACTIVE LOG\": skipped: a track without points (line 2)\n"
+                       "cadenzo import-rides: " +
+                       handheld +
+                       ": track 2 \"No Times\": skipped: a track without timestamps (line 3)\n");
+  EXPECT_EQ(r.out,
+            "added: ride of 2024-05-03, 0.69 miles, 0:05:00, 8.3 mph (With Times)\n"
+            "added: ride of 2024-05-04, 0.69 miles, 0:06:00, 6.9 mph (handheld.gpx)\n");
+  EXPECT_EQ(log().size(), 2u);
+
+  // A track whose time cannot be read is a ride lost: said, and the exit
+  // code says so; the file's other tracks still go in.
+  const std::string broken = write(
+      "broken.gpx", gpx + track("Broken", "2024-05-05T07:00:00Z", "2024-05-05T25:05:00Z") +
+                        track("Fine", "2024-05-06T07:00:00Z", "2024-05-06T07:05:00Z") + "</gpx>");
+  r = run({broken}, files_.path());
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err,
-            "cadenzo import-rides: ride.fit: reading FIT files needs gpsbabel (Debian package "
-            "gpsbabel)\n");
-  EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(log_exists());
+  EXPECT_EQ(r.err, "cadenzo import-rides: " + broken +
+                       ": track 1 \"Broken\": the time \"2024-05-05T25:05:00Z\" cannot be read "
+                       "(line 2)\n");
+  EXPECT_EQ(r.out, "added: ride of 2024-05-06, 0.69 miles, 0:05:00, 8.3 mph (Fine)\n");
+  EXPECT_EQ(log().size(), 3u);
+}
+
+TEST_F(ImportRides, OnlyCyclingUnlessAllSports) {
+  namespace fit = testkit::fit;
+  constexpr std::int64_t k0700 = 1714719600;  // 2024-05-03 07:00 UTC
+  // Swim, transition, bike (with its totals), transition, run.
+  write("triathlon.fit", fit::activity_file({
+                             {.start = k0700, .seconds = 1800, .sport = 5, .speed = 1},
+                             {.start = k0700 + 1801, .seconds = 120, .sport = 3, .speed = 2},
+                             {.start = k0700 + 1922,
+                              .seconds = 3600,
+                              .speed = 10,
+                              .timer_ms = 3590000,
+                              .centimetres = 3600000,
+                              .step = 10},
+                             {.start = k0700 + 5523, .seconds = 60, .sport = 3, .speed = 2},
+                             {.start = k0700 + 5584, .seconds = 2400, .sport = 1, .speed = 3},
+                         }));
+  const std::string tcx_lap =
+      "<Lap StartTime='2024-05-04T07:00:00Z'><TotalTimeSeconds>600"
+      "</TotalTimeSeconds><DistanceMeters>";
+  write("brick.tcx",
+        "<TrainingCenterDatabase><Activities><MultiSportSession>"
+        "<FirstSport><Activity Sport='Biking'>" +
+            tcx_lap +
+            "5000</DistanceMeters></Lap></Activity></FirstSport>"
+            "<NextSport><Transition StartTime='2024-05-04T07:10:00Z'>"
+            "<TotalTimeSeconds>60</TotalTimeSeconds></Transition>"
+            "<Activity Sport='Running'>" +
+            tcx_lap +
+            "2000</DistanceMeters></Lap></Activity></NextSport>"
+            "</MultiSportSession></Activities></TrainingCenterDatabase>");
+  Outcome r = run({"triathlon.fit", "brick.tcx"}, files_.path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "skipped: triathlon.fit: session 1 (swimming) is not a ride; --all-sports takes it\n"
+            "skipped: triathlon.fit: session 2 (transition) is not a ride; --all-sports takes it\n"
+            "added: ride of 2024-05-03, 22.37 miles, 0:59:50, 22.4 mph (triathlon.fit)\n"
+            "skipped: triathlon.fit: session 4 (transition) is not a ride; --all-sports takes it\n"
+            "skipped: triathlon.fit: session 5 (running) is not a ride; --all-sports takes it\n"
+            "added: ride of 2024-05-04, 3.11 miles, 0:10:00, 18.7 mph (brick.tcx)\n"
+            "skipped: brick.tcx: activity 2 (Running) is not a ride; --all-sports takes it\n");
+
+  new_data();
+  r = run({"triathlon.fit", "brick.tcx", "--all-sports"}, files_.path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            "added: ride of 2024-05-03, 1.12 miles, 0:30:00, 2.2 mph (triathlon.fit)\n"
+            "added: ride of 2024-05-03, 0.15 miles, 0:02:00, 4.5 mph (triathlon.fit)\n"
+            "added: ride of 2024-05-03, 22.37 miles, 0:59:50, 22.4 mph (triathlon.fit)\n"
+            "added: ride of 2024-05-03, 0.07 miles, 0:01:00, 4.2 mph (triathlon.fit)\n"
+            "added: ride of 2024-05-03, 4.47 miles, 0:40:00, 6.7 mph (triathlon.fit)\n"
+            "added: ride of 2024-05-04, 3.11 miles, 0:10:00, 18.7 mph (brick.tcx)\n"
+            "added: ride of 2024-05-04, 1.24 miles, 0:10:00, 7.4 mph (brick.tcx)\n");
+  EXPECT_EQ(log().size(), 7u);
+}
+
+TEST_F(ImportRides, FitFilesGiveTheDevicesOwnTotals) {
+  namespace fit = testkit::fit;
+  constexpr std::int64_t k0700 = 1714719600;  // 2024-05-03 07:00 UTC
+  // An hour at 8 m/s: 28.8 km over the points.
+  const fit::SessionSpec hour = {.start = k0700, .seconds = 3600, .speed = 8};
+  fit::SessionSpec with_totals = hour, indoors = hour;
+  with_totals.timer_ms = 3300000;  // the pauses left out
+  with_totals.centimetres = 2900000;
+  indoors.outdoors = false;
+  indoors.sub_sport = 6;  // indoor cycling
+  indoors.timer_ms = 1800000;
+  indoors.centimetres = 1500000;
+  indoors.seconds = 1800;
+  std::string bad_crc = fit::activity_file({hour});
+  bad_crc.back() = static_cast<char>(bad_crc.back() ^ 1);
+  const struct {
+    const char* what;
+    std::string bytes;
+    int code;
+    std::string out, err;
+  } kCases[] = {
+      {"its totals", fit::activity_file({with_totals}), 0,
+       "added: ride of 2024-05-03, 18.02 miles, 0:55:00, 19.7 mph (ride.fit)\n", ""},
+      {"indoors, no positions", fit::activity_file({indoors}), 0,
+       "added: ride of 2024-05-03, 9.32 miles, 0:30:00, 18.6 mph (ride.fit)\n", ""},
+      {"no totals: measured over its points", fit::activity_file({hour}), 0,
+       "added: ride of 2024-05-03, 17.90 miles, 1:00:00, 17.9 mph (ride.fit)\n", ""},
+      {"gzipped", testkit::gzip(fit::activity_file({with_totals})), 0,
+       "added: ride of 2024-05-03, 18.02 miles, 0:55:00, 19.7 mph (ride.fit)\n", ""},
+      {"a check sum that does not match", bad_crc, 1, "",
+       "cadenzo import-rides: ride.fit: damaged: its check sum does not match\n"},
+  };
+  for (const auto& c : kCases) {
+    new_data();
+    write("ride.fit", c.bytes);
+    const Outcome r = run({"ride.fit"}, files_.path());
+    EXPECT_EQ(r.code, c.code) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(log().size(), c.out.empty() ? 0u : 1u) << c.what;
+  }
+}
+
+// A device's timer and the files' times hold fractions of a second; the
+// log holds whole seconds, the nearest.
+TEST_F(ImportRides, RidingTimeIsRoundedToTheNearestSecond) {
+  const auto tcx = [](const char* seconds) {
+    return std::string(
+               "<TrainingCenterDatabase><Activities><Activity Sport='Biking'>"
+               "<Lap StartTime='2024-05-03T07:00:00Z'><TotalTimeSeconds>") +
+           seconds +
+           "</TotalTimeSeconds><DistanceMeters>15000</DistanceMeters></Lap>"
+           "</Activity></Activities></TrainingCenterDatabase>";
+  };
+  const std::string gpx =
+      "<gpx xmlns='http://www.topografix.com/GPX/1/1'><trk><trkseg>"
+      "<trkpt lat='52' lon='13'><time>2024-05-03T07:00:00.000Z</time></trkpt>"
+      "<trkpt lat='52.01' lon='13'><time>2024-05-03T07:10:00.600Z</time></trkpt>"
+      "</trkseg></trk></gpx>";
+  testkit::fit::SessionSpec fit = {.start = 1714719600, .seconds = 3600, .timer_ms = 3599600};
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* time;
+  } kCases[] = {
+      {"2699.6 s of a lap", tcx("2699.6"), "0:45:00"},
+      {"2699.4 s of a lap", tcx("2699.4"), "0:44:59"},
+      {"600.6 s between two points", gpx, "0:10:01"},
+      {"3599.6 s of a FIT session's timer", testkit::fit::activity_file({fit}), "1:00:00"},
+  };
+  for (const auto& c : kCases) {
+    new_data();
+    write("ride", c.bytes);
+    const Outcome r = run({"ride"}, files_.path());
+    EXPECT_EQ(r.code, 0) << c.what << r.err;
+    EXPECT_NE(r.out.find(std::string(", ") + c.time + ", "), std::string::npos)
+        << c.what << ": " << r.out;
+  }
 }
 
 }  // namespace

@@ -17,19 +17,20 @@ namespace {
 
 constexpr std::int64_t kMay3 = 1714694400;  // 2024-05-03 00:00 UTC, seconds
 
-TrackReading read_text(std::string_view text) {
+ActivityReading read_text(std::string_view text) {
   TrackReader reader;
   reader.feed(text);
   return reader.finish();
 }
 
 // The one ride of a document that is read well.
-std::optional<TrackRide> one_ride(std::string_view text) {
-  const TrackReading r = read_text(text);
+std::optional<Activity> one_ride(std::string_view text) {
+  const ActivityReading r = read_text(text);
   EXPECT_EQ(r.status.reason(), "");
-  EXPECT_EQ(r.rides.size(), 1u);
-  if (r.rides.size() != 1) return std::nullopt;
-  return r.rides[0];
+  EXPECT_EQ(r.activities.size(), 1u);
+  if (r.activities.size() != 1) return std::nullopt;
+  EXPECT_EQ(r.activities[0].problem.reason(), "");
+  return r.activities[0];
 }
 
 std::string fixture(const std::string& name) {
@@ -112,16 +113,16 @@ TEST(RideMovingTime, IntervalsFasterThanHalfAMetreASecondBetweenTimestamps) {
       {"a time that goes back", gpx_track({{0, 0}, {50, 10}, {60, 5}, {100, 20}}), 20},
   };
   for (const auto& c : kCases) {
-    const std::optional<TrackRide> ride = one_ride(c.gpx);
+    const std::optional<Activity> ride = one_ride(c.gpx);
     ASSERT_TRUE(ride) << c.what;
     EXPECT_DOUBLE_EQ(ride->moving_seconds, c.moving_seconds) << c.what;
   }
 }
 
 TEST(RideTracks, SegmentsAddTheirOwnWayAndTimeButNotTheGapBetween) {
-  const std::optional<TrackRide> read = one_ride(fixture("two_segments.gpx"));
+  const std::optional<Activity> read = one_ride(fixture("two_segments.gpx"));
   ASSERT_TRUE(read);
-  const TrackRide& ride = *read;
+  const Activity& ride = *read;
   const double step = great_circle_meters(52.00, 13, 52.01, 13);
   EXPECT_NEAR(ride.meters, 3 * step, 0.01);
   EXPECT_DOUBLE_EQ(ride.moving_seconds, 15 * 60);
@@ -131,7 +132,7 @@ TEST(RideTracks, SegmentsAddTheirOwnWayAndTimeButNotTheGapBetween) {
 }
 
 TEST(RideTracks, TcxLapsGiveTheirOwnFigures) {
-  const std::optional<TrackRide> ride = one_ride(fixture("two_laps.tcx"));
+  const std::optional<Activity> ride = one_ride(fixture("two_laps.tcx"));
   ASSERT_TRUE(ride);
   EXPECT_DOUBLE_EQ(ride->meters, 19859.3);
   EXPECT_DOUBLE_EQ(ride->moving_seconds, 3300.4);
@@ -154,14 +155,14 @@ TEST(RideTracks, ALapWithoutFiguresIsMeasuredFromItsPoints) {
       "<Lap StartTime='2024-05-03T08:00:00Z'><TotalTimeSeconds>60</TotalTimeSeconds>"
       "<DistanceMeters>500</DistanceMeters></Lap>"  // recorded without points
       "</Activity></Activities></TrainingCenterDatabase>";
-  const std::optional<TrackRide> ride = one_ride(tcx);
+  const std::optional<Activity> ride = one_ride(tcx);
   ASSERT_TRUE(ride);
   EXPECT_NEAR(ride->meters, great_circle_meters(52, 13, 52.01, 13) + 500, 1e-6);
   EXPECT_DOUBLE_EQ(ride->moving_seconds, 360);
 }
 
 TEST(RideTracks, AnActivityWithoutPointsIsDatedByItsFirstLap) {
-  const std::optional<TrackRide> ride = one_ride(
+  const std::optional<Activity> ride = one_ride(
       "<TrainingCenterDatabase><Activities><Activity>"
       "<Lap StartTime='2024-05-03T18:00:00Z'><TotalTimeSeconds>3600</TotalTimeSeconds>"
       "<DistanceMeters>30000</DistanceMeters></Lap>"
@@ -173,18 +174,18 @@ TEST(RideTracks, AnActivityWithoutPointsIsDatedByItsFirstLap) {
 TEST(RideTracks, TheSameRidesWhateverPiecesTheBytesComeIn) {
   for (const char* name : {"two_laps.tcx", "two_tracks.gpx"}) {
     const std::string text = fixture(name);
-    const TrackReading whole = read_text(text);
+    const ActivityReading whole = read_text(text);
     TrackReader reader;
     for (char c : text) ASSERT_TRUE(reader.feed(std::string_view(&c, 1))) << name;
-    const TrackReading bytewise = reader.finish();
+    const ActivityReading bytewise = reader.finish();
     ASSERT_EQ(bytewise.status.reason(), "") << name;
-    ASSERT_EQ(bytewise.rides.size(), whole.rides.size()) << name;
-    for (std::size_t i = 0; i < whole.rides.size(); ++i) {
-      EXPECT_EQ(bytewise.rides[i].meters, whole.rides[i].meters) << name;
-      EXPECT_EQ(bytewise.rides[i].moving_seconds, whole.rides[i].moving_seconds) << name;
-      EXPECT_EQ(bytewise.rides[i].start_ms, whole.rides[i].start_ms) << name;
-      EXPECT_EQ(bytewise.rides[i].name, whole.rides[i].name) << name;
-      EXPECT_EQ(bytewise.rides[i].line, whole.rides[i].line) << name;
+    ASSERT_EQ(bytewise.activities.size(), whole.activities.size()) << name;
+    for (std::size_t i = 0; i < whole.activities.size(); ++i) {
+      EXPECT_EQ(bytewise.activities[i].meters, whole.activities[i].meters) << name;
+      EXPECT_EQ(bytewise.activities[i].moving_seconds, whole.activities[i].moving_seconds) << name;
+      EXPECT_EQ(bytewise.activities[i].start_ms, whole.activities[i].start_ms) << name;
+      EXPECT_EQ(bytewise.activities[i].name, whole.activities[i].name) << name;
+      EXPECT_EQ(bytewise.activities[i].line, whole.activities[i].line) << name;
     }
   }
 }
@@ -207,42 +208,158 @@ TEST(RideTracks, WhatIsWrongWithADocumentAndWhere) {
       {gpx + "<trk></trkseg></trk></gpx>", "not well-formed XML: mismatched tag", 2},
       {gpx + "<wpt lat='1' lon='2'><time>2024-05-03T07:00:00Z</time></wpt></gpx>", "holds no track",
        0},
-      {gpx + "<trk><name>Empty</name></trk></gpx>", "a track without points", 2},
-      {gpx + "<trk><trkseg>\n<trkpt lat='1' lon='2'/></trkseg></trk></gpx>",
-       "a track without timestamps", 2},
-      {gpx + "<trk><trkseg>\n<trkpt lat='1' lon='2'><time>\n2024-05-03T25:00:00Z</time>"
-             "</trkpt></trkseg></trk></gpx>",
-       "the time \"2024-05-03T25:00:00Z\" cannot be read", 3},
-      {gpx + "<trk><trkseg>\n<trkpt lat='1'/></trkseg></trk></gpx>", "a track point without lon",
-       3},
-      {gpx + "<trk><trkseg>\n<trkpt lat='91' lon='2'/></trkseg></trk></gpx>",
-       "lat \"91\" cannot be read", 3},
       {tcx + "<Courses/></TrainingCenterDatabase>", "holds no activity", 0},
-      {tcx + "<Activities><Activity/></Activities></TrainingCenterDatabase>",
-       "an activity without laps", 2},
-      {tcx + "<Activities><Activity><Lap><DistanceMeters>5</DistanceMeters></Lap></Activity>"
-             "</Activities></TrainingCenterDatabase>",
-       "an activity without timestamps", 2},
-      {tcx + "<Activities><Activity><Lap StartTime='2024-05-03T07:00:00Z'>\n"
-             "<DistanceMeters>ten</DistanceMeters></Lap></Activity></Activities>"
-             "</TrainingCenterDatabase>",
-       "the lap's DistanceMeters \"ten\" cannot be read", 3},
-      {tcx + "<Activities><Activity><Lap StartTime='monday'/></Activity></Activities>"
-             "</TrainingCenterDatabase>",
+  };
+  for (const auto& c : kCases) {
+    const ActivityReading r = read_text(c.text);
+    EXPECT_EQ(r.status.reason(), c.error) << c.text;
+    EXPECT_EQ(r.error_line, c.line) << c.text;
+    EXPECT_TRUE(r.activities.empty()) << c.text;
+  }
+}
+
+TEST(RideTracks, WhatKeepsAnActivityFromBeingARideIsItsOwn) {
+  // Each case's activity is followed by a good one, which is read all the same.
+  const std::string gpx = "<gpx xmlns='http://www.topografix.com/GPX/1/1'>\n";
+  const std::string good_track =
+      "<trk><trkseg><trkpt lat='1' lon='2'><time>2024-05-03T07:00:00Z</time></trkpt>"
+      "</trkseg></trk></gpx>";
+  const std::string tcx = "<TrainingCenterDatabase><Activities>\n";
+  const std::string good_activity =
+      "<Activity><Lap StartTime='2024-05-03T07:00:00Z'/></Activity>"
+      "</Activities></TrainingCenterDatabase>";
+  const struct {
+    std::string text;
+    Flaw flaw;
+    std::string problem;
+    long line;
+  } kCases[] = {
+      {gpx + "<trk><name>ACTIVE LOG</name></trk>" + good_track, Flaw::kEmpty,
+       "a track without points", 2},
+      {gpx + "<trk><trkseg>\n<trkpt lat='1' lon='2'/></trkseg></trk>" + good_track, Flaw::kUntimed,
+       "a track without timestamps", 2},
+      {gpx +
+           "<trk><trkseg>\n<trkpt lat='1' lon='2'><time>\n2024-05-03T25:00:00Z</time>"
+           "</trkpt></trkseg></trk>" +
+           good_track,
+       Flaw::kUnreadable, "the time \"2024-05-03T25:00:00Z\" cannot be read", 3},
+      {gpx + "<trk><trkseg>\n<trkpt lat='1'/></trkseg></trk>" + good_track, Flaw::kUnreadable,
+       "a track point without lon", 3},
+      {gpx + "<trk><trkseg>\n<trkpt lat='91' lon='2'/></trkseg></trk>" + good_track,
+       Flaw::kUnreadable, "lat \"91\" cannot be read", 3},
+      {tcx + "<Activity/>" + good_activity, Flaw::kEmpty, "an activity without laps", 2},
+      {tcx + "<Activity><Lap><DistanceMeters>5</DistanceMeters></Lap></Activity>" + good_activity,
+       Flaw::kUntimed, "an activity without timestamps", 2},
+      {tcx +
+           "<Activity><Lap StartTime='2024-05-03T07:00:00Z'>\n"
+           "<DistanceMeters>ten</DistanceMeters></Lap></Activity>" +
+           good_activity,
+       Flaw::kUnreadable, "the lap's DistanceMeters \"ten\" cannot be read", 3},
+      {tcx + "<Activity><Lap StartTime='monday'/></Activity>" + good_activity, Flaw::kUnreadable,
        "the time \"monday\" cannot be read", 2},
   };
   for (const auto& c : kCases) {
-    const TrackReading r = read_text(c.text);
-    EXPECT_EQ(r.status.reason(), c.error) << c.text;
-    EXPECT_EQ(r.error_line, c.line) << c.text;
-    EXPECT_TRUE(r.rides.empty()) << c.text;
+    const ActivityReading r = read_text(c.text);
+    ASSERT_EQ(r.status.reason(), "") << c.text;
+    ASSERT_EQ(r.activities.size(), 2u) << c.text;
+    const Activity& bad = r.activities[0];
+    EXPECT_EQ(bad.flaw, c.flaw) << c.text;
+    EXPECT_EQ(bad.problem.reason(), c.problem) << c.text;
+    EXPECT_EQ(bad.problem_line, c.line) << c.text;
+    EXPECT_EQ(bad.position, 1) << c.text;
+    EXPECT_EQ(r.activities[1].flaw, Flaw::kNone) << c.text;
+    EXPECT_EQ(r.activities[1].position, 2) << c.text;
+    EXPECT_EQ(r.activities[1].start_ms, (kMay3 + 7 * 3600) * 1000) << c.text;
   }
+}
+
+TEST(RideTracks, TheSportsOfTracksAndActivitiesAndAMultisportSession) {
+  // A triathlon as a Garmin watch exports it: each sport an activity, the
+  // transitions between them no activity of their own.
+  const auto lap = [](const char* start, const char* meters) {
+    return std::string("<Lap StartTime='") + start + "'><TotalTimeSeconds>600</TotalTimeSeconds>" +
+           "<DistanceMeters>" + meters + "</DistanceMeters></Lap>";
+  };
+  const std::string tcx =
+      "<TrainingCenterDatabase xmlns='http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2'>"
+      "<Activities><MultiSportSession><Id>2024-05-03T07:00:00Z</Id>"
+      "<FirstSport><Activity Sport='Other'>" +
+      lap("2024-05-03T07:00:00Z", "1500") +
+      "</Activity></FirstSport>"
+      "<NextSport><Transition>" +
+      lap("2024-05-03T07:30:00Z", "300") +
+      "</Transition>"
+      "<Activity Sport='Biking'>" +
+      lap("2024-05-03T07:35:00Z", "40000") +
+      "</Activity></NextSport>"
+      "<NextSport><Transition>" +
+      lap("2024-05-03T08:45:00Z", "200") +
+      "</Transition>"
+      "<Activity Sport='Running'>" +
+      lap("2024-05-03T08:50:00Z", "10000") +
+      "</Activity>"
+      "</NextSport></MultiSportSession>"
+      "<Activity Sport='Biking'>" +
+      lap("2024-05-04T07:00:00Z", "20000") +
+      "</Activity>"
+      "</Activities></TrainingCenterDatabase>";
+  const ActivityReading r = read_text(tcx);
+  ASSERT_EQ(r.status.reason(), "");
+  const struct {
+    Sport sport;
+    const char* name;
+    double meters;
+  } kWant[] = {{Sport::kOther, "Other", 1500},
+               {Sport::kCycling, "Biking", 40000},
+               {Sport::kOther, "Running", 10000},
+               {Sport::kCycling, "Biking", 20000}};
+  ASSERT_EQ(r.activities.size(), std::size(kWant));
+  for (std::size_t i = 0; i < std::size(kWant); ++i) {
+    EXPECT_EQ(r.activities[i].sport, kWant[i].sport) << i;
+    EXPECT_EQ(r.activities[i].sport_name, kWant[i].name) << i;
+    EXPECT_EQ(r.activities[i].meters, kWant[i].meters) << i;
+    EXPECT_EQ(r.activities[i].position, static_cast<int>(i) + 1) << i;
+  }
+
+  const std::string gpx =
+      "<gpx xmlns='http://www.topografix.com/GPX/1/1'><trk><type>running</type><trkseg>"
+      "<trkpt lat='1' lon='2'><time>2024-05-03T07:00:00Z</time></trkpt></trkseg></trk>"
+      "<trk><trkseg><trkpt lat='1' lon='2'><time>2024-05-04T07:00:00Z</time></trkpt>"
+      "</trkseg></trk></gpx>";
+  const ActivityReading g = read_text(gpx);
+  ASSERT_EQ(g.activities.size(), 2u);
+  EXPECT_EQ(g.activities[0].sport, Sport::kOther);
+  EXPECT_EQ(g.activities[0].sport_name, "running");
+  EXPECT_EQ(g.activities[1].sport, Sport::kUnknown);
+}
+
+TEST(RideSports, TheWordsOfFilesAndIndexes) {
+  const struct {
+    const char* word;
+    Sport sport;
+  } kCases[] = {
+      {"Biking", Sport::kCycling},
+      {"cycling", Sport::kCycling},
+      {"road_biking", Sport::kCycling},
+      {"Ride", Sport::kCycling},
+      {"Virtual Ride", Sport::kCycling},
+      {"E-Bike Ride", Sport::kCycling},
+      {"Handcycle", Sport::kCycling},
+      {"Velomobile", Sport::kCycling},
+      {"Running", Sport::kOther},
+      {"Other", Sport::kOther},
+      {"motorcycling", Sport::kOther},
+      {"Swim", Sport::kOther},
+      {"", Sport::kUnknown},
+      {" 1 ", Sport::kUnknown},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(sport_of_word(c.word), c.sport) << c.word;
 }
 
 TEST(RideTracks, ExtensionsInOtherNamespacesArePassedOver) {
   // An extension element that happens to be called <time>, and a track name
   // of another vocabulary: neither is the GPX one.
-  const std::optional<TrackRide> ride = one_ride(
+  const std::optional<Activity> ride = one_ride(
       "<gpx xmlns='http://www.topografix.com/GPX/1/1' xmlns:x='urn:example'><trk>"
       "<x:name>Wrong</x:name><trkseg>"
       "<trkpt lat='1' lon='2'><x:time>garbage</x:time><time>2024-05-03T07:00:00Z</time></trkpt>"

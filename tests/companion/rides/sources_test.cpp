@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "companion/rides/unpack.h"
-#include "tests/companion/rides/export_kit.h"
+#include "tests/companion/rides/kit/export_kit.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::companion {
@@ -58,7 +58,7 @@ std::vector<Got> read_every(ActivityFiles& files) {
   while (files.next()) {
     Got g{files.name(), files.member(), "", "", ""};
     for (std::string_view piece; !(piece = files.read()).empty();) g.bytes += piece;
-    g.error = files.file_error();
+    g.error = files.file_status().reason();
     if (files.entry()) g.gear = files.entry()->gear;
     got.push_back(std::move(g));
   }
@@ -85,7 +85,7 @@ TEST(ActivitySources, AFileIsItselfAndGzipIsUnpackedWhateverItsName) {
     const std::string path = dir.file("ride.fit");  // the name says nothing of gzip
     write_file(path, c.file);
     ActivityFiles files(path);
-    EXPECT_EQ(files.error(), "") << c.what;
+    EXPECT_EQ(files.status().reason(), "") << c.what;
     EXPECT_EQ(files.total(), 1u) << c.what;
     const std::vector<Got> got = read_every(files);
     ASSERT_EQ(got.size(), 1u) << c.what;
@@ -150,8 +150,8 @@ TEST(ActivitySources, AZipGivesItsActivitiesUnpackedWithTheIndexsGear) {
                    {"profile.json", "{}"},
                    {"__MACOSX/activities/._101.fit.gz", "mac"}});
   ActivityFiles files(path);
-  ASSERT_EQ(files.error(), "");
-  EXPECT_EQ(files.index_error(), "");
+  ASSERT_EQ(files.status().reason(), "");
+  EXPECT_EQ(files.index_status().reason(), "");
   EXPECT_EQ(files.total(), 3u);
   ASSERT_EQ(files.index().size(), 3u);
   const ExportEntry& first = files.index().at("activities/101.fit.gz");
@@ -160,7 +160,7 @@ TEST(ActivitySources, AZipGivesItsActivitiesUnpackedWithTheIndexsGear) {
   EXPECT_EQ(first.type, "Ride");
   EXPECT_EQ(first.id, "101");
   const std::vector<Got> got = read_every(files);
-  EXPECT_EQ(files.error(), "");
+  EXPECT_EQ(files.status().reason(), "");
   ASSERT_EQ(got.size(), 3u);
   const struct {
     const char* member;
@@ -199,7 +199,7 @@ TEST(ActivitySources, TheIndexsColumnsAreFoundByTheirNames) {
     const std::string path = dir.file("export.zip");
     write_zip(path, {{"activities.csv", c.csv}, {"activities/1.gpx", "<gpx/>"}});
     ActivityFiles files(path);
-    EXPECT_EQ(files.index_error(), c.error) << c.what;
+    EXPECT_EQ(files.index_status().reason(), c.error) << c.what;
     const std::vector<Got> got = read_every(files);
     ASSERT_EQ(got.size(), 1u) << c.what;
     EXPECT_EQ(got[0].gear, c.gear) << c.what;
@@ -263,7 +263,8 @@ TEST(ActivitySources, ADamagedMemberIsReportedAndTheRestReadWhereLibarchiveCan) 
     write_file(path, k.zip);
     ActivityFiles files(path);
     const std::vector<Got> got = read_every(files);
-    EXPECT_TRUE(files.error().starts_with(k.error)) << k.what << ": " << files.error();
+    EXPECT_TRUE(files.status().reason().starts_with(k.error))
+        << k.what << ": " << files.status().reason();
     ASSERT_EQ(got.size(), k.errors.size()) << k.what;
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_TRUE(got[i].error.starts_with(k.errors[i]))
@@ -336,7 +337,7 @@ TEST(ActivitySources, AFolderGivesItsFilesInOrderWithoutWhatIsPlainlyNoActivity)
   write_file(top + "/.git/HEAD", "ref");
   write_file(top + "/.DS_Store", "mac");
   ActivityFiles files(top);
-  ASSERT_EQ(files.error(), "");
+  ASSERT_EQ(files.status().reason(), "");
   EXPECT_EQ(files.total(), 4u);
   const std::vector<Got> got = read_every(files);
   const struct {
@@ -357,10 +358,53 @@ TEST(ActivitySources, AFolderGivesItsFilesInOrderWithoutWhatIsPlainlyNoActivity)
   }
 }
 
+// Garmin's export holds the activity files in zips inside its zip.
+TEST(ActivitySources, AZipInsideTheZipOrFolderIsReadToo) {
+  TempDir dir;
+  const std::string a = bytes_of(20000, 13), b = bytes_of(30000, 14);
+  const std::string part = dir.file("part.zip");
+  write_zip(part, {{"123_a.fit", a}, {"notes.txt", "x"}, {"123_b.fit.gz", gzip(b)}});
+  const std::string inner = "DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip";
+  const std::string zip = dir.file("export.zip");
+  write_zip(zip, {{"DI_CONNECT/summary.json", "{}"}, {inner, testkit::file_bytes(part)}});
+  std::filesystem::create_directories(dir.file("export/DI_CONNECT/DI-Connect-Uploaded-Files"));
+  std::filesystem::copy_file(part, dir.file("export/" + inner));
+  for (const std::string& path : {zip, dir.file("export")}) {
+    ActivityFiles files(path);
+    EXPECT_EQ(files.total(), 1u) << path;  // the zip inside, not yet opened
+    const std::vector<Got> got = read_every(files);
+    EXPECT_EQ(files.status().reason(), "") << path;
+    EXPECT_EQ(files.total(), 2u) << path;
+    ASSERT_EQ(got.size(), 2u) << path;
+    const std::string outer = path == zip ? zip + ":" + inner : path + "/" + inner;
+    EXPECT_EQ(got[0].name, outer + ":123_a.fit");
+    EXPECT_EQ(got[0].member, "123_a.fit");
+    EXPECT_TRUE(got[0].bytes == a);
+    EXPECT_EQ(got[1].name, outer + ":123_b.fit.gz");
+    EXPECT_TRUE(got[1].bytes == b);
+    EXPECT_EQ(got[1].error, "");
+  }
+
+  // A zip inside that is no zip is a file that cannot be read; one more than
+  // two deep is handed out as a file.
+  write_zip(dir.file("level1.zip"), {{"2.zip", testkit::file_bytes(zip)}});
+  write_zip(dir.file("deep.zip"),
+            {{"1.zip", testkit::file_bytes(dir.file("level1.zip"))}, {"bad.zip", "PK nothing"}});
+  ActivityFiles files(dir.file("deep.zip"));
+  const std::vector<Got> got = read_every(files);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].name, dir.file("deep.zip") + ":1.zip:2.zip:" + inner);
+
+  EXPECT_EQ(got[0].error, "");
+  EXPECT_TRUE(got[0].bytes == testkit::file_bytes(part));
+  EXPECT_EQ(got[1].name, dir.file("deep.zip") + ":bad.zip");
+  EXPECT_TRUE(got[1].error.starts_with("cannot be read as a zip: ")) << got[1].error;
+}
+
 TEST(ActivitySources, APathThatCannotBeReadAndTheNamesOfMembers) {
   TempDir dir;
   ActivityFiles missing(dir.file("nowhere.zip"));
-  EXPECT_EQ(missing.error(), "cannot be opened: No such file or directory");
+  EXPECT_EQ(missing.status().reason(), "cannot be opened: No such file or directory");
   EXPECT_EQ(missing.total(), 0u);
   EXPECT_FALSE(missing.next());
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -25,6 +26,15 @@ namespace cz::testkit {
 inline Ran run_summary(std::vector<std::string> args) {
   args.insert(args.begin(), "summary");
   return cadenzo(std::filesystem::current_path().string(), args);
+}
+
+// Runs `cadenzo ARGS...` on the current directory with CADENZO_UNITS set to
+// `units`, and unset again afterwards.
+inline Ran run_with_units(const std::string& units, const std::vector<std::string>& args) {
+  setenv("CADENZO_UNITS", units.c_str(), 1);
+  Ran r = cadenzo(std::filesystem::current_path().string(), args);
+  unsetenv("CADENZO_UNITS");
+  return r;
 }
 
 // A fresh data directory made current, with empty LOG and BIKE files

@@ -189,7 +189,7 @@ TEST(SummaryPlot, TheTitleNamesTheRangeAndTheBicycle) {
 // round steps.
 TEST(SummaryPlot, ManyPeriodsAreLabelledEveryFewAndTheAxisInRoundSteps) {
   testkit::TempDir dir;
-  companion::Chart chart{"Miles per month, all dates", "Month", {}, {1, 2, 3, 6, 12}};
+  companion::Chart chart{"Miles per month, all dates", "Month", "Miles", {}, {1, 2, 3, 6, 12}};
   for (int i = 0; i < 120; ++i) {
     char label[16];
     std::snprintf(label, sizeof label, "%04d-%02d", 2016 + (i + 4) / 12, (i + 4) % 12 + 1);

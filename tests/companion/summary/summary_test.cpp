@@ -19,6 +19,7 @@ namespace cz::testkit {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Two months around a year's end, a ride without a date, a name in two
 // spellings, a name with a comma and a quote that BIKE does not have, and a
@@ -62,6 +63,68 @@ TEST(Summary, CsvGivesEveryFigureAsProgramsReadThem) {
       "0\r\n");
 }
 
+// In kilometres each figure is its exact miles converted (1.609344 km to the
+// mile) and rounded: Colnago's 117.08 and 1,986.74 km come to 2,103.81, the
+// kilometres of its 1,307.25 miles, not their sum.
+TEST(Summary, KilometresInTheCsvTheTableAndThePlot) {
+  SummaryDir dir;
+  add_small_log();
+  Ran r = run_summary({"--units", "km", "--csv"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "section,label,first_day,last_day,rides,km,seconds,riding_time,average_kmh,"
+            "longest_km,longest_date,prev_km,total_km,bike_records\r\n"
+            "period,2025-12,2025-12-01,2025-12-31,1,32.99,4200,1:10:00,28.3,32.99,2025-12-30,,,\r\n"
+            "period,2026-01,2026-01-01,2026-01-31,3,148.46,15945,4:25:45,33.5,64.37,2026-01-02,,,"
+            "\r\n"
+            "undated,,,,1,8.05,1200,0:20:00,24.2,8.05,,,,\r\n"
+            "total,,,,5,189.50,21345,5:55:45,32.0,64.37,2026-01-02,,,\r\n"
+            "bike,,,,1,8.05,1200,0:20:00,24.2,8.05,,0.00,8.05,0\r\n"
+            "bike,Bianchi,,,0,0.00,0,0:00:00,0.0,,,804.67,804.67,1\r\n"
+            "bike,Colnago,,,3,117.08,13815,3:50:15,30.5,64.37,2026-01-02,1986.74,2103.81,1\r\n"
+            "bike,\"Trek, \"\"Domane\"\"\",,,1,64.37,6330,1:45:30,36.6,64.37,2026-01-15,0.00,64.37,"
+            "0\r\n");
+  const std::string chart = dir.path("km.svg");
+  r = run_summary({"--units", "km", "--plot", chart});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out,
+              HasSubstr("Period   Rides      Km  Riding time  Avg km/h  Longest  Longest on\n"
+                        "2025-12      1   32.99      1:10:00      28.3    32.99  2025-12-30\n"));
+  EXPECT_THAT(r.out, HasSubstr("Bicycle           Rides  Log km   Prev km  Total km\n"));
+  EXPECT_THAT(r.out, HasSubstr("Colnago               3  117.08  1,986.74  2,103.81\n"));
+  EXPECT_THAT(r.out, HasSubstr("Avg km/h: the line's kilometres over its riding time, not a mean "
+                               "of the rides' averages.\n* a name in the log that BIKE does not "
+                               "have: no prev km.\n"));
+  const std::string svg = file_bytes(chart);
+  EXPECT_THAT(svg, HasSubstr(">Kilometres per month, all dates</text>"));
+  EXPECT_THAT(svg, HasSubstr(">Kilometres</text>"));
+}
+
+// CADENZO_UNITS chooses the unit where --units does not; a value it cannot
+// be is a bad command line; and import-rides, which speaks of the log's
+// own figures, keeps to miles whatever it says.
+TEST(Summary, CadenzoUnitsChoosesTheUnitWhereTheOptionDoesNot) {
+  SummaryDir dir;
+  add_small_log();
+  Ran r = run_with_units("km", {"summary", "--csv"});
+  EXPECT_THAT(r.out, HasSubstr(",rides,km,seconds,"));
+  r = run_with_units("km", {"summary", "--csv", "--units", "miles"});
+  EXPECT_THAT(r.out, HasSubstr(",rides,miles,seconds,"));
+  r = run_with_units("furlongs", {"summary"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err,
+            "cadenzo summary: CADENZO_UNITS: 'furlongs' is neither miles nor km\n"
+            "Try 'cadenzo summary --help'.\n");
+  const std::string gpx = (std::filesystem::path(__FILE__).parent_path().parent_path() / "rides" /
+                           "fixtures" / "two_tracks.gpx")
+                              .string();
+  r = run_with_units("km", {"import-rides", gpx});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(" miles, "));
+  EXPECT_THAT(r.out, HasSubstr(" mph ("));
+  EXPECT_THAT(r.out, Not(HasSubstr("km")));
+}
+
 TEST(Summary, TheTableAlignsTheSameFigures) {
   SummaryDir dir;
   add_small_log();
@@ -100,6 +163,44 @@ TEST(Summary, RidingTimeIsSummedInSecondsAndShownAsHours) {
                         "00,2026-03-01,"));
   EXPECT_THAT(r.out, HasSubstr("\r\nperiod,2026-04,2026-04-01,2026-04-30,1,12.50,0,0:00:00,0.0,"));
   EXPECT_THAT(r.out, HasSubstr("\r\ntotal,,,,3,162.50,93789,26:03:09,6.2,100.00,2026-03-01,"));
+}
+
+// Of rides equally long the earliest is the longest, in whichever order they
+// were stored; a ride with a date comes before one without.
+TEST(Summary, ATieForTheLongestRideGoesToTheEarliest) {
+  const struct {
+    const char* what;
+    std::vector<std::string> rides;  // in the order they are stored
+    const char* longest_on;          // the total line's longest_date
+  } cases[] = {
+      {"the later stored first",
+       {"2026-01-15|40.00|1:00:00|a", "2026-01-02|40.00|1:00:00|a"},
+       "2026-01-02"},
+      {"the earlier stored first",
+       {"2026-01-02|40.00|1:00:00|a", "2026-01-15|40.00|1:00:00|a"},
+       "2026-01-02"},
+      {"one without a date stored first",
+       {"|40.00|1:00:00|a", "2026-01-20|40.00|1:00:00|a"},
+       "2026-01-20"},
+      {"one without a date stored last",
+       {"2026-01-20|40.00|1:00:00|a", "|40.00|1:00:00|a"},
+       "2026-01-20"},
+      {"a longer ride later",
+       {"2026-01-02|40.00|1:00:00|a", "2026-01-15|40.01|1:00:00|a"},
+       "2026-01-15"},
+  };
+  for (const auto& c : cases) {
+    SummaryDir dir;
+    add_rides(c.rides);
+    const Ran r = run_summary({"--csv"});
+    const std::size_t total = r.out.find("\r\ntotal,");
+    ASSERT_NE(total, std::string::npos) << c.what << ": " << r.out;
+    std::vector<std::string> fields;
+    std::istringstream line(r.out.substr(total + 2, r.out.find('\r', total + 2) - total - 2));
+    for (std::string v; std::getline(line, v, ',');) fields.push_back(v);
+    ASSERT_GT(fields.size(), 10u) << c.what;
+    EXPECT_EQ(fields[10], c.longest_on) << c.what;
+  }
 }
 
 // The rows of the CSV of `args`: section and label, then rides and miles.
@@ -225,13 +326,6 @@ TEST(Summary, MissingFilesReadAsEmptyAndStayMissing) {
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
 }
 
-std::map<std::string, std::string> directory_bytes(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    files[e.path().filename().string()] = testkit::file_bytes(e.path().string());
-  return files;
-}
-
 TEST(Summary, ChangesNoFile) {
   SummaryDir dir;
   add_small_log();
@@ -243,15 +337,20 @@ TEST(Summary, ChangesNoFile) {
   EXPECT_EQ(directory_bytes(dir.path(".")), before);
 }
 
-TEST(Summary, KeyFilesThatMustBeRebuiltAreRebuiltAndSaidSo) {
+// A key file the program would rebuild is no concern of the summary, which
+// reads the records alone: it is left as it is, and nothing is said.
+TEST(Summary, KeyFilesThatMustBeRebuiltAreLeftAsTheyAre) {
   SummaryDir dir;
   add_small_log();
   close(LOG_FILE);
+  close(BIKE);
   ASSERT_EQ(unlink("LOG.K01"), 0);
+  const auto before = directory_bytes(dir.path("."));
   const Ran r = run_summary({"--csv"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.err, "cadenzo summary: rebuilding the key files of LOG.DAT\n");
+  EXPECT_EQ(r.err, "");
   EXPECT_THAT(r.out, HasSubstr("\r\ntotal,,,,5,117.75,"));
+  EXPECT_EQ(directory_bytes(dir.path(".")), before);
 }
 
 TEST(Summary, ADamagedFileIsNamedAndNothingIsWritten) {

@@ -2,7 +2,7 @@
 // the code of every key it reads to the file named on its command line, one
 // decimal code a line, and shows how many it read and the last one. F10 ends
 // it with exit code 0 and is not logged. Its first screen says KEYLOG READY;
-// the terminal draws it after sending the key modes, so a terminal that shows
+// the terminal draws it after sending the input modes, so a terminal that shows
 // it has received them.
 #include <fcntl.h>
 #include <unistd.h>

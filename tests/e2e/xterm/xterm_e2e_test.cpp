@@ -1,4 +1,4 @@
-// Keys pressed in a real xterm, as a user presses them: with the key modes the
+// Keys pressed in a real xterm, as a user presses them: with the input modes the
 // terminal turns on, each arrives as its code (Ctrl-Esc told from Esc), typing
 // types what the keys say, and Ctrl-Esc in the main menu ends the real
 // cadenzo with exit code 0.
@@ -68,7 +68,7 @@ TEST(XtermKeys, EachArrivesAsItsCodeAndTypingTypes) {
   const std::string log = work.file("keys.log");
   XtermWindow xterm({build_path("tests/e2e/xterm/keylog"), log});
   ASSERT_TRUE(xterm.wait_for_output("KEYLOG READY")) << xterm.describe();
-  EXPECT_NE(xterm.output().find(kKeyModesOn), std::string::npos) << xterm.describe();
+  EXPECT_NE(xterm.output().find(kInputModesOn), std::string::npos) << xterm.describe();
 
   std::vector<int> want;
   for (const Press& press : kPresses) {
@@ -93,7 +93,7 @@ TEST(XtermKeys, EachArrivesAsItsCodeAndTypingTypes) {
   xterm.keys({"F10"});
   EXPECT_EQ(xterm.wait_for_exit(), 0) << xterm.describe();
   const std::string out = xterm.output();
-  EXPECT_GT(out.rfind(kKeyModesOff), out.rfind(kKeyModesOn)) << xterm.describe();
+  EXPECT_GT(out.rfind(kInputModesOff), out.rfind(kInputModesOn)) << xterm.describe();
 }
 
 TEST(XtermCadenzo, CtrlEscInTheMainMenuEndsWith0) {
@@ -103,7 +103,7 @@ TEST(XtermCadenzo, CtrlEscInTheMainMenuEndsWith0) {
   xterm.keys({"ctrl+Escape"});
   EXPECT_EQ(xterm.wait_for_exit(), 0) << xterm.describe();
   const std::string out = xterm.output();
-  EXPECT_GT(out.rfind(kKeyModesOff), out.rfind(kKeyModesOn)) << xterm.describe();
+  EXPECT_GT(out.rfind(kInputModesOff), out.rfind(kInputModesOn)) << xterm.describe();
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -124,6 +126,21 @@ void stop(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// "xterm: cannot load font ...", "Warning: Cannot convert string ... to type
+// FontStruct", "unable to open font": each word differs, the font does not.
+bool mentions_font(std::string_view line) {
+  std::string lower(line);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("font") != std::string::npos;
+}
+
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;
@@ -215,6 +232,12 @@ void XtermWindow::start_xterm(const std::vector<std::string>& command) {
       },
       kPatience);
   if (!mapped) fail("the xterm window was not mapped");
+  // xterm without its fonts still maps a window and passes keys on, but draws
+  // no character in it: what it says about a font is a failure of its own.
+  for (const std::string& line : lines_of(read_file(dir_.file("xterm.log")))) {
+    if (mentions_font(line))
+      fail("xterm cannot draw: " + line + " (scripts/deps.sh installs its fonts)");
+  }
 }
 
 void XtermWindow::focus_window() {

@@ -13,8 +13,9 @@
 // every byte the program writes, which output() returns. xterm runs with a
 // home of its own, so no user's X resources change what it sends.
 //
-// Nothing here skips: a missing Xvfb, xterm or xdotool, or an X server that
-// will not start, fails the test, saying so. Xvfb and xterm are ended when the
+// Nothing here skips: a missing Xvfb, xterm or xdotool, an X server that
+// will not start, or an xterm that says it cannot load a font (it would draw
+// nothing, while keys still pass), fails the test, saying so. Xvfb and xterm are ended when the
 // XtermWindow goes, and die with the test process if it is killed.
 //
 //     XtermWindow xterm(cadenzo_in(data.path()));

@@ -23,13 +23,6 @@ bool average_is(const TmuxPane& pane, const std::string& average) {
   return shows(pane, 19, 42, average);
 }
 
-bool cursor_at(const TmuxPane& pane, int row, int col) {
-  return pane.wait_until([&] {
-    return pane.format("#{cursor_y},#{cursor_x}") ==
-           std::to_string(row - 1) + "," + std::to_string(col - 1);
-  });
-}
-
 TEST_F(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
   {
     TmuxPane pane(cadenzo_in(data.path()));
@@ -44,8 +37,7 @@ TEST_F(E2eRides, AveragesAndTheTotalThroughAddsAChangeAndADelete) {
     // 60 minutes are refused with a beep: the cursor stays in the minutes.
     pane.record_output();
     type_field(pane, "60");
-    ASSERT_TRUE(pane.wait_until([&] { return pane.output().find('\a') != std::string::npos; }))
-        << "no beep";
+    ASSERT_TRUE(rang_bell(pane)) << "no beep";
     EXPECT_TRUE(cursor_at(pane, 10, 44)) << pane.format("#{cursor_y},#{cursor_x}");
     type_field(pane, "0");
     type_field(pane, "0");

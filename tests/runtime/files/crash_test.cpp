@@ -2,8 +2,9 @@
 // the test through a pipe when each call begins and when it has returned; the
 // test kills it with SIGKILL at many moments, most of them inside a call.
 // Killed as it is, the writer loses nothing it wrote; killed while the fault
-// VFS holds its unsynced writes (tests/testkit/files/fault_vfs.h), it loses
-// what a power loss would. After every kill the files must open, or open
+// VFS holds its unsynced writes and truncations (tests/testkit/files/fault_vfs.h),
+// it loses what a power loss would: a commit whose emptied journal was not
+// synced is undone. After every kill the files must open, or open
 // after a build (the key files were not closed), and hold every operation
 // that returned, nothing that did not, except perhaps the single call in
 // flight, and the key files must list exactly the records.

@@ -34,24 +34,6 @@ std::string random_bytes(std::size_t n, unsigned seed) {
   return s;
 }
 
-std::vector<std::string> directory_listing() {
-  std::vector<std::string> names;
-  DIR* d = opendir(".");
-  while (dirent* e = readdir(d)) names.push_back(e->d_name);
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-struct Snapshot {
-  std::vector<std::string> names;
-  std::string dat, k01, k02;
-  static Snapshot take() {
-    return {directory_listing(), file_bytes(kDat), file_bytes(kK01), file_bytes(kK02)};
-  }
-  friend bool operator==(const Snapshot&, const Snapshot&) = default;
-};
-
 TEST(Open, SoundFileOpensWithoutWriting) {
   DataDir dir;
   populate(300);
@@ -77,7 +59,8 @@ TEST(Open, MissingDataFilePosts2) {
 }
 
 // Each damage is made to a sound file of a few pages; open must refuse it with
-// the code and touch nothing, and build must refuse it the same way.
+// the code and touch nothing, and build and open_to_read must refuse it the
+// same way.
 TEST(Open, DamagedOrForeignDataFileIsRefusedUntouched) {
   using Damage = std::function<void()>;
   const struct {
@@ -137,6 +120,9 @@ TEST(Open, DamagedOrForeignDataFileIsRefusedUntouched) {
     EXPECT_EQ(errorcode(), kRecordNotAvailable) << c.what;
     build(SAMPLE);
     EXPECT_EQ(errorcode(), c.code) << "build: " << c.what;
+    open_to_read(SAMPLE);
+    EXPECT_EQ(errorcode(), c.code)
+        << "open_to_read: " << c.what << ": " << files_testing::error_detail();
     EXPECT_TRUE(Snapshot::take() == before) << c.what << ": the files were changed";
     EXPECT_EQ(error(),
               c.code == kInvalidDataFile ? "INVALID DATA FILE" : "INVALID RECORD DECLARATION");
@@ -308,41 +294,6 @@ TEST(Open, BuildRefusesAKeyValueTheRecordCannotHold) {
   }
 }
 
-// A data file as the previous format left it (format 0 in the header), with
-// its schema as that format wrote it, the records at positions 1, 3 and 4, 2
-// free, and 3 listed as free too, which that format let another tool do.
-const char* const kPreviousFormat =
-    "PRAGMA page_size = 4096; "
-    "CREATE TABLE \"FREE\"(\"POS\" INTEGER PRIMARY KEY) STRICT; "
-    "CREATE TABLE \"META\"(\"ID\" INTEGER PRIMARY KEY CHECK(\"ID\" = 1), \"FILE_ID\" BLOB NOT "
-    "NULL, \"LAYOUT\" TEXT NOT NULL, \"GENERATION\" INTEGER NOT NULL) STRICT; "
-    "CREATE TABLE \"RECORD\"(\"POS\" INTEGER PRIMARY KEY CHECK(\"POS\" BETWEEN 1 AND 2147483647), "
-    "\"NAME\" TEXT NOT NULL CHECK(length(\"NAME\") <= 8), \"WEIGHT\" INTEGER NOT NULL "
-    "CHECK(\"WEIGHT\" BETWEEN -99999 AND 99999), \"DATE\" INTEGER NOT NULL CHECK(\"DATE\" BETWEEN "
-    "-2147483648 AND 2147483647), \"AGE\" INTEGER NOT NULL CHECK(\"AGE\" BETWEEN -999 AND 999), "
-    "\"MILES\" INTEGER NOT NULL CHECK(\"MILES\" BETWEEN -999999999 AND 999999999), \"CODE\" TEXT "
-    "NOT NULL CHECK(length(\"CODE\") <= 3)) STRICT; "
-    "INSERT INTO META VALUES (1, x'D53E5DC777AD7F15B6A3572E9755CA4D', 'SAMPLE.DAT 25: NAME "
-    "S8@0, WEIGHT D5.2@8, DATE L4@11, AGE D3.0@15, MILES D9.2@17, CODE S3@22', 5); "
-    "INSERT INTO RECORD VALUES (1, 'anna', 0, 1000, 0, 0, ''), (3, 'Carl', 2100, 1002, 0, 0, ''), "
-    "(4, 'bert', 3150, 1003, 0, 0, '%s'); "
-    "INSERT INTO FREE VALUES (2), (3); "
-    "CREATE TRIGGER \"RECORD_ADDED\" AFTER INSERT ON \"RECORD\" BEGIN DELETE FROM \"FREE\" WHERE "
-    "\"POS\" = NEW.\"POS\"; UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" + 1; END; "
-    "CREATE TRIGGER \"RECORD_CHANGED\" AFTER UPDATE ON \"RECORD\" BEGIN DELETE FROM \"FREE\" WHERE "
-    "\"POS\" = NEW.\"POS\"; INSERT OR IGNORE INTO \"FREE\"(\"POS\") SELECT OLD.\"POS\" WHERE "
-    "OLD.\"POS\" <> NEW.\"POS\"; UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" + 1; END; "
-    "CREATE TRIGGER \"RECORD_DELETED\" AFTER DELETE ON \"RECORD\" BEGIN INSERT OR IGNORE INTO "
-    "\"FREE\"(\"POS\") VALUES (OLD.\"POS\"); UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" "
-    "+ 1; END";
-
-void make_previous_format(const std::string& code) {
-  for (const char* f : {kDat, kK01, kK02}) unlink(f);
-  std::string statements = kPreviousFormat;
-  statements.replace(statements.find("%s"), 2, code);
-  sql(kDat, statements);
-}
-
 TEST(Open, DataFileOfThePreviousFormatIsBroughtUpByBuild) {
   DataDir dir;
   close(SAMPLE);
@@ -380,28 +331,6 @@ TEST(Open, DataFileOfThePreviousFormatWithARecordTheChecksRefuseIsLeftAsItWas) {
   EXPECT_TRUE(Snapshot::take() == before);
 }
 
-// A writer that dies in its commit, with the data file written and the
-// journal still beside it: a crash's hot journal, made in `dir` by `write`.
-void leave_hot_journal(const std::string& dir, void (*write)()) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(1);
-    files_testing::use_vfs(FaultVfs::kName);
-    FaultVfs::instance().exit_at_commit_of("SAMPLE.DAT-journal");
-    write();
-    _exit(2);  // the commit did not end the process
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  ASSERT_GT(file_bytes(dir + "/SAMPLE.DAT-journal").size(), 0u);
-}
-
-void add_one() {
-  open(SAMPLE);
-  add_sample("killed");
-}
-
 // Another file's: a SAMPLE.DAT made anew in `other`, of the same declaration
 // or of another one (OTHER, whose file has the same name).
 void add_to_a_new_sample() {
@@ -417,12 +346,13 @@ void add_to_a_new_other() {
 }
 
 // A journal that cannot be the data file's own is refused with 92, and it
-// and the files are left as they were; the file's own journal is rolled back.
+// and the files are left as they were; the file's own journal is rolled back
+// by open, and left by open_to_read, which cannot roll it back (93).
 TEST(Open, JournalOfAnotherFileIsRefusedAndLeftAlone) {
   const struct {
     const char* what;
     void (*make)();  // leaves SAMPLE.DAT and a journal beside it
-    int code;        // what open posts
+    int code;        // what open posts; open_to_read posts 92 too, or 93 for the file's own
   } kCases[] = {
       {"the file's own journal", [] { leave_hot_journal(".", add_one); },
        kKeyFileMustBeRebuilt},  // rolled back; the key files were not closed
@@ -461,6 +391,10 @@ TEST(Open, JournalOfAnotherFileIsRefusedAndLeftAlone) {
     c.make();
     std::string journal = file_bytes("SAMPLE.DAT-journal");
     Snapshot before = Snapshot::take();
+    open_to_read(SAMPLE);
+    EXPECT_EQ(errorcode(), c.code == kForeignJournal ? kForeignJournal : kUnfinishedWrite)
+        << "open_to_read: " << c.what << ": " << files_testing::error_detail();
+    EXPECT_TRUE(Snapshot::take() == before) << "open_to_read: " << c.what;
     open(SAMPLE);
     EXPECT_EQ(errorcode(), c.code) << c.what << ": " << files_testing::error_detail();
     if (c.code != kForeignJournal) {

@@ -1,15 +1,19 @@
 #include "tests/runtime/files/test_file.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "runtime/errors.h"
 #include "runtime/files/testing.h"
+#include "tests/testkit/files/fault_vfs.h"
 
 namespace cz::testkit {
 namespace {
@@ -124,6 +128,74 @@ int in_child(int (*child)()) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// SAMPLE.DAT as the previous format left it (make_previous_format).
+const char* const kPreviousFormat =
+    "PRAGMA page_size = 4096; "
+    "CREATE TABLE \"FREE\"(\"POS\" INTEGER PRIMARY KEY) STRICT; "
+    "CREATE TABLE \"META\"(\"ID\" INTEGER PRIMARY KEY CHECK(\"ID\" = 1), \"FILE_ID\" BLOB NOT "
+    "NULL, \"LAYOUT\" TEXT NOT NULL, \"GENERATION\" INTEGER NOT NULL) STRICT; "
+    "CREATE TABLE \"RECORD\"(\"POS\" INTEGER PRIMARY KEY CHECK(\"POS\" BETWEEN 1 AND 2147483647), "
+    "\"NAME\" TEXT NOT NULL CHECK(length(\"NAME\") <= 8), \"WEIGHT\" INTEGER NOT NULL "
+    "CHECK(\"WEIGHT\" BETWEEN -99999 AND 99999), \"DATE\" INTEGER NOT NULL CHECK(\"DATE\" BETWEEN "
+    "-2147483648 AND 2147483647), \"AGE\" INTEGER NOT NULL CHECK(\"AGE\" BETWEEN -999 AND 999), "
+    "\"MILES\" INTEGER NOT NULL CHECK(\"MILES\" BETWEEN -999999999 AND 999999999), \"CODE\" TEXT "
+    "NOT NULL CHECK(length(\"CODE\") <= 3)) STRICT; "
+    "INSERT INTO META VALUES (1, x'D53E5DC777AD7F15B6A3572E9755CA4D', 'SAMPLE.DAT 25: NAME "
+    "S8@0, WEIGHT D5.2@8, DATE L4@11, AGE D3.0@15, MILES D9.2@17, CODE S3@22', 5); "
+    "INSERT INTO RECORD VALUES (1, 'anna', 0, 1000, 0, 0, ''), (3, 'Carl', 2100, 1002, 0, 0, ''), "
+    "(4, 'bert', 3150, 1003, 0, 0, '%s'); "
+    "INSERT INTO FREE VALUES (2), (3); "
+    "CREATE TRIGGER \"RECORD_ADDED\" AFTER INSERT ON \"RECORD\" BEGIN DELETE FROM \"FREE\" WHERE "
+    "\"POS\" = NEW.\"POS\"; UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" + 1; END; "
+    "CREATE TRIGGER \"RECORD_CHANGED\" AFTER UPDATE ON \"RECORD\" BEGIN DELETE FROM \"FREE\" WHERE "
+    "\"POS\" = NEW.\"POS\"; INSERT OR IGNORE INTO \"FREE\"(\"POS\") SELECT OLD.\"POS\" WHERE "
+    "OLD.\"POS\" <> NEW.\"POS\"; UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" + 1; END; "
+    "CREATE TRIGGER \"RECORD_DELETED\" AFTER DELETE ON \"RECORD\" BEGIN INSERT OR IGNORE INTO "
+    "\"FREE\"(\"POS\") VALUES (OLD.\"POS\"); UPDATE \"META\" SET \"GENERATION\" = \"GENERATION\" "
+    "+ 1; END";
+
+void make_previous_format(const std::string& code) {
+  for (const char* f : {"SAMPLE.DAT", "SAMPLE.K01", "SAMPLE.K02"}) unlink(f);
+  const std::string_view statements = kPreviousFormat;
+  const std::size_t at = statements.find("%s");
+  sql("SAMPLE.DAT",
+      std::string(statements.substr(0, at)) + code + std::string(statements.substr(at + 2)));
+}
+
+std::vector<std::string> directory_listing() {
+  std::vector<std::string> names;
+  DIR* d = opendir(".");
+  while (dirent* e = readdir(d)) names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Snapshot Snapshot::take() {
+  return {directory_listing(), file_bytes("SAMPLE.DAT"), file_bytes("SAMPLE.K01"),
+          file_bytes("SAMPLE.K02")};
+}
+
+void leave_hot_journal(const std::string& dir, void (*write)()) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(1);
+    files_testing::use_vfs(FaultVfs::kName);
+    FaultVfs::instance().exit_at_commit_of("SAMPLE.DAT-journal");
+    write();
+    _exit(2);  // the commit did not end the process
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_GT(file_bytes(dir + "/SAMPLE.DAT-journal").size(), 0u);
+}
+
+void add_one() {
+  open(SAMPLE);
+  add_sample("killed");
 }
 
 }  // namespace cz::testkit

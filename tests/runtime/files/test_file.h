@@ -90,8 +90,33 @@ int sql_rc(const std::string& path, const std::string& statements);
 // left open.
 void populate(int n);
 
+// Makes SAMPLE.DAT a data file as the previous format left it (format 0 in
+// the header), with its schema as that format wrote it and no key files: the
+// records anna, Carl and bert (WEIGHT 0, 21.00, 31.50; bert's CODE is `code`)
+// at positions 1, 3 and 4, 2 free, and 3 listed as free too, which that
+// format let another tool do. REQUIRES: SAMPLE is closed.
+void make_previous_format(const std::string& code = "");
+
 // Runs `child` in a forked process and returns its exit status (the value it
 // returns, or 128 + signal).
 int in_child(int (*child)());
+
+// The names in the current directory, sorted, "." and ".." among them.
+std::vector<std::string> directory_listing();
+
+// What the current directory holds of SAMPLE: the names, and the bytes of
+// the data file and both key files; equal snapshots, nothing was changed.
+struct Snapshot {
+  std::vector<std::string> names;
+  std::string dat, k01, k02;
+  static Snapshot take();
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+// A writer that dies in its commit, with the data file written and the
+// journal still beside it: a crash's hot journal, made in `dir` by `write`.
+void leave_hot_journal(const std::string& dir, void (*write)());
+// What leave_hot_journal's writer may do: open SAMPLE and add a record.
+void add_one();
 
 }  // namespace cz::testkit

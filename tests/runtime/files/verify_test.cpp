@@ -38,7 +38,7 @@ TEST(Verify, ASoundFileIsSoundAndEveryKeyFileCompared) {
     EXPECT_EQ(k.distrust, "") << k.name;
   }
   EXPECT_EQ(v.keys[1].name, "SAMPLE.K02");
-  EXPECT_FALSE(v.keys_wrong());
+  EXPECT_FALSE(v.mended_by_build());
 }
 
 // Each damage, made by another SQLite tool to a file of five records, and
@@ -128,7 +128,7 @@ TEST(Verify, FindsWhatIsWrongInPlainWords) {
     EXPECT_EQ(v.keys[0].without_entry, c.k01_without_entry) << c.what;
     EXPECT_EQ(v.keys[0].without_record, c.k01_without_record) << c.what;
     EXPECT_TRUE(v.keys[0].compared) << c.what;
-    EXPECT_EQ(v.keys_wrong(), !c.k01_distrust.empty()) << c.what;
+    EXPECT_EQ(v.mended_by_build(), !c.k01_distrust.empty()) << c.what;
     build(SAMPLE);
     v = verify(SAMPLE);
     EXPECT_EQ(v.sound(), c.mended_by_build) << c.what << ": " << files_testing::error_detail();
@@ -145,7 +145,7 @@ TEST(Verify, MissingAndForeignFiles) {
     EXPECT_TRUE(v.keys[0].sound());
     EXPECT_EQ(v.keys[1].distrust, "is missing");
     EXPECT_FALSE(v.keys[1].compared);
-    EXPECT_TRUE(v.keys_wrong());
+    EXPECT_TRUE(v.mended_by_build());
   }
   {
     DataDir dir;
@@ -161,7 +161,7 @@ TEST(Verify, MissingAndForeignFiles) {
     const Verification v = verify(SAMPLE);
     EXPECT_EQ(v.unreadable, kFileNotFound);
     EXPECT_FALSE(v.sound());
-    EXPECT_FALSE(v.keys_wrong());  // build cannot make records
+    EXPECT_FALSE(v.mended_by_build());  // build cannot make records
   }
   {
     DataDir dir;
@@ -184,6 +184,46 @@ TEST(Verify, ADamagedPageIsFound) {
   const Verification v = verify(SAMPLE);
   EXPECT_FALSE(v.damage.empty());
   EXPECT_FALSE(v.sound());
+}
+
+// A value damaged in the file's bytes, where SQLite sees nothing wrong (its
+// record format holds any bytes as text): the reading of the records finds
+// it, and the key entry its record no longer matches.
+TEST(Verify, AValueDamagedBehindSQLitesBackIsFound) {
+  DataDir dir;
+  populate(200);
+  get(SAMPLE, 120);
+  SAM.NAME = "zqzqzq";
+  put(SAMPLE);
+  close(SAMPLE);
+  std::string bytes = file_bytes("SAMPLE.DAT");
+  const std::size_t at = bytes.find("zqzqzq");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = '\xff';  // never a byte of UTF-8
+  write_file("SAMPLE.DAT", bytes);
+  const Verification v = verify(SAMPLE);
+  EXPECT_TRUE(v.damage.empty());
+  EXPECT_EQ(bad_values(v), "120 NAME is not valid UTF-8; ");
+  ASSERT_EQ(v.keys.size(), 2u);
+  EXPECT_EQ(v.keys[0].without_entry, Positions{120});
+  EXPECT_EQ(v.keys[0].without_record, Positions{120});
+  EXPECT_TRUE(v.keys[1].sound());
+}
+
+// A key file stays unclosed while a cadenzo writes its data file: with the
+// data directory taken (the current one, by a child here) that is how it
+// should be, and only without one is it a file the next start rebuilds.
+TEST(Verify, AKeyFileUnclosedIsWrongOnlyWhenNoCadenzoHasTheDirectory) {
+  DataDir dir;
+  populate(30);
+  close(SAMPLE);
+  sql("SAMPLE.K01", "UPDATE META SET CLOSED = 0");
+  EXPECT_EQ(verify(SAMPLE).keys[0].distrust, "was not closed by the program that last wrote it");
+  HoldingChild cadenzo([] { return lock_data_directory(".").lock == DirectoryLock::kTaken; });
+  ASSERT_TRUE(cadenzo.took_hold());
+  const Verification v = verify(SAMPLE);
+  EXPECT_TRUE(v.sound()) << v.keys[0].distrust;
+  EXPECT_TRUE(v.keys[0].compared);
 }
 
 // A fill that adds the names one by one, and throws at `throw_at` if given.

@@ -115,6 +115,7 @@ TEST(WriteErrors, FullOrFailingDiskAtEveryPointChangesNothing) {
 // Another program holds the data file: the write waits a little, then posts
 // 32, and goes through once the lock is gone.
 TEST(WriteErrors, LockHeldByAnotherProgramPosts32) {
+  ShortLockWait short_lock_wait;
   DataDir dir;
   add_sample("anna");
   add_sample("bert");

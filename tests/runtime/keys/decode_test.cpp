@@ -34,6 +34,12 @@ constexpr Decoded Unmapped(std::size_t used = kAll) {
   return {Decoded::kUnmapped, 0, used};
 }
 constexpr Decoded kMore{};
+constexpr Decoded PasteStart(std::size_t used = kAll) {
+  return {Decoded::kPasteStart, 0, used};
+}
+constexpr Decoded PasteEnd(std::size_t used = kAll) {
+  return {Decoded::kPasteEnd, 0, used};
+}
 
 std::string key_name(int code) {
   static const std::pair<int, const char*> kNames[] = {
@@ -90,15 +96,21 @@ std::string describe(const Decoded& d, std::size_t input_size) {
       return "ignore" + bytes;
     case Decoded::kUnmapped:
       return "unmapped" + bytes;
+    case Decoded::kPasteStart:
+      return "paste start" + bytes;
+    case Decoded::kPasteEnd:
+      return "paste end" + bytes;
   }
   return "?";
 }
 
-void expect_rows(std::span<const Row> rows, bool timed_out = false) {
+void expect_rows(std::span<const Row> rows, bool timed_out = false,
+                 Source source = Source::kTyped) {
   for (const Row& row : rows) {
-    EXPECT_EQ(describe(decode_key(row.bytes, timed_out), row.bytes.size()),
+    EXPECT_EQ(describe(decode_key(row.bytes, timed_out, source), row.bytes.size()),
               describe(row.want, row.bytes.size()))
-        << "input \"" << escaped(row.bytes) << "\"" << (timed_out ? " after the timeout" : "");
+        << "input \"" << escaped(row.bytes) << "\"" << (timed_out ? " after the timeout" : "")
+        << (source == Source::kPasted ? " in a paste" : "");
   }
 }
 
@@ -443,8 +455,7 @@ const Row kGarbage[] = {
     {"\033[?1u", Ignore()},       // kitty flags
     {"\033[?2026;2$y", Ignore()},
     {"\033[4;2$y", Ignore()},
-    {"\033[200~", Ignore()},  // paste brackets
-    {"\033[201~", Ignore()},
+    {"\033[200;5~", Ignore()},  // no paste bracket
     {"\033]11;rgb:ffff/ffff/ffff\033\\", Ignore()},
     {"\033]11;rgb:0000/0000/0000\a", Ignore()},
     {"\033P>|XTerm(380)\033\\", Ignore()},
@@ -461,6 +472,55 @@ const Row kGarbage[] = {
     {"\033[[x", Ignore()},
     {"\033[[\r", Ignore(3)},
 };
+
+// Bracketed paste (CSI ?2004h): the brackets, whatever the bytes are read as.
+const Row kPasteBrackets[] = {
+    {"\033[200~", PasteStart()},
+    {"\033[201~", PasteEnd()},
+    {"\033[200~a", PasteStart(6)},
+    {"\033[201~\n", PasteEnd(6)},
+};
+
+// Inside a paste's brackets: text, its line breaks Enter (a typed LF is
+// Ctrl-Enter, which would store a form at a paste's first line).
+const Row kPasted[] = {
+    {"\n", Key(key::Enter)},
+    {"\r\n", Key(key::Enter)},
+    {"\r", kMore},  // the start of CR LF
+    {"\rx", Key(key::Enter, 1)},
+    {"\r\r\n", Key(key::Enter, 1)},
+    {"\n\r", Key(key::Enter, 1)},
+    {"\t", Key(key::Tab)},
+    {"a", Key('a')},
+    {" ", Key(' ')},
+    {"é", Key(130)},
+    {"€", Unmapped()},
+    {"\x03", Ignore()},  // not Ctrl-Esc: no control byte of a text abandons a screen
+    {"\x7f", Ignore()},
+    {"\b", Ignore()},
+    {"\x01", Ignore()},
+    {"\x1c", Ignore()},
+    {"\033[201~", PasteEnd()},
+    {"\033[200~", PasteStart()},
+    // Terminals drop ESC from what they paste: a sequence is a key pressed.
+    {"\033[A", Key(key::Up)},
+    {"\033[27;5u", Key(key::CtrlEsc)},
+    {"\033", kMore},
+};
+
+TEST(DecodeKey, PasteBrackets) {
+  expect_rows(kPasteBrackets);
+  expect_rows(kPasteBrackets, false, Source::kPasted);
+}
+
+TEST(DecodeKey, PastedTextTypesAndItsLineBreaksAreEnter) {
+  expect_rows(kPasted, false, Source::kPasted);
+  const Row timed_out[] = {
+      {"\r", Key(key::Enter)},
+      {"\033", Key(key::Esc)},  // pressed during a paste, or after one whose end was lost
+  };
+  expect_rows(timed_out, true, Source::kPasted);
+}
 
 TEST(DecodeKey, Xterm) {
   expect_rows(kXterm);
@@ -560,6 +620,18 @@ TEST(DecodeKey, TimeoutSettlesWhatWaits) {
   expect_rows(rows, true);
 }
 
+void expect_prefixes_wait(std::span<const Row> table, Source source) {
+  for (const Row& row : table) {
+    if (row.want.kind == Decoded::kNeedMore || row.want.used != kAll) continue;
+    for (std::size_t n = 1; n < row.bytes.size(); ++n) {
+      const std::string_view prefix = row.bytes.substr(0, n);
+      EXPECT_EQ(describe(decode_key(prefix, false, source), n), describe(kMore, n))
+          << "prefix \"" << escaped(prefix) << "\" of \"" << escaped(row.bytes) << "\""
+          << (source == Source::kPasted ? " in a paste" : "");
+    }
+  }
+}
+
 // A sequence arriving byte by byte waits until its last byte.
 TEST(DecodeKey, SplitInputWaitsUntilComplete) {
   const std::span<const Row> tables[] = {kXterm,
@@ -574,25 +646,25 @@ TEST(DecodeKey, SplitInputWaitsUntilComplete) {
                                          kMetaSendsEscape,
                                          kUtf8,
                                          kGarbage};
-  for (const auto& table : tables) {
-    for (const Row& row : table) {
-      if (row.want.kind == Decoded::kNeedMore || row.want.used != kAll) continue;
-      for (std::size_t n = 1; n < row.bytes.size(); ++n) {
-        const std::string_view prefix = row.bytes.substr(0, n);
-        EXPECT_EQ(describe(decode_key(prefix, false), n), describe(kMore, n))
-            << "prefix \"" << escaped(prefix) << "\" of \"" << escaped(row.bytes) << "\"";
-      }
-    }
-  }
+  for (const auto& table : tables) expect_prefixes_wait(table, Source::kTyped);
+  expect_prefixes_wait(kPasteBrackets, Source::kTyped);
+  expect_prefixes_wait(kPasteBrackets, Source::kPasted);
+  expect_prefixes_wait(kPasted, Source::kPasted);
 }
 
-// The terminal's reading loop over one burst of input.
+// The terminal's reading loop over one burst of input: what it hands on, the
+// paste's brackets moving the source of the bytes after them.
 std::vector<std::string> read_all(std::string_view bytes) {
   std::vector<std::string> out;
+  Source source = Source::kTyped;
   while (!bytes.empty()) {
-    Decoded d = decode_key(bytes, false);
-    if (d.kind == Decoded::kNeedMore) d = decode_key(bytes, true);
-    if (d.kind != Decoded::kIgnore) out.push_back(describe(d, bytes.size()));
+    Decoded d = decode_key(bytes, false, source);
+    if (d.kind == Decoded::kNeedMore) d = decode_key(bytes, true, source);
+    if (d.kind == Decoded::kPasteStart) source = Source::kPasted;
+    if (d.kind == Decoded::kPasteEnd) source = Source::kTyped;
+    if (d.kind == Decoded::kKey || d.kind == Decoded::kUnmapped) {
+      out.push_back(describe(d, bytes.size()));
+    }
     bytes.remove_prefix(d.used);
   }
   return out;
@@ -605,6 +677,18 @@ TEST(DecodeKey, ReadsABurstKeyByKey) {
       "'[' (91), 1 bytes",        "'1' (49), 1 bytes",
   };
   EXPECT_EQ(read_all("\033[200~hé€\033[201~\033[<0;3;4M\033[1;5D\r\033[1"), want);
+}
+
+// Lines pasted with any line break become Enter; LF typed after the paste
+// is Ctrl-Enter again.
+TEST(DecodeKey, ReadsAPasteAsTextAndEnter) {
+  const std::vector<std::string> want = {
+      "'a' (97), 1 bytes",         "Enter (257), 1 bytes", "'b' (98), 1 bytes",
+      "Enter (257), 2 bytes",      "'c' (99), 1 bytes",    "Enter (257), 1 bytes",
+      "Tab (259), 1 bytes",        "'d' (100), 1 bytes",   "Enter (257), 1 bytes",
+      "Ctrl-Enter (280), 1 bytes",
+  };
+  EXPECT_EQ(read_all("\033[200~a\nb\r\nc\r\td\x03\r\033[201~\n"), want);
 }
 
 }  // namespace

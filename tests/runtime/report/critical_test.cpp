@@ -15,6 +15,7 @@
 #include "runtime/report/report.h"
 #include "runtime/screen/screen.h"
 #include "runtime/settings.h"
+#include "tests/runtime/report/printer_kit.h"
 #include "tests/testkit/report/print_kit.h"
 
 namespace cz {
@@ -24,30 +25,13 @@ namespace fs = std::filesystem;
 using testkit::Ending;
 using testkit::PrintHarness;
 
-// A form of six writes: the title's CR, the header's CR, the form, the
-// closing CR, the footer's padding (a CR and 2 LFs) and the footer's CR.
-extern const Report kListing;
-const Structure kCr{&kListing, "\r"};
-const Structure kForm{&kListing, "FORM\r\n"};
-const Report kListing{3, {}, {}, &kCr, &kCr};
-const BlankForm kBlankForm{testkit::kCrTitle, kForm, kCr};
-constexpr std::string_view kFormBytes = "\r\rFORM\r\n\r\r\n\n\r";
-constexpr int kWrites = 6;
-
-void print_form() {
-  run_blank_form(kBlankForm);
-}
+using testkit::kFormBytes;
+using testkit::print_form;
+constexpr int kWrites = testkit::kFormWrites;
 
 class CriticalTest : public ::testing::Test {
  protected:
-  CriticalTest() {
-    // Something on the screen for the box to cover.
-    set_colour(14, 1);
-    for (int r = 1; r <= kRows; ++r)
-      show_text(r, 1, std::string(kCols, static_cast<char>('a' + r)));
-    reset_colour();
-    under_ = screen_cells();
-  }
+  CriticalTest() : under_(testkit::cover_the_screen()) {}
   void print_to(const std::string& destination) {
     set_printer_destination(parse_printer_destination(destination));
     ending_ = h.run(print_form);
@@ -187,22 +171,10 @@ TEST_F(CriticalTest, ACommandThatDoesNotExistOrExitsBadlyAsksOnceAndFailIsRecord
   }
 }
 
-// 200,000 bytes: more than a pipe holds, so a command that stops reading
-// leaves the writer with EPIPE, not with bytes waiting in the pipe.
-extern const Report kLong;
-const Structure kLongLine{
-    &kLong, std::string_view("0123456789012345678901234567890123456789012345678901234567"
-                             "890123456789012345678901234567890123456789\r\n")};
-const Report kLong{0};
-
 TEST_F(CriticalTest, ACommandThatStopsReadingIsAFailedWrite) {
   h.keys.answer({'I'});
   set_printer_destination(parse_printer_destination("|head -c 10 > head.txt"));
-  ASSERT_EQ(h.run([] {
-               for (int i = 0; i < 2000; ++i) print(kLongLine);
-               close(kLong);
-             }).kind,
-            Ending::kReturned);
+  ASSERT_EQ(h.run(testkit::print_long).kind, Ending::kReturned);
   EXPECT_EQ(h.keys.prompts, 1);
   EXPECT_EQ(testkit::file_bytes(h.dir.file("head.txt")), "0123456789");
 }

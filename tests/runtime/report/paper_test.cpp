@@ -118,6 +118,32 @@ TEST(Paper, BytesFedInPiecesMakeTheSameSheets) {
   for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(pieces[i].marks, whole[i].marks);
 }
 
+TEST(Paper, APrintoutOfItsOwnBeginsAtTheTopLeftOfANewSheet) {
+  const struct {
+    std::string first, second;  // two printouts
+    std::size_t sheets;
+  } cases[] = {
+      {"\rA" + lfs(58), "\rB", 2},  // 59 lines: B is not on line 60
+      {"\rA", " B", 2},             // the head's column does not carry over
+      {lfs(66), "\rB", 2},          // a full sheet is out already: no empty one
+      {"\rA\f", "\rB", 2},
+      {"", "\rB", 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<Sheet> sheets;
+    Paper paper([&](const Sheet& s) { sheets.push_back(s); });
+    paper.start_printout();
+    paper.feed(c.first);
+    paper.start_printout();
+    paper.feed(c.second);
+    paper.end();
+    ASSERT_EQ(sheets.size(), c.sheets) << testkit::visible(c.first);
+    const unsigned char column = c.second[0] == ' ' ? 2 : 1;
+    EXPECT_EQ(sheets.back().marks, (std::vector<Mark>{{1, column, 'B'}}))
+        << testkit::visible(c.first);
+  }
+}
+
 // A line of a sheet as text: the last character printed in each column.
 std::string line_text(const Sheet& sheet, int line) {
   std::string text(kSheetColumns, ' ');

@@ -29,6 +29,14 @@ const Structure kSecondForm{&kListing, "\r X\r\n"};
 const BlankForm kFirst{testkit::kCrTitle, kFirstForm, kCr};
 const BlankForm kSecond{testkit::kCrTitle, kSecondForm, kCr};
 
+// A printout of 59 lines and no form feed, as the empty log book and the
+// registration form are: T on line 1, the rest line feeds.
+const Report kTallListing{0};
+const std::string kTallText = "\rT" + std::string(58, '\n');
+const Structure kTallForm{&kTallListing, kTallText};
+const Structure kTallClosing{&kTallListing, "\r"};
+const BlankForm kTall{testkit::kCrTitle, kTallForm, kTallClosing};
+
 using testkit::Ending;
 using testkit::PrintHarness;
 using testkit::RenderedPage;
@@ -88,6 +96,22 @@ TEST_F(PdfDestination, TheRunsPrintoutsAreLaidOutInOrder) {
   ASSERT_EQ(print(kSecond).kind, Ending::kReturned);
   EXPECT_EQ(pages(), (std::vector<int>{2, 1, 2}));
   EXPECT_FALSE(h.printed().empty());
+}
+
+TEST_F(PdfDestination, EachPrintoutStartsOnAPageOfItsOwnOnTheChosenPaper) {
+  fs::create_directory(h.dir.file("out"));
+  set_paper_size(PaperSize::kA4);
+  ASSERT_EQ(print(kTall).kind, Ending::kReturned);
+  ASSERT_EQ(print(kFirst).kind, Ending::kReturned);
+  set_paper_size(PaperSize::kLetter);
+  // The second printout is not the rest of the first's sheet, from line 60.
+  ASSERT_EQ(testkit::pdf_page_count(pdf_), 2);
+  EXPECT_EQ(testkit::pdfinfo_field(pdf_, "Page size"), "595.276 x 841.89 pts (A4)");
+  const RenderedPage first(pdf_, 1), second(pdf_, 2);
+  EXPECT_GT(first.ink(1, 1), 0);
+  EXPECT_EQ(first.ink(60, 1), 0);
+  EXPECT_GT(second.ink(1, 1), 0);
+  EXPECT_GT(second.ink(4, 1), 0);
 }
 
 TEST_F(PdfDestination, AMissingDirectoryIsAPrinterOffLineAndRetryWritesThePdf) {

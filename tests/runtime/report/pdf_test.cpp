@@ -24,15 +24,17 @@ namespace {
 namespace fs = std::filesystem;
 using report_detail::blank_glyph;
 using report_detail::kCellWidth;
-using report_detail::kLeftMargin;
+using report_detail::kLeastMargin;
 using report_detail::kLineHeight;
 using report_detail::kSheetColumns;
 using report_detail::kSheetLines;
-using report_detail::kTopMargin;
+using report_detail::left_margin;
 using report_detail::Mark;
+using report_detail::page_size;
 using report_detail::pdf_font;
 using report_detail::PdfPages;
 using report_detail::Sheet;
+using report_detail::top_margin;
 using testkit::RenderedPage;
 
 std::string lfs(int n) {
@@ -45,14 +47,15 @@ class PdfPagesTest : public ::testing::Test {
     if (!testkit::poppler_available()) GTEST_SKIP() << "poppler-utils is not installed";
   }
   // write_pdf() over the bytes, as a printer file holds them.
-  Status write(std::string_view bytes, const std::string& pdf) {
+  Status write(std::string_view bytes, const std::string& pdf,
+               PaperSize paper = PaperSize::kLetter) {
     testkit::write_file(dir.file("printer.prn"), bytes);
     const UniqueFd from(::open(dir.file("printer.prn").c_str(), O_RDONLY));
-    return write_pdf(from.get(), pdf);
+    return write_pdf(from.get(), pdf, paper);
   }
-  std::string pdf_of(std::string_view bytes) {
+  std::string pdf_of(std::string_view bytes, PaperSize paper = PaperSize::kLetter) {
     const std::string pdf = dir.file("out.pdf");
-    const auto failed = write(bytes, pdf);
+    const auto failed = write(bytes, pdf, paper);
     EXPECT_TRUE(failed.ok()) << failed.reason();
     return pdf;
   }
@@ -104,6 +107,72 @@ TEST_F(PdfPagesTest, TextIsInItsCellsAndBlankLinesAndCellsHaveNoInk) {
   EXPECT_EQ(page.ink(right), 0);
 }
 
+TEST_F(PdfPagesTest, EveryLineAndColumnIsInsideTheMarginsOfEitherPaper) {
+  // Every cell of a sheet full, with the glyphs that reach farthest: the
+  // full block, a capital with an accent, the descenders, a wide letter
+  // and the box lines that run into the next cell.
+  const std::string reaching = "\xDB\x90g_W\xCE\xC4\xB3";
+  std::string full;
+  for (int line = 1; line <= kSheetLines; ++line) {
+    full += '\r';
+    for (int col = 1; col <= kSheetColumns; ++col) full += reaching[(line + col) % reaching.size()];
+    full += '\n';
+  }
+  const struct {
+    PaperSize paper;
+    std::string size;  // as pdfinfo says it
+  } cases[] = {
+      {PaperSize::kLetter, "612 x 792 pts (letter)"},
+      {PaperSize::kA4, "595.276 x 841.89 pts (A4)"},
+  };
+  for (const auto& c : cases) {
+    const std::string pdf = pdf_of(full, c.paper);
+    EXPECT_EQ(testkit::pdfinfo_field(pdf, "Page size"), c.size);
+    ASSERT_EQ(testkit::pdf_page_count(pdf), 1) << c.size;
+    const RenderedPage page(pdf, 1);
+    ASSERT_FALSE(page.empty());
+    ASSERT_EQ(page.paper(), c.paper);
+    // Nothing is cut off: the corners' cells and a middle one are drawn ...
+    for (const auto& [line, col] : {std::pair{1, 1}, {1, 80}, {66, 1}, {66, 80}, {33, 40}}) {
+      EXPECT_GT(page.ink(page.middle(line, col)), 0)
+          << c.size << ": line " << line << ", column " << col;
+    }
+    // ... and no ink comes nearer an edge than the least margin.
+    const int margin = static_cast<int>(kLeastMargin * page.scale());
+    const int w = page.width(), h = page.height();
+    const RenderedPage::Box edges[] = {
+        {0, 0, w, margin}, {0, h - margin, w, h}, {0, 0, margin, h}, {w - margin, 0, w, h}};
+    for (const auto& edge : edges) {
+      EXPECT_EQ(page.ink(edge), 0) << c.size << ": ink in the margin " << edge.x0 << "," << edge.y0
+                                   << " to " << edge.x1 << "," << edge.y1;
+    }
+  }
+}
+
+TEST_F(PdfPagesTest, PlainTextExtractionReadsEachLineLeftToRight) {
+  // A form's columns with wide gaps between them, which a text extractor
+  // would otherwise take for columns of text; an overprint reads as what
+  // was printed first.
+  const std::string pdf = pdf_of(
+      "\rNAME  ALICE BROWN                        ADDRESS 12 Elm Street\r\n"
+      "\rCITY  Springfield                        STATE  IL   ZIPCODE 62701\r\n"
+      "\r\n"
+      "\rBIRTHDATE   3/14/60                      PHONE NUMBER  217-555-0101\r\n"
+      "\r   TOTAL\r   _____   \xC4\xC4 1,234.56\r\n" +
+      lfs(30) +
+      "\r                                                       PAGE   1\r\n\f"
+      "\r  2/29/80           7.50      0    30     0 15.00\r\n");
+  EXPECT_EQ(testkit::pdf_text_lines(pdf),
+            (std::vector<std::string>{
+                "NAME  ALICE BROWN                        ADDRESS 12 Elm Street",
+                "CITY  Springfield                        STATE  IL   ZIPCODE 62701",
+                "BIRTHDATE   3/14/60                      PHONE NUMBER  217-555-0101",
+                "   TOTAL   ── 1,234.56",
+                "                                                       PAGE   1",
+                "  2/29/80           7.50      0    30     0 15.00",
+            }));
+}
+
 // The strokes of a box-drawing line crossing `b`: the middle rows (across)
 // or columns (down) of the runs with nearly the most ink, in order. A
 // double line has two.
@@ -145,7 +214,8 @@ TEST_F(PdfPagesTest, BoxDrawingLinesRunOnFromCellToCellAndLineToLine) {
   };
   const std::string pdf = pdf_of(lfs(4) + box('\xDA', '\xC4', '\xBF', '\xB3', '\xC0', '\xD9') +
                                  "\n" + box('\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC'));
-  const RenderedPage page(pdf, 1);
+  // At 300 dpi a stroke is some 3 pixels thick: its middle row is its own.
+  const RenderedPage page(pdf, 1, 300);
   ASSERT_FALSE(page.empty());
   for (const int top : {5, 12}) {
     const int bottom = top + 5;
@@ -175,13 +245,14 @@ TEST_F(PdfPagesTest, BoxDrawingLinesRunOnFromCellToCellAndLineToLine) {
 // The font's missing-glyph box (glyph 0) drawn at line 2, column 2 of a
 // page of its own, as a glyph the font lacked would be drawn.
 std::vector<bool> missing_glyph_mask(const std::string& pdf) {
+  const PaperSize letter = PaperSize::kLetter;
   cairo_surface_t* s =
-      cairo_pdf_surface_create(pdf.c_str(), report_detail::kPageWidth, report_detail::kPageHeight);
+      cairo_pdf_surface_create(pdf.c_str(), page_size(letter).width, page_size(letter).height);
   cairo_t* cr = cairo_create(s);
   cairo_set_font_face(cr, pdf_font().face);
   cairo_set_font_size(cr, pdf_font().size);
-  const cairo_glyph_t notdef{0, kLeftMargin + kCellWidth,
-                             kTopMargin + kLineHeight + pdf_font().baseline};
+  const cairo_glyph_t notdef{0, left_margin(letter) + kCellWidth,
+                             top_margin(letter) + kLineHeight + pdf_font().baseline};
   cairo_show_glyphs(cr, &notdef, 1);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
@@ -208,7 +279,7 @@ TEST_F(PdfPagesTest, EveryCodePage437GlyphIsDrawnFromTheEmbeddedFont) {
   const std::string pdf = dir.file("all.pdf");
   {
     OutputFile out(pdf, {});
-    PdfPages pages(out, "all.pdf");
+    PdfPages pages(out, "all.pdf", PaperSize::kLetter);
     pages.add(all);
     ASSERT_TRUE(pages.finish().ok());
   }
@@ -321,7 +392,7 @@ TEST_F(PdfPagesTest, APipeIsReadAsItComesUpToTheLimit) {
     Status written;
     {
       OutputFile out(pdf, {});
-      written = write_pdf(from.get(), out, limit);
+      written = write_pdf(from.get(), out, PaperSize::kLetter, {}, limit);
     }
     if (limit == kPrinterStreamLimit) {
       ASSERT_EQ(written.reason(), "");

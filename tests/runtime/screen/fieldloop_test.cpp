@@ -1,6 +1,8 @@
 // The field loop through scripted keys on small test screens.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "runtime/dates.h"
@@ -194,6 +196,150 @@ TEST_F(FieldLoopTest, NumberFieldsTakeOnlyNumberCharacters) {
   EXPECT_EQ(numbers.display.beeps, 4);  // a , x +
 }
 
+TEST_F(FieldLoopTest, ANumberOrDateFieldThatShowsItsValueIsTypedAfresh) {
+  struct Case {
+    const char* what;
+    int field;  // 2 name, 3 mile, 4 date
+    std::vector<int> keys;
+    const char* shown;  // the field while still being edited
+    int beeps = 0;
+    double mile = 0;
+    std::int32_t date = 0;
+  };
+  const std::int32_t jan5 = day_number(1992, 1, 5);
+  const Case cases[] = {
+      {"the first digit replaces 0.00", 3, {'1', '2', '0', '0'}, "1200     "},
+      {"and any value shown", 3, {'7'}, "7        ", 0, 12.5},
+      {"a character the field refuses changes nothing", 3, {'a', '5'}, "5        ", 1},
+      {"keypad minus replaces too", 3, {key::KeypadMinus, '5'}, "-5       "},
+      {"ctrl-home first, as before", 3, {key::CtrlHome, '4', '2'}, "42       "},
+      {"the cursor moved first: the field is full",
+       3,
+       {key::Right, key::Left, '5'},
+       "     0.00",
+       1},
+      {"after del the text is edited as it stands", 3, {key::Del, '1'}, "1    0.00"},
+      {"overwrite mode types over the first position", 3, {key::Ins, '1', key::Ins}, "1    0.00"},
+      {"the first digit replaces the date's slashes",
+       4,
+       {'1', '1', '/', '3', '/', '2', '6'},
+       "11/3/26 "},
+      {"and a date shown", 4, {'2'}, "2       ", 0, 0, jan5},
+      {"a string field inserts before its text", 2, {'Z'}, "ZBob      "},
+  };
+  const int rows[] = {0, 0, 6, 7, 8};
+  for (const auto& c : cases) {
+    ScreenHarness fresh;
+    g_name = "Bob";
+    g_mile = c.mile;
+    g_date = c.date;
+    for (int k : c.keys) fresh.keys.type(k);
+    drive(fresh, {.start = c.field});
+    const int width = c.field == 3 ? 9 : c.field == 4 ? 8 : 10;
+    EXPECT_EQ(fresh.text(rows[c.field], 17, width), c.shown) << c.what;
+    EXPECT_EQ(fresh.display.beeps, c.beeps) << c.what;
+  }
+}
+
+TEST_F(FieldLoopTest, ValuesTypedAfreshAreStored) {
+  h.keys.type_text("1200");
+  h.keys.type({key::Enter});
+  h.keys.type_text("1/3/2026");
+  h.keys.type({key::Enter});
+  auto runs = drive(h, {.start = 3});
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs[1], (Ended{4, key::Enter}));
+  EXPECT_EQ(g_mile.scaled(), 120000);
+  EXPECT_EQ(g_date.value(), day_number(2026, 1, 3));
+  EXPECT_EQ(h.text(7, 17, 9), " 1,200.00");
+  EXPECT_EQ(h.text(8, 17, 8), " 1/03/26");
+  EXPECT_EQ(h.display.beeps, 0);
+}
+
+TEST_F(FieldLoopTest, ADateThatIsNoRealDateBeepsAndStays) {
+  for (const char* typed : {"02/30/26", "13/01/20", "11/3", "1/5/2", "1e/3/26"}) {
+    ScreenHarness fresh;
+    g_date = 0;
+    fresh.keys.type_text(typed);
+    fresh.keys.type({key::Enter});
+    auto runs = drive(fresh, {.start = 4});
+    EXPECT_TRUE(runs.empty()) << typed;  // still in the date when the keys ran out
+    EXPECT_EQ(g_date.value(), 0) << typed;
+    EXPECT_EQ(fresh.display.beeps, 1) << typed;
+    EXPECT_EQ(fresh.display.cursor.row, 8) << typed;
+  }
+}
+
+// Number fields of every kind the forms have: the picture or the variable
+// the narrower of the two.
+Decimal<3, 2> g_limit;    // N3.2, as a heart-zone limit: .00 to .99
+Decimal<3, 0> g_minutes;  // N2, as the ride's minutes
+Decimal<3, 2> g_narrow;   // N6.2: the picture shows more than the field holds
+int g_signed = 0;         // N4: a local that holds negative numbers
+const Item kFitItems[] = {
+    catcher(1, 1),
+    entry(2, 2, Picture::N(9, 2), var(g_mile), kInsertMode),
+    entry(3, 2, Picture::N(3, 2), var(g_limit), kInsertMode),
+    entry(4, 2, Picture::N(2), var(g_minutes), kInsertMode),
+    entry(5, 2, Picture::N(6, 2), var(g_narrow), kInsertMode),
+    entry(6, 2, Picture::N(4), var(g_signed), kInsertMode),
+    catcher(7, 1),
+};
+const ScreenDesc kFit{8, 20, 1, 1, 0x1E, kFitItems};
+
+TEST(NumberFields, AValueThatDoesNotFitBeepsAndStaysStoringNothing) {
+  constexpr std::nullopt_t kRefused = std::nullopt;
+  struct Case {
+    int field;
+    const char* typed;
+    std::optional<std::int64_t> stored;  // the value times 10^d
+  };
+  const Case cases[] = {
+      {2, "99999.99", 9999999}, {2, "100000", kRefused}, {2, "99999.995", kRefused},
+      {2, "1e9", kRefused},     {2, "-5", kRefused},     {2, "-0.001", 0},
+      {2, "12.345", 1235},      {3, ".99", 99},          {3, "85", kRefused},
+      {3, "1", kRefused},       {4, "59", 59},           {4, "-1", kRefused},
+      {5, "9.99", 999},         {5, "10", kRefused},     {6, "-5", -5},
+  };
+  for (const Case& c : cases) {
+    ScreenHarness h;
+    // Each holds 1 in its last place before the value is typed.
+    g_mile = 0.01;
+    g_limit = 0.01;
+    g_minutes = 1;
+    g_narrow = 0.01;
+    g_signed = 1;
+    h.keys.type_text(c.typed);
+    h.keys.type({key::Enter});
+    auto runs = drive(h, {.screen = &kFit, .start = c.field});
+    const std::int64_t now[] = {
+        0, 0, g_mile.scaled(), g_limit.scaled(), g_minutes.scaled(), g_narrow.scaled(), g_signed};
+    const std::string what = std::string(c.typed) + " in field " + std::to_string(c.field);
+    if (c.stored) {
+      ASSERT_FALSE(runs.empty()) << what;
+      EXPECT_EQ(runs[0], (Ended{c.field, key::Enter})) << what;
+      EXPECT_EQ(now[c.field], *c.stored) << what;
+      EXPECT_EQ(h.display.beeps, 0) << what;
+    } else {
+      EXPECT_TRUE(runs.empty()) << what << ": still in the field";
+      EXPECT_EQ(h.display.cursor.row, c.field) << what;  // field n on row n
+      EXPECT_EQ(now[c.field], 1) << what << ": nothing stored";
+      EXPECT_EQ(h.display.beeps, 1) << what;
+    }
+  }
+}
+
+TEST_F(FieldLoopTest, ACompletionPassStopsAtANumberThatDoesNotFit) {
+  h.keys.type({key::Enter, '-', '5', key::CtrlEnter});
+  auto runs = drive(h, {.alerted = {key::CtrlEnter}, .after_run = complete_on_ctrl_enter});
+  const std::vector<Ended> want = {{1, 0}, {2, key::Enter}, {3, key::CtrlEnter}};
+  EXPECT_EQ(runs, want);  // the pass waits in the mileage
+  EXPECT_EQ(g_mile.scaled(), 0);
+  EXPECT_EQ(h.text(7, 17, 9), "-5       ");
+  EXPECT_EQ(h.display.cursor.row, 7);
+  EXPECT_EQ(h.display.beeps, 1);
+}
+
 TEST_F(FieldLoopTest, UpGoesBackWithoutStoring) {
   h.keys.type({'x', key::Enter, key::CtrlHome, '7', key::Up});
   auto runs = drive(h, {});
@@ -241,11 +387,12 @@ TEST_F(FieldLoopTest, ARequiredBlankFieldShowsBlocksAndKeepsTheCursor) {
   EXPECT_EQ(h.text(8, 17, 8), "████████");
   EXPECT_EQ(h.attr(8, 17), 0x70);
   EXPECT_EQ(h.display.beeps, 1);
-  // The next key brings the text back and is typed.
+  // The next key ends the blocks and is typed, into the field typed afresh
+  // (it is still as it showed).
   ScreenHarness again;
   again.keys.type({key::Enter, key::Enter, key::Enter, '5'});
   drive(again, {});
-  EXPECT_EQ(again.text(8, 17, 8), "5  /  / ");
+  EXPECT_EQ(again.text(8, 17, 8), "5       ");
 }
 
 TEST_F(FieldLoopTest, AnUnreadableDateBeepsAndStays) {
@@ -412,9 +559,10 @@ std::ostream& operator<<(std::ostream& o, const ListRun& r) {
 }
 
 // Runs the list with the rows `filled` marks, the bar starting on row `bar`,
-// going back to the list after every run that ended elsewhere.
+// going back to the list after every run that ended elsewhere; with `held`
+// not below 0, the screen says that rows 1 .. held hold something.
 std::vector<ListRun> drive_list(ScreenHarness& h, std::string_view filled, std::vector<int> keys,
-                                int bar = 1) {
+                                int bar = 1, int held = -1) {
   for (int k : keys) h.keys.type(k);
   std::vector<std::uint8_t> bars;
   auto runs = drive(h, {.screen = &kList,
@@ -424,6 +572,7 @@ std::vector<ListRun> drive_list(ScreenHarness& h, std::string_view filled, std::
                             [&] {
                               fill_list(filled);
                               g_bar = static_cast<std::uint8_t>(bar);
+                              if (held >= 0) set_list_rows(3, held);
                             },
                         .after_run =
                             [&] {
@@ -443,7 +592,8 @@ TEST(PointField, TheBarMovesOverFilledRowsAndCompletesAtTheEdges) {
     const char* filled;
     std::vector<int> keys;
     ListRun ended;
-    int bar = 1;  // the index variable before the run
+    int bar = 1;    // the index variable before the run
+    int held = -1;  // set_list_rows(): rows 1 .. held hold something
   };
   const Case cases[] = {
       {"down moves, enter completes", "+++--", {key::Down, key::Enter}, {3, key::Enter, 2}},
@@ -486,10 +636,19 @@ TEST(PointField, TheBarMovesOverFilledRowsAndCompletesAtTheEdges) {
        "+--+-",
        {key::End, key::Enter},
        {3, key::Enter, 4}},
+      // Lists whose screen says which rows hold something (the last column),
+      // whatever they show.
+      {"down to a held blank row", "+-+--", {key::Down, key::Enter}, {3, key::Enter, 2}, 1, 3},
+      {"the bar stays on a held blank row", "-+---", {key::Del}, {3, key::Del, 1}, 1, 2},
+      {"end to the last row held", "+----", {key::End, key::Enter}, {3, key::Enter, 2}, 1, 2},
+      {"down on the last row held", "+----", {key::Down, key::Down}, {3, key::Down, 5}, 1, 2},
+      {"a row not held passed over", "+++--", {key::Down}, {3, key::Down, 5}, 1, 1},
+      {"a bar below the rows held", "+++--", {key::Enter}, {3, key::Enter, 1}, 3, 2},
+      {"no row held: passed over", "+----", {}, {3, 0, 1}, 1, 0},
   };
   for (const auto& c : cases) {
     ScreenHarness h;
-    auto runs = drive_list(h, c.filled, c.keys, c.bar);
+    auto runs = drive_list(h, c.filled, c.keys, c.bar, c.held);
     ASSERT_FALSE(runs.empty()) << c.what;
     EXPECT_EQ(runs[0], c.ended) << c.what;
   }

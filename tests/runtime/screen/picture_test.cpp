@@ -62,20 +62,28 @@ TEST(Picture, DatesShowAsMonthDayYear) {
   for (std::int32_t bad : {0, 3, -5, kLastDay + 1}) EXPECT_EQ(format_date(bad), "  /  /  ") << bad;
 }
 
+// The picture's own layout, the digits alone, month, day and year between
+// separators; and texts that are no date, never taken for another one.
 TEST(Picture, TypedDatesReadBackAsMonthDayYear) {
   struct Case {
     const char* typed;
     int y, m, d;  // 0 0 0: no date; -1: refused
   };
   const Case cases[] = {
-      {" 1/05/92", 1992, 1, 5}, {"12/10/05", 2005, 12, 10}, {"12/20/26", 2026, 12, 20},
-      {" 1/01/27", 2027, 1, 1}, {" 1/01/28", 1928, 1, 1},   {" 1/01/00", 2000, 1, 1},
-      {"010592", 1992, 1, 5},   {"10592", 1992, 1, 5},      {"01051992", 1992, 1, 5},
-      {"1.5.92", 1992, 1, 5},   {"1-5-1992", 1992, 1, 5},   {"1592", 1992, 1, 5},
-      {"  /  /  ", 0, 0, 0},    {"        ", 0, 0, 0},      {"", 0, 0, 0},
-      {" 2/30/92", -1, 0, 0},   {"13/01/92", -1, 0, 0},     {"12/  /92", -1, 0, 0},
-      {"123", -1, 0, 0},        {"1.2", -1, 0, 0},          {" 2/29/00", 2000, 2, 29},
-      {" 2/29/1900", -1, 0, 0},
+      {" 1/05/92", 1992, 1, 5},    {"12/10/05", 2005, 12, 10}, {"12/20/26", 2026, 12, 20},
+      {" 1/01/27", 2027, 1, 1},    {" 1/01/28", 1928, 1, 1},   {" 1/01/00", 2000, 1, 1},
+      {"010592", 1992, 1, 5},      {"10592", 1992, 1, 5},      {"01051992", 1992, 1, 5},
+      {"1.5.92", 1992, 1, 5},      {"1-5-1992", 1992, 1, 5},   {"1592", 1992, 1, 5},
+      {"  /  /  ", 0, 0, 0},       {"        ", 0, 0, 0},      {"", 0, 0, 0},
+      {" 2/30/92", -1, 0, 0},      {"13/01/92", -1, 0, 0},     {"12/  /92", -1, 0, 0},
+      {"123", -1, 0, 0},           {"1.2", -1, 0, 0},          {" 2/29/00", 2000, 2, 29},
+      {" 2/29/1900", -1, 0, 0},    {"11/3/26 ", 2026, 11, 3},  {"12/1/26", 2026, 12, 1},
+      {"1/12/26", 2026, 1, 12},    {"11-3-2026", 2026, 11, 3}, {"11.03.26", 2026, 11, 3},
+      {" 11/ 3/26 ", 2026, 11, 3}, {"1/5-92", 1992, 1, 5},     {"02/30/26", -1, 0, 0},
+      {"13/01/20", -1, 0, 0},      {"11/3", -1, 0, 0},         {"1/5/2", -1, 0, 0},
+      {"1/5/192", -1, 0, 0},       {"011/3/26", -1, 0, 0},     {"11//3/26", -1, 0, 0},
+      {"11/3/26/", -1, 0, 0},      {"1e/3/26", -1, 0, 0},      {"11 3 26", -1, 0, 0},
+      {"1 1/3/26", -1, 0, 0},      {"10 592", -1, 0, 0},
   };
   for (const auto& c : cases) {
     auto got = read_date(c.typed, 2026);
@@ -94,6 +102,16 @@ TEST(Picture, TwoDigitYearsAreTheLatestNotAfterNextYear) {
   EXPECT_EQ(expand_two_digit_year(0, 2026), 2000);
   EXPECT_EQ(expand_two_digit_year(99, 2026), 1999);
   EXPECT_EQ(expand_two_digit_year(0, 2099), 2100);
+}
+
+TEST(Picture, APictureShowsTheNumbersItHasRoomFor) {
+  EXPECT_TRUE(picture_shows(99999.99, Picture::N(9, 2)));
+  EXPECT_FALSE(picture_shows(100000, Picture::N(9, 2)));
+  EXPECT_FALSE(picture_shows(99999.995, Picture::N(9, 2)));  // shown rounded: 100,000.00
+  EXPECT_TRUE(picture_shows(0.99, Picture::N(3, 2)));
+  EXPECT_FALSE(picture_shows(1, Picture::N(3, 2)));  // no integer position
+  EXPECT_TRUE(picture_shows(-9, Picture::N(2)));
+  EXPECT_FALSE(picture_shows(-10, Picture::N(2)));  // no room for the sign
 }
 
 TEST(Picture, TypedNumbersIgnoreBlanksAndGrouping) {

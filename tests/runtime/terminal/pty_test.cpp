@@ -139,15 +139,15 @@ TEST(TerminalPty, TakesOverTheTerminalAndGivesItBack) {
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
 
-    ASSERT_TRUE(pty.wait_for(kKeyModesOn)) << visible(pty.out());
-    // The key modes belong to the alternate screen (kitty keeps a stack per screen).
-    EXPECT_LT(pty.out().find(kAltScreenOn), pty.out().find(kKeyModesOn)) << visible(pty.out());
+    ASSERT_TRUE(pty.wait_for(kInputModesOn)) << visible(pty.out());
+    // The input modes belong to the alternate screen (kitty keeps a stack per screen).
+    EXPECT_LT(pty.out().find(kAltScreenOn), pty.out().find(kInputModesOn)) << visible(pty.out());
 
     const std::size_t mark = pty.out().size();
     terminal.restore();
     ASSERT_TRUE(pty.wait_for(kAltScreenOff, mark)) << visible(pty.out().substr(mark));
     const std::string ending = pty.out().substr(mark);
-    EXPECT_LT(ending.find(kKeyModesOff), ending.find(kAltScreenOff)) << visible(ending);
+    EXPECT_LT(ending.find(kInputModesOff), ending.find(kAltScreenOff)) << visible(ending);
     EXPECT_NE(ending.find("\x1b[?25h"), std::string::npos) << visible(ending);  // cursor on
 
     termios after{};
@@ -225,11 +225,18 @@ TEST(TerminalPty, TypedBytesArriveAsKeys) {
       {"an extended form", {{"\x1b[13;5u"}}, {key::CtrlEnter}},
       {"UTF-8 typed as code page 437", {{"é"}}, {0x82}},
       {"a character the code page lacks", {{"€a"}}, {'a'}, true},
+      // In a paste every line break is Enter; typed, LF is Ctrl-Enter.
+      {"a paste's lines",
+       {{"\x1b[200~ab\ncd\r\nef\r\x1b[201~\n"}},
+       {'a', 'b', key::Enter, 'c', 'd', key::Enter, 'e', 'f', key::Enter, key::CtrlEnter}},
+      {"a paste over several reads",
+       {{"\x1b[200~a\n"}, {"b\r\n", 10ms}, {"\x1b[201~", 10ms}, {"\n", 10ms}},
+       {'a', key::Enter, 'b', key::Enter, key::CtrlEnter}},
   };
   for (const KeyCase& c : cases) {
     Pty pty;
     Terminal terminal(on(pty));
-    ASSERT_TRUE(pty.wait_for(kKeyModesOn));
+    ASSERT_TRUE(pty.wait_for(kInputModesOn));
     const std::size_t mark = pty.out().size();
     std::thread typist([&] {
       for (const Chunk& chunk : c.typed) {
@@ -297,7 +304,7 @@ TEST(TerminalPty, PresentSendsOnlyWhatChanged) {
   CellGrid grid = grid_with("\xC9\xCD\xBB MENU", 0x1E);
   terminal.present(grid, Cursor{});
   pty.pump();
-  const std::size_t full_start = pty.out().find(kKeyModesOn);
+  const std::size_t full_start = pty.out().find(kInputModesOn);
   const std::string full = pty.out().substr(full_start);
   EXPECT_NE(full.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 MENU"), std::string::npos)
       << "box corners drawn as UTF-8: " << visible(full);
@@ -378,12 +385,15 @@ TEST(TerminalPty, EscOrCtrlCLeavesTheRequestToEnlarge) {
 }
 
 // How the child meets its end once the terminal is set up.
-enum class Death { kKill, kFault, kAbort, kBreakpoint };
+enum class Death { kReadingKeys, kNeverReading, kFault, kAbort, kBreakpoint };
 
 struct DeathCase {
   const char* name;
   Death death;
-  int signal;
+  int signal;       // sent, unless the child raises its own
+  int second = 0;   // sent after it, when not 0
+  int dies_of = 0;  // 0: `signal`
+  bool in_order{};  // the restore of an orderly end, not the handler's
 };
 
 // A fresh program's dispositions: curses of the earlier tests, which ran
@@ -394,48 +404,80 @@ void default_dispositions() {
   }
 }
 
+// What main() does: keys read until the ProgramEnd of the signal, the
+// terminal restored, the death. Exits with 97 when the end is not the
+// signal's.
+[[noreturn]] void read_keys_to_the_end(Terminal& terminal) {
+  int code = 0;
+  try {
+    for (;;) terminal.read_key();
+  } catch (const ProgramEnd& end) {
+    code = end.code;
+  }
+  terminal.restore();
+  const int sig = ending_signal();
+  if (sig == 0 || code != 128 + sig) _exit(97);
+  die_of_signal(sig);
+}
+
 [[noreturn]] void child_terminal(const Pty& pty, Death death) {
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   default_dispositions();
   Terminal terminal(on(pty, /*handle_signals=*/true));
-  if (death == Death::kFault) {
-    // A store to a read-only page: a real fault, which no sanitizer
-    // intercepts before the kernel does.
-    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    *static_cast<volatile char*>(page) = 1;
-  }
-  if (death == Death::kAbort) std::abort();
-  if (death == Death::kBreakpoint) {
-    // The kernel raises SIGTRAP past the breakpoint: returning from the
-    // handler would go on from there, so the signal must be raised again.
+  switch (death) {
+    case Death::kReadingKeys:
+      read_keys_to_the_end(terminal);
+    case Death::kFault: {
+      // A store to a read-only page: a real fault, which no sanitizer
+      // intercepts before the kernel does.
+      void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      *static_cast<volatile char*>(page) = 1;
+      break;
+    }
+    case Death::kAbort:
+      std::abort();
+    case Death::kBreakpoint:
+      // The kernel raises SIGTRAP past the breakpoint: returning from the
+      // handler would go on from there, so the signal must be raised again.
 #if defined(__x86_64__) || defined(__i386__)
-    asm volatile("int3");
+      asm volatile("int3");
 #else
-    raise(SIGTRAP);
+      raise(SIGTRAP);
 #endif
-    _exit(99);
+      _exit(99);
+    case Death::kNeverReading:
+      break;
   }
   for (;;) pause();
 }
 
-TEST(TerminalPty, DeadlySignalRestoresTheTerminalFromTheHandler) {
+TEST(TerminalPty, EveryDeadlySignalRestoresTheTerminalAndEndsTheProcessByIt) {
   const DeathCase cases[] = {
-      {"SIGTERM", Death::kKill, SIGTERM},
-      {"SIGUSR1", Death::kKill, SIGUSR1},
-      {"SIGUSR2", Death::kKill, SIGUSR2},
-      {"SIGALRM", Death::kKill, SIGALRM},
-      {"SIGXCPU", Death::kKill, SIGXCPU},
-      {"SIGVTALRM", Death::kKill, SIGVTALRM},
-      {"SIGPROF", Death::kKill, SIGPROF},
-      {"SIGSYS", Death::kKill, SIGSYS},
-      {"SIGTRAP", Death::kKill, SIGTRAP},
-      {"SIGIO", Death::kKill, SIGIO},
-      {"SIGPWR", Death::kKill, SIGPWR},
-      {"SIGRTMIN", Death::kKill, SIGRTMIN},
-      {"SIGRTMAX", Death::kKill, SIGRTMAX},
+      // Sent to end the program: it ends in order at its next key.
+      {"SIGTERM", Death::kReadingKeys, SIGTERM, 0, 0, true},
+      {"SIGHUP", Death::kReadingKeys, SIGHUP, 0, 0, true},
+      {"SIGINT", Death::kReadingKeys, SIGINT, 0, 0, true},
+      {"SIGQUIT", Death::kReadingKeys, SIGQUIT, 0, 0, true},
+      {"SIGUSR1", Death::kReadingKeys, SIGUSR1, 0, 0, true},
+      {"SIGUSR2", Death::kReadingKeys, SIGUSR2, 0, 0, true},
+      {"SIGALRM", Death::kReadingKeys, SIGALRM, 0, 0, true},
+      {"SIGXCPU", Death::kReadingKeys, SIGXCPU, 0, 0, true},
+      {"SIGVTALRM", Death::kReadingKeys, SIGVTALRM, 0, 0, true},
+      {"SIGPROF", Death::kReadingKeys, SIGPROF, 0, 0, true},
+      {"SIGIO", Death::kReadingKeys, SIGIO, 0, 0, true},
+      {"SIGPWR", Death::kReadingKeys, SIGPWR, 0, 0, true},
+      {"SIGRTMIN", Death::kReadingKeys, SIGRTMIN, 0, 0, true},
+      {"SIGRTMAX", Death::kReadingKeys, SIGRTMAX, 0, 0, true},
+      // A program that does not come round to ending: a second signal, or
+      // the alarm, ends it from the handler, as the first signal would.
+      {"SIGUSR1, then SIGTERM", Death::kNeverReading, SIGUSR1, SIGTERM, SIGUSR1},
+      {"SIGTERM, then the alarm", Death::kNeverReading, SIGTERM},
+      // Raised by an instruction, and the crashes: from the handler at once.
+      {"SIGSYS", Death::kNeverReading, SIGSYS},
+      {"SIGTRAP", Death::kNeverReading, SIGTRAP},
       {"a breakpoint", Death::kBreakpoint, SIGTRAP},
-      {"SIGSEGV sent", Death::kKill, SIGSEGV},
+      {"SIGSEGV sent", Death::kNeverReading, SIGSEGV},
       {"a real segmentation fault", Death::kFault, SIGSEGV},
       {"abort()", Death::kAbort, SIGABRT},
   };
@@ -447,16 +489,24 @@ TEST(TerminalPty, DeadlySignalRestoresTheTerminalFromTheHandler) {
     ASSERT_GE(pid, 0);
     if (pid == 0) child_terminal(pty, c.death);
 
-    ASSERT_TRUE(pty.wait_for(kKeyModesOn)) << c.name << ": " << visible(pty.out());
-    const std::size_t mark = pty.out().find(kKeyModesOn) + std::strlen(kKeyModesOn);
-    if (c.death == Death::kKill) kill(pid, c.signal);
+    ASSERT_TRUE(pty.wait_for(kInputModesOn)) << c.name << ": " << visible(pty.out());
+    const std::size_t mark = pty.out().find(kInputModesOn) + std::strlen(kInputModesOn);
+    if (c.death == Death::kReadingKeys || c.death == Death::kNeverReading) kill(pid, c.signal);
+    if (c.second != 0) {
+      std::this_thread::sleep_for(50ms);
+      kill(pid, c.second);
+    }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     pty.pump();
 
+    // The handler's restore begins with CAN, which cuts short a sequence
+    // curses may have been in the middle of; the orderly end's is curses'
+    // own, after the key modes are turned off.
     const std::string ending = pty.out().substr(mark);
-    const std::string want = std::string("\x18") + kKeyModesOff;
-    EXPECT_NE(ending.find(want), std::string::npos) << c.name << ": " << visible(ending);
+    const bool by_handler = ending.find(std::string("\x18") + kInputModesOff) != std::string::npos;
+    EXPECT_NE(ending.find(kInputModesOff), std::string::npos) << c.name << ": " << visible(ending);
+    EXPECT_EQ(by_handler, !c.in_order) << c.name << ": " << visible(ending);
     EXPECT_NE(ending.find("\x1b[?25h"), std::string::npos) << c.name << ": " << visible(ending);
     EXPECT_NE(ending.find(kAltScreenOff), std::string::npos) << c.name << ": " << visible(ending);
     termios after{};
@@ -465,7 +515,8 @@ TEST(TerminalPty, DeadlySignalRestoresTheTerminalFromTheHandler) {
 
     // The process still dies of its signal; a sanitizer that owned the
     // fault before the terminal did may end it with its report instead.
-    const bool died_of_it = WIFSIGNALED(status) && WTERMSIG(status) == c.signal;
+    const int dies_of = c.dies_of != 0 ? c.dies_of : c.signal;
+    const bool died_of_it = WIFSIGNALED(status) && WTERMSIG(status) == dies_of;
     const bool sanitizer_report = WIFEXITED(status) && WEXITSTATUS(status) != 0;
     EXPECT_TRUE(died_of_it || (c.death == Death::kFault && sanitizer_report))
         << c.name << ": status " << status;

@@ -38,11 +38,22 @@ TEST(TerminalStyle, AttributesBecomeCursesColours) {
       {0x79, ColourDepth::k8, {4, 7, true, false, false}},
       {0xDE, ColourDepth::k8, {3, 5, true, true, false}},
       {0x08, ColourDepth::k8, {0, 0, true, false, false}},
-      // No colours: bold for bright, reverse video for a background.
+      // No colours: bold for bright; reverse video for what marks a
+      // selection, and for nothing else, whatever its background.
       {0x07, ColourDepth::kNone, {7, 0, false, false, false}},
       {0x0F, ColourDepth::kNone, {7, 0, true, false, false}},
-      {0x70, ColourDepth::kNone, {7, 0, false, false, true}},
-      {0xDE, ColourDepth::kNone, {7, 0, true, true, true}},
+      {0x1E, ColourDepth::kNone, {7, 0, true, false, false}},  // a window
+      {0x70,
+       ColourDepth::kNone,
+       {7, 0, false, false, true}},  // the menu's highlight, a field edited
+      {0x71, ColourDepth::kNone, {7, 0, false, false, false}},  // a list's rows
+      {0x17, ColourDepth::kNone, {7, 0, false, false, true}},   // and its bar
+      {0x79, ColourDepth::kNone, {7, 0, true, false, false}},   // the heart zone's rows
+      {0x1F, ColourDepth::kNone, {7, 0, true, false, true}},    // and its bar
+      {0x69, ColourDepth::kNone, {7, 0, true, false, true}},    // its entries edited
+      {0x4F, ColourDepth::kNone, {7, 0, true, false, false}},   // the stop box
+      {0xDE, ColourDepth::kNone, {7, 0, true, true, false}},
+      {0xF0, ColourDepth::kNone, {7, 0, false, true, true}},
   };
   for (const StyleCase& c : cases) {
     const CellStyle got = cell_style(c.attr, c.depth);
@@ -73,6 +84,40 @@ TEST(TerminalStyle, GlyphsShowTheNullByteBlank) {
   EXPECT_EQ(cell_glyph(0xC9), L'\u2554');
   EXPECT_EQ(cell_glyph(0xDB), L'\u2588');
   EXPECT_EQ(cell_glyph('A'), L'A');
+}
+
+// A grid from rows of text, each placed at column 1 of its row, from row 1.
+CellGrid grid_of(const std::vector<std::string>& rows) {
+  CellGrid grid;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size() && c < kCols; ++c) {
+      grid.at(static_cast<int>(r) + 1, static_cast<int>(c) + 1).ch =
+          static_cast<unsigned char>(rows[r][c]);
+    }
+  }
+  return grid;
+}
+
+TEST(TerminalStyle, AParkedCursorSitsBesideNoFrameAndNoText) {
+  // The main menu: a window over columns 11-71 of every row.
+  const std::vector<std::string> menu(kRows, std::string(10, ' ') + std::string(61, '\xBA'));
+  // A form over the whole screen: side lines, a bottom line, and a label in
+  // row 24 at columns 72-79.
+  std::vector<std::string> form(kRows, "\xBA" + std::string(78, ' ') + "\xBA");
+  form[23] = "\xBA" + std::string(70, ' ') + "PREVMILE" + "\xBA";
+  form[24] = "\xC8" + std::string(78, '\xCD') + "\xBC";
+  const std::vector<std::string> full(kRows, std::string(kCols, 'x'));
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+    Cursor want;
+  } cases[] = {
+      {"a blank screen: the bottom-right corner", {}, {true, 25, 80}},
+      {"the menu: the corner, right of its frame", menu, {true, 25, 80}},
+      {"a form: above its bottom line, clear of its side line and its label", form, {true, 23, 70}},
+      {"no blank spot anywhere: the corner", full, {true, 25, 80}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parked_cursor(grid_of(c.rows)), c.want) << c.name;
 }
 
 // Without blanks, so that text broken across lines compares with the whole.

@@ -13,6 +13,7 @@ int run_on_terminal(const char* program, const std::function<void(Terminal&)>& b
       body(terminal);
     } catch (const ProgramEnd& end) {
       terminal.restore();
+      if (const int sig = ending_signal()) die_of_signal(sig);  // as cadenzo does
       if (!end.report.empty()) std::cerr << end.report << "\n";
       return end.code;
     }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSession = "e2e";
+constexpr const char* kPasteBuffer = "e2e-paste";
+// Pasted into the pane after the program's end; its echo (ESC as ^[) shows
+// whether it came bracketed.
+constexpr const char* kPasteProbe = "CZ-PASTE";
+constexpr const char* kBracketedEcho = "^[[200~CZ-PASTE";
+constexpr std::chrono::milliseconds kEchoPatience{3000};
 constexpr std::chrono::milliseconds kPollInterval{20};
 
 // Prints the exit code and the terminal's modes after the program, then keeps
@@ -319,7 +326,7 @@ bool ExitState::has_mode(std::string_view mode) const {
 
 bool ExitState::terminal_normal() const {
   return has_mode("icanon") && has_mode("echo") && has_mode("isig") && has_mode("icrnl") &&
-         !alternate_screen && cursor_visible;
+         !alternate_screen && cursor_visible && !paste_bracketed;
 }
 
 std::string ExitState::describe() const {
@@ -327,6 +334,7 @@ std::string ExitState::describe() const {
   for (const std::string& m : modes) s += " " + m;
   s += alternate_screen ? ", alternate screen on" : ", main screen";
   s += cursor_visible ? ", cursor visible" : ", cursor hidden";
+  s += paste_bracketed ? ", bracketed paste on (or no echo)" : "";
   return s;
 }
 
@@ -402,6 +410,12 @@ void TmuxPane::keys(std::initializer_list<std::string_view> names) const {
 
 void TmuxPane::text(std::string_view utf8) const {
   tmux({"send-keys", "-t", kSession, "-l", "--", std::string(utf8)});
+}
+
+void TmuxPane::paste(std::string_view text) const {
+  tmux({"set-buffer", "-b", kPasteBuffer, "--", std::string(text)});
+  // -p: the brackets, if the program asked; -r: LF as it is, not made CR.
+  tmux({"paste-buffer", "-p", "-r", "-d", "-b", kPasteBuffer, "-t", kSession});
 }
 
 void TmuxPane::bytes(std::string_view raw) const {
@@ -514,6 +528,18 @@ std::optional<ExitState> TmuxPane::wait_for_exit(std::chrono::milliseconds timeo
   const std::string flags = format("#{alternate_on} #{cursor_flag}");
   state.alternate_screen = flags.substr(0, 1) != "0";
   state.cursor_visible = flags.size() >= 3 && flags[2] == '1';
+  // Without echo nothing shows: the paste counts as bracketed, and the
+  // modes already say the terminal is not normal.
+  paste(kPasteProbe);
+  std::string echoed;
+  if (wait_until(
+          [&] {
+            echoed = tmux({"capture-pane", "-p", "-J", "-t", kSession});
+            return echoed.find(kPasteProbe) != std::string::npos;
+          },
+          kEchoPatience)) {
+    state.paste_bracketed = echoed.find(kBracketedEcho) != std::string::npos;
+  }
   return state;
 }
 
@@ -544,6 +570,20 @@ bool gone(const TmuxPane& pane, std::string_view text) {
       if (row.find(text) != std::string::npos) return false;
     return true;
   });
+}
+
+bool cursor_at(const TmuxPane& pane, int row, int col) {
+  const std::string want = std::to_string(row - 1) + "," + std::to_string(col - 1);
+  return pane.wait_until([&] { return pane.format("#{cursor_y},#{cursor_x}") == want; });
+}
+
+std::size_t bells(const TmuxPane& pane) {
+  const std::string out = pane.output();
+  return static_cast<std::size_t>(std::count(out.begin(), out.end(), '\a'));
+}
+
+bool rang_bell(const TmuxPane& pane, std::size_t before) {
+  return pane.wait_until([&] { return bells(pane) > before; });
 }
 
 void type_field(const TmuxPane& pane, const std::string& text) {

@@ -100,9 +100,14 @@ struct ExitState {
   std::vector<std::string> modes;  // as stty shows them: "icanon", "-echo" ...
   bool alternate_screen = true;    // tmux #{alternate_on}
   bool cursor_visible = false;     // tmux #{cursor_flag}
+  // A paste after the end arrives between brackets (CSI 200~ ... 201~): the
+  // program left bracketed paste on. Told by pasting a line into the pane,
+  // whose echo shows what arrived.
+  bool paste_bracketed = true;
 
   bool has_mode(std::string_view mode) const;
-  // Line mode with echo and signals, the main screen, the cursor shown.
+  // Line mode with echo and signals, the main screen, the cursor shown,
+  // pastes as plain text.
   bool terminal_normal() const;
   std::string describe() const;
 };
@@ -148,6 +153,9 @@ class TmuxPane : Uncopyable {
   void text(std::string_view utf8) const;
   // Exactly these bytes, as a terminal would send them: "\x1b[13;5u".
   void bytes(std::string_view raw) const;
+  // `text` pasted as a terminal pastes it: between the brackets of bracketed
+  // paste when the program asked for them, its line breaks (LF) unchanged.
+  void paste(std::string_view text) const;
 
   // --- reading the screen -------------------------------------------------
   // The pane's rows as text, trailing blanks removed.
@@ -208,6 +216,15 @@ bool shows(const TmuxPane& pane, int row, int col, const std::string& text);
 
 // Waits until no row shows `text`.
 bool gone(const TmuxPane& pane, std::string_view text);
+
+// Waits until the cursor is at (row, col), 1-based.
+bool cursor_at(const TmuxPane& pane, int row, int col);
+
+// How many times the program has rung the bell (a beep) in the output
+// pane.record_output() keeps, and a wait until it has rung it more than
+// `before` times.
+std::size_t bells(const TmuxPane& pane);
+bool rang_bell(const TmuxPane& pane, std::size_t before = 0);
 
 // A field typed afresh: Ctrl-Home blanks what it showed, then `text` and
 // Enter.

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -34,13 +36,18 @@ const char* path_of(sqlite3_file* f) {
   return reinterpret_cast<FaultFile*>(f)->path;
 }
 
-// --- held writes -------------------------------------------------------------
+// --- the cache ---------------------------------------------------------------
 
 using Held = FaultVfs::Held;
+using Cache = FaultVfs::Cache;
 
 bool overlap(const Held& a, const Held& b) {
   return a.offset < b.offset + std::int64_t(b.bytes.size()) &&
          b.offset < a.offset + std::int64_t(a.bytes.size());
+}
+
+std::int64_t end_of(const Held& w) {
+  return w.offset + std::int64_t(w.bytes.size());
 }
 
 void write_through(const std::string& path, const Held& w) {
@@ -54,9 +61,23 @@ void write_through(const std::string& path, const Held& w) {
   (void)!pwrite(fd.get(), w.bytes.data(), w.bytes.size(), w.offset);
 }
 
-// Write `i` of `path` reaches the file, after the older ones it covers.
+// A held truncation reaches the file.
+void cut_through(const std::string& path, Cache& cache) {
+  if (cache.cut < 0) return;
+  auto it = g_open.find(path);
+  if (it != g_open.end())
+    (void)it->second->pMethods->xTruncate(it->second, cache.cut);
+  else
+    (void)!::truncate(path.c_str(), cache.cut);
+  cache.cut = -1;
+}
+
+// Write `i` of `path` reaches the file, after the truncation and the older
+// writes it covers.
 void write_back(const std::string& path, std::size_t i) {
-  std::vector<Held>& held = FaultVfs::instance().held(path);
+  Cache& cache = FaultVfs::instance().cache(path);
+  cut_through(path, cache);
+  std::vector<Held>& held = cache.writes;
   std::vector<Held> keep;
   for (std::size_t j = 0; j < held.size(); ++j) {
     if (j < i && overlap(held[j], held[i]))
@@ -73,17 +94,17 @@ void maybe_write_back() {
   FaultVfs& vfs = FaultVfs::instance();
   if (vfs.rng()() % 4 != 0) return;
   std::vector<std::string> paths;
-  for (auto& [path, held] : vfs.all_held())
-    if (!held.empty()) paths.push_back(path);
+  for (auto& [path, cache] : vfs.caches())
+    if (!cache.writes.empty()) paths.push_back(path);
   if (paths.empty()) return;
   const std::string& path = paths[vfs.rng()() % paths.size()];
-  write_back(path, vfs.rng()() % vfs.held(path).size());
+  write_back(path, vfs.rng()() % vfs.cache(path).writes.size());
 }
 
-void write_all_back(const std::string& path) {
-  std::vector<Held>& held = FaultVfs::instance().held(path);
-  for (const Held& w : held) write_through(path, w);
-  held.clear();
+void write_all_back(const std::string& path, Cache& cache) {
+  cut_through(path, cache);
+  for (const Held& w : cache.writes) write_through(path, w);
+  cache.writes.clear();
 }
 
 // A journal emptied or deleted ends a commit.
@@ -102,8 +123,9 @@ int xClose(sqlite3_file* f) {
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
   int rc = real(f)->pMethods->xFileSize(real(f), size);
-  for (const Held& w : FaultVfs::instance().held(path_of(f)))
-    *size = std::max<sqlite3_int64>(*size, w.offset + std::int64_t(w.bytes.size()));
+  const Cache& cache = FaultVfs::instance().cache(path_of(f));
+  if (cache.cut >= 0) *size = std::min<sqlite3_int64>(*size, cache.cut);
+  for (const Held& w : cache.writes) *size = std::max<sqlite3_int64>(*size, end_of(w));
   return rc;
 }
 int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) {
@@ -114,9 +136,15 @@ int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) {
   int rc = real(f)->pMethods->xRead(real(f), p, n, off);
   if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
   auto* out = static_cast<char*>(p);
-  for (const Held& w : FaultVfs::instance().held(path_of(f))) {
+  const Cache& cache = FaultVfs::instance().cache(path_of(f));
+  // What a held truncation cut off the file is gone from it already.
+  if (cache.cut >= 0 && off + n > cache.cut) {
+    const std::int64_t from = std::max<std::int64_t>(off, cache.cut);
+    std::memset(out + (from - off), 0, std::size_t(off + n - from));
+  }
+  for (const Held& w : cache.writes) {
     std::int64_t from = std::max<std::int64_t>(off, w.offset);
-    std::int64_t to = std::min<std::int64_t>(off + n, w.offset + std::int64_t(w.bytes.size()));
+    std::int64_t to = std::min<std::int64_t>(off + n, end_of(w));
     if (from < to) std::memcpy(out + (from - off), w.bytes.data() + (from - w.offset), to - from);
   }
   sqlite3_int64 size = 0;
@@ -134,20 +162,32 @@ int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
     return code;
   }
   if (!vfs.holding()) return real(f)->pMethods->xWrite(real(f), p, n, off);
-  vfs.held(path_of(f)).push_back({off, std::string(static_cast<const char*>(p), std::size_t(n))});
+  vfs.cache(path_of(f))
+      .writes.push_back({off, std::string(static_cast<const char*>(p), std::size_t(n))});
   maybe_write_back();
   return SQLITE_OK;
 }
+// A journal truncated to nothing is a rollback-journal commit (journal_mode
+// TRUNCATE): held, it is undone by a power loss unless the journal is synced.
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
   if (size == 0) exit_at_commit(path_of(f));
-  for (Held& w : FaultVfs::instance().held(path_of(f)))
-    if (w.offset + std::int64_t(w.bytes.size()) > size)
-      w.bytes.resize(std::size_t(std::max<sqlite3_int64>(0, size - w.offset)));
-  return real(f)->pMethods->xTruncate(real(f), size);
+  FaultVfs& vfs = FaultVfs::instance();
+  if (!vfs.holding()) return real(f)->pMethods->xTruncate(real(f), size);
+  vfs.step();
+  Cache& cache = vfs.cache(path_of(f));
+  for (Held& w : cache.writes)
+    if (end_of(w) > size) w.bytes.resize(std::size_t(std::max<sqlite3_int64>(0, size - w.offset)));
+  cache.cut = cache.cut < 0 ? size : std::min<sqlite3_int64>(cache.cut, size);
+  return SQLITE_OK;
 }
+// While writes are held, a power loss is the process's own: what a sync put on
+// the disk is what it wrote back, and the disk's own sync would only cost time.
 int xSync(sqlite3_file* f, int flags) {
-  write_all_back(path_of(f));
-  return real(f)->pMethods->xSync(real(f), flags);
+  FaultVfs& vfs = FaultVfs::instance();
+  write_all_back(path_of(f), vfs.cache(path_of(f)));
+  if (!vfs.holding()) return real(f)->pMethods->xSync(real(f), flags);
+  vfs.step();
+  return SQLITE_OK;
 }
 int xLock(sqlite3_file* f, int l) {
   return real(f)->pMethods->xLock(real(f), l);
@@ -201,12 +241,89 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
   return rc;
 }
 
-// A deleted file's held writes go with it.
+// A deleted file's cache goes with it.
 int xDelete(sqlite3_vfs*, const char* name, int sync_dir) {
   exit_at_commit(name);
-  FaultVfs::instance().all_held().erase(name);
+  FaultVfs& vfs = FaultVfs::instance();
+  if (vfs.holding()) vfs.step();
+  vfs.caches().erase(name);
   return g_real->xDelete(g_real, name, sync_dir);
 }
+
+// --- the file services' own calls ----------------------------------------------
+
+// A directory's path with every link resolved; `dir` itself when it cannot be.
+std::string real_directory(const std::string& dir) {
+  char* real = realpath(dir.empty() ? "/" : dir.c_str(), nullptr);
+  if (!real) return dir;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+// The path the VFS knows a file by: SQLite names files by their full path.
+std::string full_path(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return real_directory(".") + "/" + path;
+  return real_directory(path.substr(0, slash)) + path.substr(slash);
+}
+
+std::string directory_of(const std::string& full) {
+  return full.substr(0, full.rfind('/'));
+}
+
+// A rename is held: the file it replaces is kept under another name, and a
+// power loss puts both back. The cache goes with the file it holds for.
+int fault_rename(const char* from, const char* to) {
+  FaultVfs& vfs = FaultVfs::instance();
+  if (!vfs.holding()) return ::rename(from, to);
+  vfs.step();
+  static int renamed = 0;  // names each replaced file apart
+  FaultVfs::Rename r{full_path(from), full_path(to), ""};
+  if (access(to, F_OK) == 0) {
+    r.replaced = r.to + ".replaced-" + std::to_string(++renamed);
+    if (link(to, r.replaced.c_str()) != 0) return -1;
+  }
+  if (::rename(from, to) != 0) {
+    const int err = errno;
+    if (!r.replaced.empty()) unlink(r.replaced.c_str());
+    errno = err;
+    return -1;
+  }
+  Cache moved = std::move(vfs.cache(r.from));
+  vfs.caches().erase(r.from);
+  vfs.caches()[r.to] = std::move(moved);
+  vfs.renames().push_back(std::move(r));
+  return 0;
+}
+
+// The renames into a directory are on the disk once it is synced.
+void keep_renames_into(const std::string& dir) {
+  std::vector<FaultVfs::Rename>& renames = FaultVfs::instance().renames();
+  std::erase_if(renames, [&](const FaultVfs::Rename& r) {
+    if (directory_of(r.to) != dir) return false;
+    if (!r.replaced.empty()) unlink(r.replaced.c_str());
+    return true;
+  });
+}
+
+// As xSync: the renames into a synced directory, or the cache of a synced
+// file, are on the disk.
+int fault_fsync(const char* path, int fd) {
+  FaultVfs& vfs = FaultVfs::instance();
+  if (!vfs.holding()) return ::fsync(fd);
+  vfs.step();
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    keep_renames_into(real_directory(path));
+  } else {
+    const std::string full = full_path(path);
+    write_all_back(full, vfs.cache(full));
+  }
+  return 0;
+}
+
+const files_testing::FileSystemCalls kFaultCalls{fault_rename, fault_fsync};
 
 }  // namespace
 
@@ -231,9 +348,15 @@ void FaultVfs::reset() {
   growth_code_ = 0;
   read_suffix_.clear();
   exit_suffix_.clear();
-  for (auto& [path, held] : held_) write_all_back(path);
-  held_.clear();
+  for (auto& [path, cache] : caches_) write_all_back(path, cache);
+  caches_.clear();
+  for (const Rename& r : renames_)
+    if (!r.replaced.empty()) unlink(r.replaced.c_str());
+  renames_.clear();
   holding_ = false;
+  steps_ = 0;
+  power_lost_at_ = -1;
+  files_testing::use_file_system_calls(nullptr);
 }
 
 void FaultVfs::fail_growth_after(std::int64_t bytes, int code) {
@@ -253,6 +376,23 @@ void FaultVfs::exit_at_commit_of(std::string journal_suffix) {
 void FaultVfs::hold_writes(unsigned seed) {
   holding_ = true;
   rng_.seed(seed);
+  files_testing::use_file_system_calls(&kFaultCalls);
+}
+
+void FaultVfs::lose_power_at(int step) {
+  power_lost_at_ = step;
+}
+
+void FaultVfs::step() {
+  if (steps_++ == power_lost_at_) lose_power(kPowerLost);
+}
+
+void FaultVfs::lose_power(int code) {
+  for (auto r = renames_.rbegin(); r != renames_.rend(); ++r) {
+    (void)::rename(r->to.c_str(), r->from.c_str());
+    if (!r->replaced.empty()) (void)::rename(r->replaced.c_str(), r->to.c_str());
+  }
+  _exit(code);
 }
 
 bool FaultVfs::growth_allowed(std::int64_t bytes) {

@@ -16,9 +16,10 @@
 namespace cz::testkit {
 
 using report_detail::kCellWidth;
-using report_detail::kLeftMargin;
 using report_detail::kLineHeight;
-using report_detail::kTopMargin;
+using report_detail::left_margin;
+using report_detail::page_size;
+using report_detail::top_margin;
 
 bool poppler_available() {
   static const bool there =
@@ -26,14 +27,34 @@ bool poppler_available() {
   return there;
 }
 
-int pdf_page_count(const std::string& pdf) {
+std::string pdfinfo_field(const std::string& pdf, std::string_view name) {
   const testkit::ProcessResult r = run_process({"pdfinfo", pdf});
-  if (r.code != 0) return -1;
+  if (r.code != 0) return "";
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
+    if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':') {
+      const std::size_t value = line.find_first_not_of(' ', name.size() + 1);
+      return value == std::string::npos ? "" : line.substr(value);
+    }
   }
-  return -1;
+  return "";
+}
+
+int pdf_page_count(const std::string& pdf) {
+  const std::string pages = pdfinfo_field(pdf, "Pages");
+  return pages.empty() ? -1 : std::stoi(pages);
+}
+
+std::vector<std::string> pdf_text_lines(const std::string& pdf) {
+  const testkit::ProcessResult r = run_process({"pdftotext", pdf, "-"});
+  EXPECT_EQ(r.code, 0) << "pdftotext: " << r.err;
+  std::vector<std::string> lines;
+  std::istringstream text(r.out);
+  for (std::string line; std::getline(text, line);) {
+    std::erase(line, '\f');  // where a page ends
+    if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+  }
+  return lines;
 }
 
 std::vector<PdfFontRow> pdf_fonts(const std::string& pdf) {
@@ -85,9 +106,14 @@ RenderedPage::RenderedPage(const std::string& pdf, int page, int dpi) : dpi_(dpi
 RenderedPage::Box RenderedPage::cell(int line, int column) const {
   const double s = scale();
   const auto at = [s](double points) { return static_cast<int>(std::lround(points * s)); };
-  const double left = kLeftMargin + (column - 1) * kCellWidth;
-  const double top = kTopMargin + (line - 1) * kLineHeight;
+  const double left = left_margin(paper()) + (column - 1) * kCellWidth;
+  const double top = top_margin(paper()) + (line - 1) * kLineHeight;
   return {at(left), at(top), at(left + kCellWidth), at(top + kLineHeight)};
+}
+
+PaperSize RenderedPage::paper() const {
+  const double a4 = page_size(PaperSize::kA4).height, letter = page_size(PaperSize::kLetter).height;
+  return height_ / scale() > (a4 + letter) / 2 ? PaperSize::kA4 : PaperSize::kLetter;
 }
 
 RenderedPage::Box RenderedPage::middle(int line, int column) const {

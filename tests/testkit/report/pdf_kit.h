@@ -1,5 +1,5 @@
 // Helpers for the tests of the PDF pages: what poppler's tools say of a PDF
-// (pdfinfo, pdffonts), a page rendered with pdftoppm to PNG and read back as
+// (pdfinfo, pdffonts, pdftotext), a page rendered with pdftoppm to PNG and read back as
 // grey pixels, measured in the printer page's own cells (runtime/report/pdf.h),
 // and the golden printouts as bytes.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/settings.h"
 #include "tests/testkit/testkit.h"
 
 namespace cz::testkit {
@@ -16,8 +17,15 @@ namespace cz::testkit {
 // Whether poppler-utils is installed; the tests that render skip without it.
 bool poppler_available();
 
+// A field of what pdfinfo says of the file ("Page size": "612 x 792 pts
+// (letter)"); empty when it says nothing of it or cannot read the file.
+std::string pdfinfo_field(const std::string& pdf, std::string_view name);
 // pdfinfo's page count; -1 when pdfinfo cannot read the file.
 int pdf_page_count(const std::string& pdf);
+
+// The text plain pdftotext (no -layout) takes from the file, line by line,
+// the lines that hold nothing but blanks and form feeds left out.
+std::vector<std::string> pdf_text_lines(const std::string& pdf);
 
 // pdffonts' rows: each font's name and whether it is embedded.
 struct PdfFontRow {
@@ -42,6 +50,8 @@ class RenderedPage {
   int grey(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
   bool dark(int x, int y) const { return grey(x, y) < kDark; }
 
+  // The paper the page is, told by its height.
+  PaperSize paper() const;
   // A cell's pixels, from its top left corner, and the dark ones among them.
   struct Box {
     int x0, y0, x1, y1;  // x1, y1 past the end

@@ -27,6 +27,7 @@ void PrintKeyboard::at_poll(int n, std::initializer_list<int> keys) {
 // and including the one that finds none are one poll.
 std::optional<int> PrintKeyboard::poll_key() {
   if (!in_poll_) {
+    if (on_poll) on_poll(polls + 1);
     in_poll_ = true;
     if (auto it = scheduled_.find(++polls); it != scheduled_.end()) {
       waiting_.insert(waiting_.end(), it->second.begin(), it->second.end());

@@ -18,11 +18,14 @@
 
 namespace cz::testkit {
 
-// poll_key() is what a printout sees between two records: the keys given
-// for the n-th poll (1-based) arrive then. read_key() is the critical-error
-// box waiting: each call takes the next answer, after on_prompt(n) ran with
-// the box on the screen (n counts the boxes from 1). Without answers left
-// read_key throws KeysRanOut.
+// poll_key() is what a printout sees between two records, and a wait for
+// the printer at each of its steps: the keys given for the n-th poll
+// (1-based) arrive then, after on_poll(n) ran with the screen as it was
+// shown (it may schedule keys for that poll, or end the program as a
+// signal would). read_key() is the critical-error box waiting: each call
+// takes the next answer, after on_prompt(n) ran with the box on the screen
+// (n counts the boxes from 1). Without answers left read_key throws
+// KeysRanOut.
 class PrintKeyboard : public Keyboard {
  public:
   void at_poll(int n, std::initializer_list<int> keys);
@@ -32,6 +35,7 @@ class PrintKeyboard : public Keyboard {
   int read_key() override;
   std::optional<int> poll_key() override;
 
+  std::function<void(int)> on_poll;
   std::function<void(int)> on_prompt;
   int polls = 0;
   int prompts = 0;

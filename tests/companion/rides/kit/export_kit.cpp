@@ -1,4 +1,4 @@
-#include "tests/companion/rides/export_kit.h"
+#include "tests/companion/rides/kit/export_kit.h"
 
 #include <archive.h>
 #include <archive_entry.h>

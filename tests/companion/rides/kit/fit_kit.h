@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,5 +69,23 @@ class Writer {
   Layout layouts_[16];
   std::string messages_;
 };
+
+// A session of an activity as a bike computer or watch records it: a
+// record every `step` seconds going north from 52 N 13 E at `speed`, each
+// with its time, the distance so far and, outdoors, its position; the
+// session's totals as given (missing ones written as invalid values).
+struct SessionSpec {
+  std::int64_t start = 0;  // seconds since 1970
+  int seconds = 600;
+  int sport = 2, sub_sport = 0;  // cycling, generic
+  double speed = 8;              // metres per second
+  bool outdoors = true;
+  std::optional<std::uint32_t> timer_ms = {}, centimetres = {};
+  int step = 1;
+};
+
+// An activity file of those sessions, one after the other, each one's
+// records before its session message.
+std::string activity_file(const std::vector<SessionSpec>& sessions);
 
 }  // namespace cz::testkit::fit

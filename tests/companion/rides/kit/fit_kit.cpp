@@ -1,4 +1,4 @@
-#include "tests/companion/rides/fit_kit.h"
+#include "tests/companion/rides/kit/fit_kit.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -76,6 +76,45 @@ void Writer::content(const Layout& layout, std::initializer_list<std::uint64_t> 
   // Developer data that would read as the invalid values of any type, and
   // as a message header if it were taken for one.
   messages_.append(layout.developer_bytes, '\x41');
+}
+
+std::string activity_file(const std::vector<SessionSpec>& sessions) {
+  constexpr int kFileIdType = 0, kOutdoorType = 1, kIndoorType = 2, kSessionType = 3;
+  constexpr std::uint64_t kInvalid32 = 0xFFFFFFFF;
+  constexpr double kMetresPerDegree = 111194.9;  // of latitude, on the mean radius
+  Writer w;
+  w.define(kFileIdType, kFileId, {{0, 1, kEnum}});
+  w.data(kFileIdType, {4});
+  w.define(kOutdoorType, kRecord,
+           {{kTimestamp, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}, {5, 4, kUint32}});
+  w.define(kIndoorType, kRecord, {{kTimestamp, 4, kUint32}, {5, 4, kUint32}});
+  w.define(kSessionType, kSession,
+           {{kTimestamp, 4, kUint32},
+            {2, 4, kUint32},
+            {5, 1, kEnum},
+            {6, 1, kEnum},
+            {7, 4, kUint32},
+            {8, 4, kUint32},
+            {9, 4, kUint32}});
+  for (const SessionSpec& s : sessions) {
+    for (int t = 0; t <= s.seconds; t += s.step) {
+      const double metres = s.speed * t;
+      const auto time = fit_time(s.start + t);
+      const auto centimetres = static_cast<std::uint64_t>(std::llround(metres * 100));
+      if (s.outdoors) {
+        const double lat = 52 + metres / kMetresPerDegree;
+        w.data(kOutdoorType, {time, static_cast<std::uint32_t>(semicircles(lat)),
+                              static_cast<std::uint32_t>(semicircles(13)), centimetres});
+      } else {
+        w.data(kIndoorType, {time, centimetres});
+      }
+    }
+    w.data(kSessionType,
+           {fit_time(s.start + s.seconds), fit_time(s.start), static_cast<std::uint64_t>(s.sport),
+            static_cast<std::uint64_t>(s.sub_sport), static_cast<std::uint64_t>(s.seconds) * 1000,
+            s.timer_ms.value_or(kInvalid32), s.centimetres.value_or(kInvalid32)});
+  }
+  return w.file();
 }
 
 std::string Writer::file(bool header_crc) const {
