@@ -137,7 +137,8 @@ class RecordReader {
     bool sound = true;
     for (std::size_t f = 0; f < decl_.fields.size(); ++f) {
       if (column_of_[f] == kNone) continue;
-      const Status read = read_value(decl_.fields[f], row_.fields[column_of_[f]]);
+      const Status read =
+          read_text(decl_, decl_.fields[f], row_.fields[column_of_[f]], file_.record());
       if (!read.ok()) {
         report(row_.line, std::string("field ") + decl_.fields[f].name + ": " + read.reason());
         sound = false;
@@ -149,14 +150,6 @@ class RecordReader {
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-  Status read_value(const FieldDecl& f, std::string_view text) {
-    if (Status read = read_text(f, text, file_.record()); !read.ok()) return read;
-    if (f.type == FieldType::Decimal && field_number(f, file_.record()) < 0 &&
-        !holds_negative_numbers(decl_, f))
-      return Status::failure("is negative, and the field holds no negative numbers");
-    return {};
-  }
 
   void derive_what_is_missing() {
     for (const Derived& d : kDerived) {

@@ -78,18 +78,49 @@ TEST(DataImportByHand, RowsTheFileHoldsAlreadyAreSkippedAndCounted) {
             std::vector<std::string>{"12"});
 }
 
-TEST(DataImportByHand, ANegativeNumberOnlyWhereTheFieldHoldsOne) {
-  TempDir dir;
-  write_file(dir.file("in.csv"), "WEIGHT,SPEED\n150,-3\n-1,0\n");
-  testkit::ScopedCwd here(dir.path());
-  Ran r = cadenzo(".", {"import", "CALORIE", "in.csv"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err,
-            "in.csv:3: field WEIGHT: is negative, and the field holds no negative numbers\n"
-            "cadenzo import: nothing imported: 1 bad row in in.csv\n");
-  write_file(dir.file("in.csv"), "WEIGHT,SPEED\n150,-3\n");  // SPEED is reserved
-  r = cadenzo(".", {"import", "CALORIE", "in.csv"});
-  EXPECT_EQ(r.code, 0) << r.err;
+// A value its field cannot hold is refused as the forms refuse it: beyond its
+// digits, or negative where the field holds no negative number; only the
+// reserved numbers, which no form edits, take one.
+TEST(DataImportByHand, AValueIsTakenOnlyWhereItsFieldHoldsIt) {
+  const struct {
+    const char* name;
+    std::string csv;
+    std::string err;  // empty: taken
+  } cases[] = {
+      {"LOG", "DATE,MILE\n2024-05-01,-5\n",
+       "in.csv:2: field MILE: is negative, and the field holds no negative numbers\n"},
+      {"LOG", "DATE,HOUR\n2024-05-01,-3\n",
+       "in.csv:2: field HOUR: is negative, and the field holds no negative numbers\n"},
+      {"LOG", "DATE,PREVMILE\n2024-05-01,1000000000\n",
+       "in.csv:2: field PREVMILE: has more than 7 digits before the point\n"},
+      {"LOG", "DATE,PREVMILE\n2024-05-01,-1000000000.00\n",
+       "in.csv:2: field PREVMILE: has more than 7 digits before the point\n"},
+      {"LOG", "DATE,PREVMILE\n2024-05-01,1e9\n", "in.csv:2: field PREVMILE: is not a number\n"},
+      {"PERSON", "NAME,PREVMILE\nanna,99999999999999999999999\n",
+       "in.csv:2: field PREVMILE: has more than 7 digits before the point\n"},
+      {"PERSON", "NAME,LOWER\nanna,-0.01\n",
+       "in.csv:2: field LOWER: is negative, and the field holds no negative numbers\n"},
+      {"GEAR", "NAME,CH1\nroad,-39\n",
+       "in.csv:2: field CH1: is negative, and the field holds no negative numbers\n"},
+      {"CALORIE", "WEIGHT,SPEED\n-1,0\n",
+       "in.csv:2: field WEIGHT: is negative, and the field holds no negative numbers\n"},
+      {"LOG", "DATE,PREVMILE,MILE\n2024-05-01,-9999999.99,9999999.99\n", ""},
+      {"PERSON", "NAME,LOWER\nanna,-0.00\n", ""},
+      {"GEAR", "NAME,TEMP\nroad,-99999\n", ""},
+      {"CALORIE", "WEIGHT,SPEED\n150,-3\n", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("in.csv"), c.csv);
+    testkit::ScopedCwd here(dir.path());
+    const Ran r = cadenzo(".", {"import", c.name, "in.csv"});
+    if (c.err.empty()) {
+      EXPECT_EQ(r.code, 0) << c.csv << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.code, 1) << c.csv;
+    EXPECT_EQ(r.err, c.err + "cadenzo import: nothing imported: 1 bad row in in.csv\n") << c.csv;
+  }
 }
 
 TEST(DataImportByHand, InputThatNeverEndsARecordIsRefusedAtOnce) {
