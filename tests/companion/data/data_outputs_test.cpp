@@ -282,7 +282,7 @@ TEST_F(DataOutputs, APrinterStreamLongerThanTheLimitIsRefused) {
 // what the new file held that was not synced is lost, and a rename the
 // directory's sync did not follow is undone. Each call then fails, as the
 // machine stopped there.
-struct PowerLoss {
+struct OutputPowerLoss {
   enum Step { kDatasync, kRename, kDirectorySync };
   static inline Step at = kRename;
   static inline off_t synced = 0;        // of the new file, at its last sync
@@ -329,19 +329,19 @@ TEST_F(DataOutputs, APowerLossLeavesTheOldOutputOrTheWholeNewOne) {
       {"export --out", {"export", "LOG", "--out", "out"}},
       {"cadenzo pdf", {"pdf", "data/PRINTER.TXT", "out"}},
   };
-  const PowerLoss::Step steps[] = {PowerLoss::kDatasync, PowerLoss::kRename,
-                                   PowerLoss::kDirectorySync};
+  const OutputPowerLoss::Step steps[] = {OutputPowerLoss::kDatasync, OutputPowerLoss::kRename,
+                                         OutputPowerLoss::kDirectorySync};
   for (const auto& c : commands) {
-    for (const PowerLoss::Step step : steps) {
+    for (const OutputPowerLoss::Step step : steps) {
       write_file(start.file("out"), "the output of an earlier run");
-      PowerLoss::at = step;
-      PowerLoss::synced = 0;
-      PowerLoss::whole_new.clear();
-      use_output_disk(PowerLoss::disk());
+      OutputPowerLoss::at = step;
+      OutputPowerLoss::synced = 0;
+      OutputPowerLoss::whole_new.clear();
+      use_output_disk(OutputPowerLoss::disk());
       run(c.args);
       use_output_disk(system_output_disk());
       const std::string after = file_bytes(start.file("out"));
-      const bool whole = !PowerLoss::whole_new.empty() && after == PowerLoss::whole_new;
+      const bool whole = !OutputPowerLoss::whole_new.empty() && after == OutputPowerLoss::whole_new;
       EXPECT_TRUE(after == "the output of an earlier run" || whole)
           << c.what << ", power lost at step " << step << ": the output holds " << after.size()
           << " bytes";
