@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/cp437.h"
+#include "runtime/numbers.h"
 #include "runtime/output.h"
 #include "runtime/report/paper.h"
 #include "runtime/report/report.h"
@@ -240,9 +241,8 @@ ssize_t read_stream(int from, char* into, std::size_t n, off_t at, bool* positio
 }
 
 Status too_long(std::int64_t limit) {
-  const std::string most =
-      limit == kPrinterStreamLimit ? "1 GiB" : std::to_string(limit) + " bytes";
-  return Status::failure("the printer stream is longer than " + most +
+  return Status::failure("the printer stream is longer than " +
+                         size_text(static_cast<std::uint64_t>(limit)) +
                          ", the most laid out as a PDF");
 }
 
