@@ -367,7 +367,7 @@ Status write_chart(const Chart& chart, ChartFormat format, OutputFile& out) {
   const Drawing d = lay_out(chart);
   const std::string bytes = format == ChartFormat::kSvg ? svg_bytes(d) : png_bytes(d);
   if (bytes.empty()) return Status::failure("cairo failed to draw the chart");
-  out.write(bytes);
+  if (!out.write(bytes)) return out.status();
   return out.commit();
 }
 
