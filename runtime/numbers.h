@@ -6,6 +6,7 @@
 // 58.49999999999999 is "58.500000000000" and rounds to 59.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +30,10 @@ DecimalText decimal_text(double v, int decimals);
 // optional decimal point, an optional exponent (e or E), optional blanks.
 // Blank text is 0. Returns nothing for anything else.
 std::optional<double> parse_number(std::string_view text);
+
+// A size as a message gives it, in the largest of GiB, MiB and KiB that it
+// is a whole number of, else in bytes: "1 GiB", "64 MiB", "1000 bytes". The
+// one wording of a limit on what the program reads.
+std::string size_text(std::uint64_t bytes);
 
 }  // namespace cz
