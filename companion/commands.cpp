@@ -92,14 +92,12 @@ int run_companion(const std::vector<std::string>& args) {
   app.add_option(program_option(ProgramOption::kData).name, data_dir,
                  "the data directory (default: the current directory)");
   app.require_subcommand(1, 1);
-  // "cadenzo: ..." as every other message of the program, and where to look.
-  // CLI11 reports every failure through the top application, so the command
-  // is named from the words themselves.
-  const std::string where = " " + command_word(args).value_or("");
-  app.failure_message([where](const CLI::App*, const CLI::Error& e) {
-    return "cadenzo" + where + ": " + std::string(e.what()) + "\nTry 'cadenzo" + where +
-           " --help'.\n";
-  });
+  // "cadenzo COMMAND: ..." as every other message of the program, and where
+  // to look. CLI11 reports every failure through the top application, so the
+  // command is named from the words themselves.
+  const std::string word = command_word(args).value_or("");
+  app.failure_message(
+      [word](const CLI::App*, const CLI::Error& e) { return usage_report(word, e.what()); });
   std::vector<std::function<bool()>> runs;
   std::vector<CLI::App*> subs;
   for (const Command& c : kCommands) {

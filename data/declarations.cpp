@@ -157,4 +157,19 @@ const Key LOG_BYDATE{LOG_FILE, 0};
 const Key GEA_BYNAME{GEAR, 0};
 const Key CAL_BY_WEIGHT{CALORIE, 0};
 
+NumberField field_holds(const FileDecl& file, const FieldDecl& f) {
+  static constexpr struct {
+    const FileDecl* file;
+    std::size_t offset;
+  } kReservedNumbers[] = {
+      {&kLog, offsetof(LogRecord, PREVMILE)},
+      {&kGear, offsetof(GearRecord, TEMP)},
+      {&kCalorie, offsetof(CalorieRecord, SPEED)},
+  };
+  NumberField holds = decimal_field(f.digits, f.decimals);
+  for (const auto& r : kReservedNumbers)
+    if (r.file == &file && r.offset == f.offset) holds.negatives = true;
+  return holds;
+}
+
 }  // namespace cz

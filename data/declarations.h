@@ -146,4 +146,13 @@ extern const Key LOG_BYDATE;
 extern const Key GEA_BYNAME;
 extern const Key CAL_BY_WEIGHT;
 
+// What the number field `f` of `file` holds (runtime/values.h, the rule
+// fit_scaled() and fit_number() judge a value by): its n digits with d
+// decimals and no negative number (decimal_field(), what a form's entry of
+// that field holds), except the reserved numbers (LOG.PREVMILE, GEA.TEMP,
+// CAL.SPEED), which no form edits and which keep whatever the buffer held,
+// the lowest values a browse clears it to among them, and so hold negative
+// numbers too. REQUIRES: `f` is a DECIMAL field of `file`, one of the five.
+NumberField field_holds(const FileDecl& file, const FieldDecl& f);
+
 }  // namespace cz

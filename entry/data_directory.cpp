@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "entry/outputs.h"
+#include "entry/paths.h"
 #include "runtime/files/files.h"
 #include "runtime/owned.h"
 
@@ -61,6 +63,7 @@ DataDirectory enter_data_directory(const std::string& given) {
   if (Status problem = check_current_directory(path); !problem.ok()) {
     return refused(std::move(problem), kExitDataDirectory);
   }
+  note_data_directory(path);
   return {std::move(path), {}, kExitNormal};
 }
 
@@ -79,7 +82,11 @@ DataDirectory take_data_directory(DataDirectory dir) {
 }
 
 DataDirectory use_data_directory(const std::string& given, DataUse use) {
-  if (use == DataUse::kNone) return {};
+  if (use == DataUse::kNone) {
+    // Not entered, but its files are still no place for an output.
+    note_data_directory(from_start_directory(given.empty() ? "." : given).path);
+    return {};
+  }
   DataDirectory dir = enter_data_directory(given);
   return use == DataUse::kWrites ? take_data_directory(std::move(dir)) : dir;
 }

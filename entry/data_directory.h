@@ -29,7 +29,8 @@ struct DataDirectory {
 };
 
 // Makes `given` (empty: the current directory) the current directory and
-// checks that its contents can be read and searched.
+// checks that its contents can be read and searched; once it is entered, it
+// is the noted data directory (entry/outputs.h).
 DataDirectory enter_data_directory(const std::string& given);
 
 // Takes the entered directory for this process alone (lock_data_directory(),
@@ -43,7 +44,8 @@ DataDirectory take_data_directory(DataDirectory dir);
 enum class DataUse { kNone, kReads, kWrites };
 
 // The directory `given` entered for work that reads or writes, and taken
-// for work that writes; for work that uses no data file nothing is done.
+// for work that writes; for work that uses no data file it is only noted
+// (entry/outputs.h), so that its files are still no place for an output.
 DataDirectory use_data_directory(const std::string& given, DataUse use);
 
 // Why `dir` cannot be the data directory ("the data directory 'D' does not

@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "entry/messages.h"
+
 namespace cz {
 
 ProgramEnd run_to_the_end(const std::function<int()>& work) {
@@ -17,7 +19,7 @@ ProgramEnd run_to_the_end(const std::function<int()>& work) {
 }
 
 int finish(const ProgramEnd& end) {
-  if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
+  if (!end.report.empty()) std::fprintf(stderr, "%s\n", shown(end.report).c_str());
   return end.code;
 }
 

@@ -16,8 +16,9 @@ namespace cz {
 // exception, kExitFatal and "cadenzo: internal error: WHAT".
 ProgramEnd run_to_the_end(const std::function<int()>& work);
 
-// Prints the report, when there is one, as a line on standard error, and
-// returns the exit code.
+// Prints the report, when there is one, as a line on standard error (its
+// control characters shown as entry/messages.h shows them), and returns the
+// exit code.
 int finish(const ProgramEnd& end);
 
 }  // namespace cz

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "entry/outputs.h"
 #include "entry/paths.h"
+#include "runtime/output.h"
 
 namespace cz {
 namespace {
@@ -68,6 +70,11 @@ PrinterChoice printer_destination_for(const std::optional<std::string>& given,
   }
   d.target = placed.path;
   d.named = std::string(mark_of(d.kind)) + placed.path;
+  // Printer bytes appended to a data file, or a PDF over one, would lose
+  // what it holds: refused before anything is printed.
+  const Status refused = forbidden_output(d.target, data_directory_files(data_dir));
+  if (!refused.ok())
+    return {{}, Status::failure("cannot print to '" + named + "': " + refused.reason())};
   return {std::move(d), {}};
 }
 

@@ -47,8 +47,10 @@ struct PrinterChoice {
 // in the data directory. A file (also the one after "pdf:") is placed by
 // place_typed_path() from `start_dir`, and its name says the placed path
 // ("pdf:/home/me/run.pdf"); a command stays as it is. Errors: a "|" or
-// "pdf:" from the environment with no command or file after it, and a
-// relative path while `start_dir` is unknown.
+// "pdf:" from the environment with no command or file after it, a
+// relative path while `start_dir` is unknown, and a file that no output may
+// be (forbidden_output(), runtime/output.h): a data, key or journal file of
+// `data_dir` (entry/outputs.h), also through a link.
 // REQUIRES: data_dir is absolute; start_dir is absolute, or empty when the
 // directory cadenzo was started in has been removed.
 PrinterChoice printer_destination_for(const std::optional<std::string>& given,

@@ -30,7 +30,8 @@
 namespace {
 
 int usage_error(const std::string& why) {
-  return cz::fail_with(cz::kExitUsage, why + "\nTry 'cadenzo --help'.");
+  std::cerr << cz::usage_report("", why);
+  return cz::kExitUsage;
 }
 
 // Runs the program on the terminal; the exit code.

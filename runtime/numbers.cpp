@@ -166,4 +166,15 @@ std::optional<double> parse_number(std::string_view text) {
   return v;
 }
 
+std::string size_text(std::uint64_t bytes) {
+  constexpr struct {
+    std::uint64_t size;
+    const char* unit;
+  } kUnits[] = {{std::uint64_t{1} << 30, " GiB"}, {1 << 20, " MiB"}, {1 << 10, " KiB"}};
+  for (const auto& u : kUnits) {
+    if (bytes >= u.size && bytes % u.size == 0) return std::to_string(bytes / u.size) + u.unit;
+  }
+  return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace cz

@@ -51,4 +51,9 @@ std::optional<std::int64_t> rounded_scaled(double v, int decimals);
 // Blank text is 0. Returns nothing for anything else.
 std::optional<double> parse_number(std::string_view text);
 
+// A size as a message gives it, in the largest of GiB, MiB and KiB that it
+// is a whole number of, else in bytes: "1 GiB", "64 MiB", "1000 bytes". The
+// one wording of a limit on what the program reads.
+std::string size_text(std::uint64_t bytes);
+
 }  // namespace cz

@@ -9,18 +9,21 @@
 //   pdf PRINTER_FILE PDF    pdf.cpp     a saved printer stream laid out as pages
 //
 // Inside the folder: data_files.h (a data file named on the command line),
-// data_csv.cpp (reading CSV), data_text.h (a field's value as CSV text).
+// data_csv.cpp (reading CSV), data_text.h (a field's value as CSV text),
+// data_output.cpp (the outputs a user names).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/data_files.h"
+#include "runtime/output.h"
 #include "runtime/status.h"
 
 namespace CLI {
@@ -54,6 +57,21 @@ Opened read_data_file(const DataFile& d, const char* command);
 // "cannot open LOG.DAT: FILE IS LOCKED (error 32)".
 std::string file_error(std::string_view what, const File& file);
 
+// The output a command writes where the user said (--out, --plot, a PDF):
+// `typed` as it was typed ("" or "-": standard output), placed from the
+// directory cadenzo was started in (entry/paths.h) and opened as
+// runtime/output.h tells, none of the data directory's files allowed
+// (entry/outputs.h), nor `input` when given (the command's own input, and
+// what it is called). Nothing when it cannot be opened, after saying why
+// (output_failure()). A refusal ends the command there with exit code 2, a
+// bad command line, and nothing touched: "cadenzo COMMAND: cannot write
+// 'TYPED': it is a data file of the data directory".
+std::optional<OutputFile> open_output(std::string_view command, const std::string& typed,
+                                      const ForbiddenOutput* input = nullptr);
+// What a command says of an output that failed: "cannot write 'TYPED': WHY"
+// (WHY the system's words for the call that failed, else the reason).
+std::string output_failure(const std::string& typed, const Status& failure);
+
 // CSV as the commands write it, RFC 4180: fields joined by commas, each
 // record ended by CR LF, a field quoted when it holds a comma, a quote, a CR
 // or an LF, its quotes doubled. Appends one field, quoted only when it must be.
@@ -76,8 +94,10 @@ struct CsvRecord {
 // Reads the records of a CSV file one after the other.
 class CsvReader {
  public:
-  // REQUIRES: `in` open for reading; it stays the caller's.
-  explicit CsvReader(std::FILE* in);
+  // REQUIRES: `in` open for reading; it stays the caller's. A record longer
+  // than `max_record_bytes` (0: no limit) is refused, so that input that
+  // never ends a record (/dev/zero) is not gathered without end.
+  explicit CsvReader(std::FILE* in, std::size_t max_record_bytes = 0);
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
@@ -86,8 +106,9 @@ class CsvReader {
   // file cannot be read on or is no valid CSV: status() then says which.
   bool next(CsvRecord* out);
   // Ok at the end of a sound file; else what is wrong ("not valid CSV: a
-  // quoted field is not closed", "cannot be read: Input/output error"), and
-  // the line where it is found (0 when no line is to blame).
+  // quoted field is not closed", "cannot be read: Input/output error", "a
+  // record longer than 4096 bytes"), and the line where it is found (where
+  // the record starts; 0 when no line is to blame).
   const Status& status() const { return status_; }
   std::int64_t error_line() const { return error_line_; }
 
@@ -95,6 +116,8 @@ class CsvReader {
 
  private:
   bool feed();
+
+  bool too_long();
 
   std::FILE* in_;
   std::unique_ptr<Parse> parse_;

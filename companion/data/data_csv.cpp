@@ -29,10 +29,13 @@ void append_csv_field(std::string_view text, std::string* out) {
 struct CsvReader::Parse {
   csv_parser p{};
   std::vector<CsvRecord> rows;
-  std::size_t used = 0;    // rows[0, used) are ended records
-  std::size_t handed = 0;  // of which next() has handed out these
-  std::size_t fields = 0;  // fields of the record under way, in rows[used]
-  std::int64_t line = 1;   // the line the parser has reached
+  std::size_t used = 0;          // rows[0, used) are ended records
+  std::size_t handed = 0;        // of which next() has handed out these
+  std::size_t fields = 0;        // fields of the record under way, in rows[used]
+  std::size_t bytes = 0;         // of its fields ended so far, a separator each
+  std::size_t limit = 0;         // the most a record may hold; 0: no limit
+  std::int64_t overlong_at = 0;  // the line of a record found longer; 0: none
+  std::int64_t line = 1;         // the line the parser has reached
   std::int64_t lines_fed = 0;
   bool first_chunk = true;
   bool finished = false;
@@ -56,6 +59,8 @@ void on_field(void* text, std::size_t len, void* data) {
   if (r.fields.size() <= ps.fields) r.fields.emplace_back();
   const auto* s = static_cast<const char*>(text);
   r.fields[ps.fields++].assign(s ? s : "", len);
+  ps.bytes += len + 1;
+  if (ps.limit > 0 && ps.bytes > ps.limit && ps.overlong_at == 0) ps.overlong_at = r.line;
   ps.line += std::count(s, s + len, '\n');
 }
 
@@ -65,12 +70,15 @@ void on_record(int c, void* data) {
     ps.rows[ps.used++].fields.resize(ps.fields);
     ps.fields = 0;
   }
+  ps.bytes = 0;
   if (c == '\n') ++ps.line;
 }
 
 }  // namespace
 
-CsvReader::CsvReader(std::FILE* in) : in_(in), parse_(std::make_unique<Parse>()) {
+CsvReader::CsvReader(std::FILE* in, std::size_t max_record_bytes)
+    : in_(in), parse_(std::make_unique<Parse>()) {
+  parse_->limit = max_record_bytes;
   csv_init(&parse_->p, kOptions);
   csv_set_space_func(&parse_->p, no_blanks);
 }
@@ -109,7 +117,7 @@ bool CsvReader::feed() {
       error_line_ = start;
       return false;
     }
-    return ps.used > 0;
+    return !too_long() && ps.used > 0;
   }
   std::string_view bytes(ps.chunk.data(), n);
   if (ps.first_chunk && bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
@@ -128,6 +136,21 @@ bool CsvReader::feed() {
     return false;
   }
   ps.lines_fed += std::count(bytes.begin(), bytes.end(), '\n');
+  return !too_long();
+}
+
+// A record ended longer than the limit, or the one under way: the fields
+// it has ended and the one libcsv is gathering (entry_pos, its length). The
+// check comes after each chunk, so a record never holds more than the limit
+// and one chunk.
+bool CsvReader::too_long() {
+  Parse& ps = *parse_;
+  if (ps.limit == 0) return false;
+  if (ps.overlong_at == 0 && ps.bytes + ps.p.entry_pos > ps.limit)
+    ps.overlong_at = ps.fields > 0 ? ps.rows[ps.used].line : ps.line;
+  if (ps.overlong_at == 0) return false;
+  error_line_ = ps.overlong_at;
+  status_ = Status::failure("a record longer than " + std::to_string(ps.limit) + " bytes");
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "data/declarations.h"
 #include "runtime/cp437.h"
 #include "runtime/dates.h"
 #include "runtime/values.h"
@@ -158,7 +159,20 @@ Status read_date(const FieldDecl& f, std::string_view text, unsigned char* recor
   return {};
 }
 
-Status read_decimal(const FieldDecl& f, std::string_view text, unsigned char* record) {
+// The digits of `whole` and `fraction` as a number times 10^decimals, or
+// the largest there is when there are more than any field holds, so that
+// the field's rule finds it too large.
+std::int64_t scaled_value(std::string_view whole, std::string_view fraction, int decimals) {
+  while (!whole.empty() && whole[0] == '0') whole.remove_prefix(1);
+  if (whole.size() + decimals > 18) return INT64_MAX;
+  std::int64_t scaled = whole.empty() ? 0 : *digits_value(whole);
+  for (int i = 0; i < decimals; ++i)
+    scaled = scaled * 10 + (i < static_cast<int>(fraction.size()) ? fraction[i] - '0' : 0);
+  return scaled;
+}
+
+Status read_decimal(const FieldDecl& f, NumberField holds, std::string_view text,
+                    unsigned char* record) {
   text = without_blanks(text);
   if (text.empty()) {
     set_field_number(f, record, 0);
@@ -177,14 +191,18 @@ Status read_decimal(const FieldDecl& f, std::string_view text, unsigned char* re
     return Status::failure(f.decimals == 0
                                ? "has decimals, and the field holds whole numbers"
                                : "has more than " + std::to_string(f.decimals) + " decimals");
-  while (!whole.empty() && whole[0] == '0') whole.remove_prefix(1);
-  const int places = f.digits - f.decimals;
-  if (whole.size() > static_cast<std::size_t>(places))
-    return Status::failure("has more than " + std::to_string(places) + " digits before the point");
-  std::int64_t scaled = whole.empty() ? 0 : *digits_value(whole);
-  for (int i = 0; i < f.decimals; ++i)
-    scaled = scaled * 10 + (i < static_cast<int>(fraction.size()) ? fraction[i] - '0' : 0);
-  set_field_number(f, record, negative ? -scaled : scaled);
+  const std::int64_t magnitude = scaled_value(whole, fraction, f.decimals);
+  const std::int64_t scaled = negative ? -magnitude : magnitude;
+  switch (fit_scaled(scaled, holds)) {
+    case NumberFit::kFits:
+      break;
+    case NumberFit::kNegative:
+      return Status::failure("is negative, and the field holds no negative numbers");
+    case NumberFit::kTooLarge:
+      return Status::failure("has more than " + std::to_string(f.digits - f.decimals) +
+                             " digits before the point");
+  }
+  set_field_number(f, record, scaled);
   return {};
 }
 
@@ -201,14 +219,28 @@ void append_text(const FieldDecl& f, const unsigned char* record, std::string* o
   }
 }
 
-Status read_text(const FieldDecl& f, std::string_view text, unsigned char* record) {
+std::size_t longest_text(const FieldDecl& f) {
+  constexpr std::size_t kUtf8Bytes = 3;  // every character code page 437 has is in the BMP
+  switch (f.type) {
+    case FieldType::String:
+      return f.width * kUtf8Bytes + 2;
+    case FieldType::Long:
+      return std::string_view("#-2147483648").size();
+    case FieldType::Decimal:
+      return f.digits + 2u;  // a sign and a point
+  }
+  return 0;
+}
+
+Status read_text(const FileDecl& file, const FieldDecl& f, std::string_view text,
+                 unsigned char* record) {
   switch (f.type) {
     case FieldType::String:
       return read_string(f, text, record + f.offset);
     case FieldType::Long:
       return read_date(f, text, record);
     case FieldType::Decimal:
-      return read_decimal(f, text, record);
+      return read_decimal(f, field_holds(file, f), text, record);
   }
   return {};
 }

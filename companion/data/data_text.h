@@ -32,10 +32,20 @@ namespace cz::companion {
 // Appends the text of field `f` of `record` to *out.
 void append_text(const FieldDecl& f, const unsigned char* record, std::string* out);
 
-// Reads `text` into field `f` of `record`. Ok when it did, else why not, in
-// words that follow "field NAME: ": "is not a date (YYYY-MM-DD)", "has more
-// than 2 decimals", "holds \u20ac (U+20AC), a character code page 437 lacks"
-// ... The field is then left as it was.
-Status read_text(const FieldDecl& f, std::string_view text, unsigned char* record);
+// The most bytes append_text() gives for field `f`, quoted as CSV: a
+// string's every character three bytes of UTF-8 (or a quote, doubled, two),
+// and the two quotes around it.
+std::size_t longest_text(const FieldDecl& f);
+
+// Reads `text` into field `f` of `record`, a record of `file`. A number is
+// taken when it fits the field by the rule every value a user gives is
+// judged by (field_holds(), data/declarations.h), as the forms take one. Ok
+// when it did, else why not, in words that follow "field NAME: ": "is not a
+// date (YYYY-MM-DD)", "has more than 2 decimals", "has more than 7 digits
+// before the point", "is negative, and the field holds no negative
+// numbers", "holds \u20ac (U+20AC), a character code page 437 lacks" ...
+// The field is then left as it was.
+Status read_text(const FileDecl& file, const FieldDecl& f, std::string_view text,
+                 unsigned char* record);
 
 }  // namespace cz::companion

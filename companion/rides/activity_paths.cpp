@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "entry/messages.h"
+
 namespace cz::companion {
 namespace {
 
@@ -58,13 +60,6 @@ bool maybe_activity(std::string_view path) {
 
 bool zip_name(std::string_view path) {
   return lower(path).ends_with(".zip");
-}
-
-std::string shown(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
 }
 
 bool is_zip(int fd, off_t size) {
@@ -121,7 +116,7 @@ std::size_t count_activities(ZipMembers& zip) {
 }
 
 Status shown(const Status& status) {
-  return status.ok() ? status : Status::failure(shown(status.reason()), status.err());
+  return status.ok() ? status : Status::failure(cz::shown(status.reason()), status.err());
 }
 
 }  // namespace cz::companion

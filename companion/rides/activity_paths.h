@@ -34,10 +34,9 @@ inline constexpr std::size_t kInnerZips = 2;
 // record, its comment after it. `size` is the file's.
 bool is_zip(int fd, off_t size);
 
-// A name fit for a message: control characters shown as "?", so that a
-// member's name cannot steer the terminal it is shown on.
-std::string shown(std::string text);
-// A status whose reason is fit for a message.
+// A status whose reason is fit for a message: its control characters shown
+// by their numbers (shown(), entry/messages.h), so that a member's name
+// cannot steer the terminal it is shown on.
 Status shown(const Status& status);
 
 // Reads the whole of what `bytes` holds, unpacked, into *out.

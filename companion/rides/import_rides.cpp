@@ -207,7 +207,7 @@ class Importer {
     progress_.clear();
     for (const FileLines& file : batch_) {
       for (const Line& line : file.lines) {
-        if (stored || !line.added) std::printf("%s\n", line.text.c_str());
+        if (stored || !line.added) std::printf("%s\n", shown(line.text).c_str());
       }
     }
     std::fflush(stdout);

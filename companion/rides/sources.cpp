@@ -15,6 +15,7 @@
 #include "companion/rides/export_index.h"
 #include "companion/rides/unpack.h"
 #include "companion/rides/zip_members.h"
+#include "entry/messages.h"
 #include "runtime/owned.h"
 
 namespace cz::companion {
@@ -59,10 +60,10 @@ struct ActivityFiles::State {
 
   // The name of something inside the zip or folder, for messages.
   std::string inside(const std::string& what) const {
-    if (kind == Kind::kZip) return shown(called + ":" + what);
+    if (kind == Kind::kZip) return cz::shown(called + ":" + what);
     std::string folder = called;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return shown(what.empty() ? folder : folder + "/" + what);
+    return cz::shown(what.empty() ? folder : folder + "/" + what);
   }
 
   void open();
@@ -226,7 +227,7 @@ bool ActivityFiles::State::next_inner() {
       return true;
     }
     if (!maybe_activity(member)) continue;
-    name = shown(in.name + ":" + member);
+    name = cz::shown(in.name + ":" + member);
     if (size && *size > limit) {
       file_status = Status::failure(refused_text(limit));
     } else {
@@ -267,7 +268,7 @@ bool ActivityFiles::State::open_inner() {
 
 bool ActivityFiles::State::next_file() {
   if (!fd) return false;
-  name = shown(called);
+  name = cz::shown(called);
   member = path;
   raw = file_stream(std::move(fd));
   start(*raw);

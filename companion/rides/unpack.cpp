@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/numbers.h"
+
 namespace cz::companion {
 namespace {
 
@@ -38,19 +40,8 @@ std::unique_ptr<ByteStream> file_stream(UniqueFd fd) {
   return std::make_unique<FileStream>(std::move(fd));
 }
 
-std::string limit_text(std::uint64_t bytes) {
-  constexpr struct {
-    std::uint64_t size;
-    const char* unit;
-  } kUnits[] = {{std::uint64_t{1} << 30, " GiB"}, {1 << 20, " MiB"}, {1 << 10, " KiB"}};
-  for (const auto& u : kUnits) {
-    if (bytes >= u.size && bytes % u.size == 0) return std::to_string(bytes / u.size) + u.unit;
-  }
-  return std::to_string(bytes) + " bytes";
-}
-
 std::string refused_text(std::uint64_t limit) {
-  return "refused: it unpacks to more than " + limit_text(limit);
+  return "refused: it unpacks to more than " + size_text(limit);
 }
 
 // zlib's inflater over the gzip members of the file, one after the other.

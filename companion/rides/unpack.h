@@ -30,9 +30,6 @@ class ByteStream {
 // The bytes of an open file, read from where it stands.
 std::unique_ptr<ByteStream> file_stream(UniqueFd fd);
 
-// "1 GiB", "64 MiB", "1000 bytes": a limit as a message gives it.
-std::string limit_text(std::uint64_t bytes);
-
 // What is wrong with a file that passes `limit`.
 std::string refused_text(std::uint64_t limit);
 

@@ -117,6 +117,10 @@ SummaryRequest request_of(const Options& o) {
 }
 
 bool run(const Options& o) {
+  // The chart's file first: one the summary may not write ends it before
+  // anything is read or printed.
+  std::optional<OutputFile> plot = o.plot.empty() ? std::nullopt : open_output("summary", o.plot);
+  if (!o.plot.empty() && !plot) return false;
   const SummaryRequest request = request_of(o);
   SummaryBuilder builder(request);
   {
@@ -129,13 +133,10 @@ bool run(const Options& o) {
     say("summary", "cannot write the summary to standard output");
     return false;
   }
-  if (!o.plot.empty()) {
-    const PlacedPath plot = from_start_directory(o.plot);
-    const Status drawn =
-        plot.status.ok() ? write_chart(summary_chart(summary), plot.path)
-                         : Status::failure("cannot write " + o.plot + ": " + plot.status.reason());
+  if (plot) {
+    const Status drawn = write_chart(summary_chart(summary), *chart_format(o.plot), *plot);
     if (!drawn.ok()) {
-      say("summary", drawn.reason());
+      say("summary", output_failure(o.plot, drawn));
       return false;
     }
   }

@@ -298,16 +298,6 @@ std::string png_bytes(const Drawing& d) {
   return png;
 }
 
-Status write_file(const std::string& path, const std::string& bytes) {
-  UniqueFile f(std::fopen(path.c_str(), "wb"));
-  if (!f) return Status::from_errno(errno, "cannot write " + path);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-  const int write_errno = errno;
-  const int close_errno = f.close();
-  if (written && close_errno == 0) return {};
-  return Status::from_errno(written ? close_errno : write_errno, "cannot write " + path);
-}
-
 bool ends_with_lower(std::string_view path, std::string_view ext) {
   if (path.size() < ext.size()) return false;
   for (std::size_t i = 0; i < ext.size(); ++i) {
@@ -373,11 +363,12 @@ Chart summary_chart(const Summary& s) {
   return chart;
 }
 
-Status write_chart(const Chart& chart, const std::string& path) {
+Status write_chart(const Chart& chart, ChartFormat format, OutputFile& out) {
   const Drawing d = lay_out(chart);
-  const std::string bytes = chart_format(path) == ChartFormat::kSvg ? svg_bytes(d) : png_bytes(d);
-  if (bytes.empty()) return Status::failure("cannot draw " + path + ": cairo failed");
-  return write_file(path, bytes);
+  const std::string bytes = format == ChartFormat::kSvg ? svg_bytes(d) : png_bytes(d);
+  if (bytes.empty()) return Status::failure("cairo failed to draw the chart");
+  if (!out.write(bytes)) return out.status();
+  return out.commit();
 }
 
 }  // namespace cz::companion

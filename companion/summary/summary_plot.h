@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "companion/summary/summary_totals.h"
+#include "runtime/output.h"
 #include "runtime/status.h"
 
 namespace cz::companion {
@@ -68,9 +69,10 @@ std::optional<ChartFormat> chart_format(std::string_view path);
 // the selection.
 Chart summary_chart(const Summary& summary);
 
-// Writes the chart to `path` in the format its name gives. Ok when done,
-// else why not ("cannot write FILE: No space left on device").
-// REQUIRES: chart_format(path).
-Status write_chart(const Chart& chart, const std::string& path);
+// Writes the chart in `format` to `out` and completes it (runtime/output.h:
+// a file is replaced whole, or left as it was when the write fails). Ok when
+// done, else why not, as the output says it ("write P: No space left on
+// device").
+Status write_chart(const Chart& chart, ChartFormat format, OutputFile& out);
 
 }  // namespace cz::companion

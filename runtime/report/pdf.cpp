@@ -2,7 +2,6 @@
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <sys/stat.h>
@@ -12,12 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "runtime/cp437.h"
-#include "runtime/owned.h"
+#include "runtime/numbers.h"
+#include "runtime/output.h"
 #include "runtime/report/paper.h"
 #include "runtime/report/report.h"
 
@@ -114,65 +113,12 @@ PdfFont load_font() {
   return f;
 }
 
-// Where cairo's PDF goes: the temporary file, with the first write error.
-struct Sink {
-  int fd = -1;
-  int err = 0;
-};
-
+// Where cairo's PDF goes: the output, which keeps its first failure.
 cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
-  auto* sink = static_cast<Sink*>(closure);
-  while (sink->err == 0 && length > 0) {
-    const ssize_t n = ::write(sink->fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink->err = n == 0 ? EIO : errno;
-    } else {
-      data += n;
-      length -= static_cast<unsigned int>(n);
-    }
-  }
-  return sink->err == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  auto* out = static_cast<OutputFile*>(closure);
+  return out->write({reinterpret_cast<const char*>(data), length}) ? CAIRO_STATUS_SUCCESS
+                                                                   : CAIRO_STATUS_WRITE_ERROR;
 }
-
-// The file the pages are written to before it takes the PDF's name; it is
-// removed again unless commit() renamed it.
-class TemporaryBeside {
- public:
-  explicit TemporaryBeside(const std::string& path)
-      : path_(path), name_(path + ".XXXXXX"), fd_(mkostemp(name_.data(), O_CLOEXEC)) {
-    if (!fd_) made_ = Status::from_errno(errno, "open " + path_);
-  }
-  ~TemporaryBeside() {
-    fd_.reset();
-    if (made_.ok() && !renamed_) ::unlink(name_.c_str());
-  }
-  TemporaryBeside(const TemporaryBeside&) = delete;
-  TemporaryBeside& operator=(const TemporaryBeside&) = delete;
-
-  // Whether the file was made, and why not.
-  const Status& made() const { return made_; }
-  int fd() const { return fd_.get(); }
-  // Made durable, given the mode a new file gets, closed and renamed over
-  // the PDF's name.
-  Status commit() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd_.get(), 0666 & ~mask) != 0 || fdatasync(fd_.get()) != 0)
-      return Status::from_errno(errno, "write " + path_);
-    if (const int err = fd_.close(); err != 0) return Status::from_errno(err, "write " + path_);
-    if (std::rename(name_.c_str(), path_.c_str()) != 0)
-      return Status::from_errno(errno, "replace " + path_);
-    renamed_ = true;
-    return {};
-  }
-
- private:
-  std::string path_, name_;
-  UniqueFd fd_;
-  Status made_;           // ok: the file is there, under name_ until renamed
-  bool renamed_ = false;  // it has the PDF's name
-};
 
 void set_font(cairo_t* cr, const PdfFont& font) {
   cairo_set_font_face(cr, font.face);
@@ -219,24 +165,22 @@ const PdfFont& pdf_font() {
 }
 
 struct PdfPages::State {
-  explicit State(const std::string& path) : out(path) {}
-  TemporaryBeside out;
-  Sink sink;
+  explicit State(OutputFile& o) : out(o) {}
+  OutputFile& out;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  Status failed;  // before the first page: no font, no temporary file
+  Status failed;  // before the first page: no font, no output
 };
 
-PdfPages::PdfPages(const std::string& path, PaperSize paper)
-    : path_(path), paper_(paper), state_(std::make_unique<State>(path)) {
+PdfPages::PdfPages(OutputFile& out, const std::string& title, PaperSize paper)
+    : paper_(paper), state_(std::make_unique<State>(out)) {
   State& s = *state_;
   const PdfFont& font = pdf_font();
-  s.failed = !font.status.ok() ? font.status : s.out.made();
+  s.failed = !font.status.ok() ? font.status : out.status();
   if (!s.failed.ok()) return;
-  s.sink.fd = s.out.fd();
   const PageSize page = page_size(paper);
-  s.surface = cairo_pdf_surface_create_for_stream(write_to, &s.sink, page.width, page.height);
-  cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_TITLE, base_name(path).c_str());
+  s.surface = cairo_pdf_surface_create_for_stream(write_to, &out, page.width, page.height);
+  cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
   cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_CREATOR, "Cadenzo");
   s.cr = cairo_create(s.surface);
   set_font(s.cr, font);
@@ -275,23 +219,54 @@ Status PdfPages::finish() {
   const cairo_status_t status = cairo_surface_status(s.surface);
   cairo_surface_destroy(s.surface);
   s.surface = nullptr;
-  if (s.sink.err != 0) return Status::from_errno(s.sink.err, "write " + path_);
+  if (!s.out.status().ok()) return s.out.status();
   if (status != CAIRO_STATUS_SUCCESS)
-    return Status::failure("draw " + path_ + ": " + cairo_status_to_string(status));
+    return Status::failure(std::string("draw the PDF: ") + cairo_status_to_string(status));
   return s.out.commit();
 }
+
+namespace {
+
+// Reads the next bytes of the printer stream: by position, from its start
+// whatever the descriptor's offset, or, where it has none (a pipe, a
+// terminal), as they come. The count, 0 at the end, -1 with errno set.
+ssize_t read_stream(int from, char* into, std::size_t n, off_t at, bool* positioned) {
+  for (;;) {
+    const ssize_t got = *positioned ? pread(from, into, n, at) : ::read(from, into, n);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (errno != ESPIPE || !*positioned) return -1;
+    *positioned = false;
+  }
+}
+
+Status too_long(std::int64_t limit) {
+  return Status::failure("the printer stream is longer than " +
+                         size_text(static_cast<std::uint64_t>(limit)) +
+                         ", the most laid out as a PDF");
+}
+
+// A file longer than the limit is refused before any of it is read.
+bool longer_than(int from, std::int64_t limit) {
+  struct stat st {};
+  return fstat(from, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > limit;
+}
+
+}  // namespace
 
 }  // namespace report_detail
 
 using namespace report_detail;
 
-Status write_pdf(int from, const std::string& path, PaperSize size,
-                 std::span<const std::int64_t> printouts) {
-  PdfPages pages(path, size);
+Status write_pdf(int from, OutputFile& out, PaperSize size, std::span<const std::int64_t> printouts,
+                 std::int64_t limit) {
+  if (longer_than(from, limit)) return too_long(limit);
+  PdfPages pages(out, base_name(out.path()), size);
   Paper paper([&](const Sheet& sheet) { pages.add(sheet); });
   static char chunk[64 * 1024];
   auto next_start = printouts.begin();
-  for (off_t at = 0;;) {
+  bool positioned = true;
+  for (std::int64_t at = 0;;) {
     // Each read stops where the next printout begins, so that its first
     // byte lands on a sheet of its own.
     while (next_start != printouts.end() && *next_start <= at) {
@@ -300,15 +275,21 @@ Status write_pdf(int from, const std::string& path, PaperSize size,
     std::size_t want = sizeof chunk;
     if (next_start != printouts.end())
       want = std::min<std::size_t>(want, static_cast<std::size_t>(*next_start - at));
-    const ssize_t n = pread(from, chunk, want, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::from_errno(errno, "read the printout for " + path);
+    const ssize_t n = read_stream(from, chunk, want, at, &positioned);
+    if (n < 0) return Status::from_errno(errno, "read the printer stream");
     if (n == 0) break;
-    paper.feed({chunk, static_cast<std::size_t>(n)});
     at += n;
+    if (at > limit) return too_long(limit);
+    paper.feed({chunk, static_cast<std::size_t>(n)});
   }
   paper.end();
   return pages.finish();
+}
+
+Status write_pdf(int from, const std::string& path, PaperSize size,
+                 std::span<const std::int64_t> printouts) {
+  OutputFile out(path, {}, OutputFile::Fifo::kNoWait);
+  return write_pdf(from, out, size, printouts);
 }
 
 }  // namespace cz

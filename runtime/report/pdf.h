@@ -43,6 +43,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/output.h"
 #include "runtime/report/paper.h"
 #include "runtime/report/report.h"
 #include "runtime/settings.h"
@@ -91,12 +92,12 @@ struct PdfFont {
 };
 const PdfFont& pdf_font();
 
-// A PDF written page by page into a temporary file beside `path`, which
-// finish() renames to `path` (write_pdf() in report.h tells how). Gone
-// again when finish() is not called or fails.
+// A PDF written page by page into an output (runtime/output.h), which
+// finish() completes.
 class PdfPages {
  public:
-  PdfPages(const std::string& path, PaperSize paper);
+  // REQUIRES: `out` outlives the pages.
+  PdfPages(OutputFile& out, const std::string& title, PaperSize paper);
   ~PdfPages();
   PdfPages(const PdfPages&) = delete;
   PdfPages& operator=(const PdfPages&) = delete;
@@ -104,13 +105,13 @@ class PdfPages {
   // One page with the sheet's marks: each at its cell, blank glyphs left
   // out, each line one run of glyphs with its text.
   void add(const Sheet& sheet);
-  // Ok when the file is in place; the failure otherwise (also one met
-  // before: no font, no temporary file). A PDF without pages gets a blank one.
+  // Ok when the output is complete; the failure otherwise (also one met
+  // before: no font, an output that could not be opened). A PDF without
+  // pages gets a blank one.
   Status finish();
 
  private:
   struct State;
-  std::string path_;
   PaperSize paper_;
   std::unique_ptr<State> state_;
 };

@@ -55,6 +55,7 @@
 #include <string_view>
 
 #include "runtime/files/files.h"
+#include "runtime/output.h"
 #include "runtime/picture.h"
 #include "runtime/settings.h"
 #include "runtime/status.h"
@@ -191,19 +192,28 @@ void reset_report_state();
 
 // ---- printer bytes as PDF pages -------------------------------------------------
 
+// The most of a printer stream laid out as a PDF: a run's printouts are a
+// few megabytes, and a stream that does not end (/dev/zero) must.
+inline constexpr std::int64_t kPrinterStreamLimit = std::int64_t{1} << 30;  // 1 GiB
+
 // Lays the printer bytes of the open file `from` (read from its start,
-// whatever its offset) out as line-printer pages on paper of `size`, each
-// printout whose offset in `from` is in `printouts` (in increasing order;
-// the bytes alone cannot say where one begins) from a page of its own, and
-// writes them as the PDF
-// file `path` (runtime/report/pdf.h has the page, runtime/report/paper.h
-// the layout). The file is replaced whole: the pages go to a temporary file
-// beside it (PATH.XXXXXX, mode 0666 less the umask) that is renamed over it
-// once it is complete, so `path` always holds a whole PDF, the old or the
-// new. Ok when the file is written; otherwise the failure, with `path` as it
-// was and the temporary file removed: the errno of the call that failed (0
-// when no system call did, as for a missing font) and the reason in words,
-// which names the file.
+// whatever its offset, or as they come where it has no positions: a pipe)
+// out as line-printer pages on paper of `size`, each printout whose offset
+// in `from` is in `printouts` (in increasing order; the bytes alone cannot
+// say where one begins) from a page of its own, and writes them as a PDF to
+// `out` (runtime/report/pdf.h has the page, runtime/report/paper.h the
+// layout, runtime/output.h what becomes of the output's path: a file is
+// replaced whole, so it always holds a whole PDF, the old or the new). Ok
+// when the output is complete; otherwise the failure, with the output left
+// as OutputFile leaves one it does not commit: the errno of the call that
+// failed (0 when no system call did, as for a missing font or a stream
+// longer than `limit`, which is refused) and the reason in words, which
+// names the file.
+Status write_pdf(int from, OutputFile& out, PaperSize size = PaperSize::kLetter,
+                 std::span<const std::int64_t> printouts = {},
+                 std::int64_t limit = kPrinterStreamLimit);
+// The same into the output at `path`, with nothing forbidden and a FIFO
+// that has no reader failing at once: the pdf: printer destination.
 Status write_pdf(int from, const std::string& path, PaperSize size = PaperSize::kLetter,
                  std::span<const std::int64_t> printouts = {});
 

@@ -78,6 +78,7 @@ TEST(E2eCommandLine, DirectoryAndPrinterProblemsEndBeforeTheTerminal) {
     int code;
     std::string err;
   };
+  std::filesystem::create_symlink("PERSON.K01", d + "/printouts.pdf");
   const Case cases[] = {
       {"a data directory that cannot be read", 0333, as_ordinary_user(cadenzo_in(d)), 4,
        "cadenzo: cannot read the data directory '" + d + "': Permission denied\n"},
@@ -96,6 +97,21 @@ TEST(E2eCommandLine, DirectoryAndPrinterProblemsEndBeforeTheTerminal) {
        {"env", "CADENZO_PRINTER=|", cadenzo_binary(), "--data", d},
        2,
        "cadenzo: CADENZO_PRINTER needs a command after '|'\n"},
+      // Printouts over a data or key file would lose it, also through a link.
+      {"a printer file that is a data file", 0755, cadenzo_in(d, {"--printer", d + "/LOG.DAT"}), 2,
+       "cadenzo: cannot print to '" + d + "/LOG.DAT': it is a data file of the data directory\n"},
+      {"a PDF that is a key file through a link", 0755,
+       cadenzo_in(d, {"--printer", "pdf:" + d + "/printouts.pdf"}), 2,
+       "cadenzo: cannot print to 'pdf:" + d +
+           "/printouts.pdf': it is a key file of the data directory\n"},
+      {"CADENZO_PRINTER naming a data file",
+       0755,
+       {"env", "CADENZO_PRINTER=" + d + "/BIKE.DAT", cadenzo_binary(), "--data", d},
+       2,
+       "cadenzo: cannot print to '" + d + "/BIKE.DAT': it is a data file of the data directory\n"},
+      {"a data directory whose name holds control characters", 0755,
+       cadenzo_in(d + "/\x1b[31mnone\a"), 2,
+       "cadenzo: the data directory '" + d + "/U+001B[31mnoneU+0007' does not exist\n"},
       // Past every check: the terminal is what is missing (standard input is /dev/null).
       {"started in a removed directory with an absolute --data", 0755,
        from_removed_directory(d, cadenzo_in(d)), 2,
@@ -109,7 +125,7 @@ TEST(E2eCommandLine, DirectoryAndPrinterProblemsEndBeforeTheTerminal) {
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
   }
-  EXPECT_TRUE(std::filesystem::is_empty(d));
+  EXPECT_EQ(file_names(d), std::vector<std::string>{"printouts.pdf"}) << "nothing made";
 }
 
 // Standard input a terminal, standard output not: the program would draw its

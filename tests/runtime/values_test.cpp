@@ -4,6 +4,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/dates.h"
+#include "runtime/numbers.h"
 
 namespace cz {
 namespace {
@@ -110,6 +111,22 @@ TEST(Values, AValueFitsANumberFieldWithinItsDigitsAndNotBelowZero) {
   EXPECT_EQ(fit_scaled(1000000000, mile), kTooLarge);
   EXPECT_EQ(fit_scaled(-1, mile), kNegative);
   EXPECT_EQ(fit_scaled(-999, signed_whole), kFits);
+}
+
+// A limit in a message: the largest unit it is a whole number of.
+TEST(Values, ASizeIsSaidInItsLargestWholeUnit) {
+  const struct {
+    std::uint64_t bytes;
+    const char* text;
+  } cases[] = {
+      {std::uint64_t{1} << 30, "1 GiB"},
+      {std::uint64_t{3} << 30, "3 GiB"},
+      {std::uint64_t{64} << 20, "64 MiB"},
+      {(std::uint64_t{1} << 30) + 1024, "1048577 KiB"},
+      {1000, "1000 bytes"},
+      {0, "0 bytes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(size_text(c.bytes), c.text) << c.bytes;
 }
 
 TEST(Values, DayNumbersRoundTrip) {

@@ -96,6 +96,21 @@ std::map<std::string, std::string> directory_bytes(const std::string& dir);
 // Makes the file at `path` hold exactly `bytes`.
 void write_file(const std::string& path, std::string_view bytes);
 
+// The names in a directory, sorted.
+std::vector<std::string> file_names(const std::string& dir);
+
+// A disk that is full past `bytes`, for this process: no file it writes may
+// grow larger (RLIMIT_FSIZE), and a write that would fails with EFBIG.
+class FileSizeLimit : Uncopyable {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+
+ private:
+  unsigned long saved_;
+  void (*saved_handler_)(int);
+};
+
 // Bytes as a C string literal would spell them, with \e for ESC: terminal
 // input and output in a failure message.
 std::string escaped(std::string_view bytes);

@@ -22,7 +22,7 @@ const std::string kAllSound =
 
 TEST(DataCheck, ASoundDirectoryGetsOneLine) {
   TempDir dir;
-  fill(dir);
+  fill(dir.path());
   const Ran r = cadenzo(dir.path(), {"check"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, kAllSound);
@@ -53,7 +53,7 @@ TEST(DataCheck, KeyFilesToRebuildAreFoundAndRepaired) {
   };
   for (const auto& c : kCases) {
     TempDir dir;
-    fill(dir);
+    fill(dir.path());
     other_tool(dir.file(c.file), c.sql);
     Ran r = cadenzo(dir.path(), {"check"});
     EXPECT_EQ(r.code, 1) << c.what;
@@ -131,7 +131,7 @@ TEST(DataCheck, ATruncatedDataFileIsSaidToBe) {
 // cannot mend it: the rebuild of a key on the damaged field fails.
 TEST(DataCheck, ADamagedRecordIsReportedAndLeftAlone) {
   TempDir dir;
-  fill(dir);
+  fill(dir.path());
   other_tool(dir.file("BIKE.DAT"),
              "PRAGMA ignore_check_constraints = 1; UPDATE RECORD SET NAME = '\u20ac' WHERE POS = 2;"
              "UPDATE RECORD SET COLOR = 'twenty-six characters long' WHERE POS = 1");
@@ -159,7 +159,7 @@ TEST(DataCheck, ADamagedRecordIsReportedAndLeftAlone) {
 
 TEST(DataCheck, MissingAndDamagedFiles) {
   TempDir dir;
-  fill(dir);
+  fill(dir.path());
   std::filesystem::remove(dir.file("GEAR.DAT"));
   std::filesystem::remove(dir.file("CALORIE.K01"));
   write_file(dir.file("PERSON.DAT"), std::string(4096, 'x'));
@@ -182,7 +182,7 @@ TEST(DataCheck, MissingAndDamagedFiles) {
 // file left alone.
 TEST(DataCheck, AForeignJournalIsNamed) {
   TempDir dir;
-  fill(dir);
+  fill(dir.path());
   // A rollback journal of one page, none of LOG.DAT's: its header (magic,
   // one page record, nonce, the size it began at, sector and page size),
   // then the record (page number, the page, checksum).
@@ -210,7 +210,7 @@ TEST(DataCheck, AForeignJournalIsNamed) {
 // the program's start would, and the ride of the write is not there.
 TEST(DataCheck, AWriteACrashCutShortIsSaidAndRepairRollsItBack) {
   TempDir dir;
-  fill(dir);
+  fill(dir.path());
   const pid_t writer = fork();
   if (writer == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(1);
@@ -251,7 +251,7 @@ TEST(DataCheck, AWriteACrashCutShortIsSaidAndRepairRollsItBack) {
 // export reads it as it is, and --repair adds the view.
 TEST(DataCheck, ADataFileWithoutItsViewIsGivenIt) {
   TempDir dir;
-  fill(dir);
+  fill(dir.path());
   other_tool(dir.file("LOG.DAT"), "DROP VIEW rides");
   other_tool(dir.file("GEAR.DAT"), "DROP VIEW gears");
   Ran r = cadenzo(dir.path(), {"check"});

@@ -56,8 +56,8 @@ TEST(E2eData, ExitCodesAndWhatIsPrinted) {
       {{"export", "LOG", "--out", dir.file("no/such/dir.csv")},
        1,
        "",
-       "cadenzo export: cannot write " + dir.file("no/such/dir.csv") +
-           ": No such file or directory\n"},
+       "cadenzo export: cannot write '" + dir.file("no/such/dir.csv") +
+           "': No such file or directory\n"},
       {{"check"},
        1,
        "",
@@ -136,7 +136,7 @@ TEST(E2eData, AFileSizeLimitFailsTheWriteNotTheCommand) {
   ASSERT_EQ(cadenzo(dir.path(), {"import", "LOG", rides}).code, 0);
   r = limited({"export", "LOG", "--out", out});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "cadenzo export: cannot write " + out + ": File too large\n");
+  EXPECT_EQ(r.err, "cadenzo export: cannot write '" + out + "': File too large\n");
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -65,13 +65,13 @@ TEST(DataImport, ColumnsInAnyOrderAndLooserNumbersAreTakenAsTheyMean) {
              "speed,Weight\n"
              " 12 ,150.5\n"
              "\n"
-             "+3,\"-0.5\"\n"
+             "+3,\"0.5\"\n"
              ",\n");
   const Ran r = cadenzo(dir.path(), {"import", "CALORIE", dir.file("in.csv")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "cadenzo import: 3 weights added to CALORIE.DAT\n");
   EXPECT_EQ(cadenzo(dir.path(), {"export", "CALORIE"}).out,
-            crlf({"WEIGHT,SPEED", "-0.50,3", "0.00,0", "150.50,12"}));
+            crlf({"WEIGHT,SPEED", "0.00,0", "0.50,3", "150.50,12"}));
 }
 
 TEST(DataImport, AHeaderOnlyFileAddsNothingAndMakesTheFile) {
@@ -109,6 +109,7 @@ TEST(DataImport, EveryBadRowIsReportedAndNothingIsWritten) {
       "in.csv:5: field HOUR: has more than 3 digits before the point\n"
       "in.csv:5: field BIKE: holds \u20ac (U+20AC), a character code page 437 lacks\n"
       "in.csv:6: field DATE: is not a date (YYYY-MM-DD)\n"
+      "in.csv:6: field MILE: is negative, and the field holds no negative numbers\n"
       "in.csv:6: field BIKE: is longer than 25 characters (it has 26)\n"
       "in.csv:7: field DATE: is not a day number ('#' and digits)\n"
       "in.csv:7: field BIKE: is not valid UTF-8\n"
@@ -137,6 +138,7 @@ TEST(DataImport, EveryBadRowIsReportedAndNothingIsWritten) {
 
 TEST(DataImport, AFileThatIsNoCsvStopsAtTheLineThatShowsIt) {
   TempDir dir;
+  const std::string kTooLong = "in.csv:";
   const struct {
     const char* what;
     std::string bytes;
@@ -150,6 +152,14 @@ TEST(DataImport, AFileThatIsNoCsvStopsAtTheLineThatShowsIt) {
       {"no header", "",
        "in.csv: no header row: its first line must name the fields\n"
        "cadenzo import: nothing imported\n"},
+      // Longer than any record of a data file can be (twice BIKE's longest).
+      {"a line that never ends", "WEIGHT,SPEED\r\n1,2\r\n" + std::string(200000, '7'),
+       kTooLong + "3: a record longer than 4020 bytes\ncadenzo import: nothing imported\n"},
+      {"a quoted field that never ends",
+       "WEIGHT,SPEED\r\n1,2\r\n3,4\r\n\"" + std::string(100000, '\n'),
+       kTooLong + "4: a record longer than 4020 bytes\ncadenzo import: nothing imported\n"},
+      {"many short fields", "WEIGHT,SPEED\r\n" + std::string(100000, ','),
+       kTooLong + "2: a record longer than 4020 bytes\ncadenzo import: nothing imported\n"},
   };
   for (const auto& c : kCases) {
     write_file(dir.file("in.csv"), c.bytes);
@@ -161,7 +171,7 @@ TEST(DataImport, AFileThatIsNoCsvStopsAtTheLineThatShowsIt) {
   }
 }
 
-TEST(DataImport, TheHeaderMustNameEveryFieldOnce) {
+TEST(DataImport, EachColumnOfTheHeaderMustNameAFieldOnce) {
   TempDir dir;
   write_file(dir.file("in.csv"), "WEIGHT,SPEEDS,weight\r\n1,2,3\r\n");
   testkit::ScopedCwd here(dir.path());
@@ -170,7 +180,6 @@ TEST(DataImport, TheHeaderMustNameEveryFieldOnce) {
   EXPECT_EQ(r.err,
             "in.csv:1: column SPEEDS is no field of CALORIE.DAT\n"
             "in.csv:1: column weight appears twice\n"
-            "in.csv:1: no column for field SPEED\n"
             "cadenzo import: nothing imported\n");
   EXPECT_FALSE(fs::exists("CALORIE.DAT"));
 }
@@ -240,8 +249,7 @@ TEST(DataImport, RelativePathsAreTakenFromWhereCadenzoStarted) {
 // The views, read by another SQLite program, show the values the CSV holds.
 TEST(DataViews, ShowTheRecordsAsTheCsvDoes) {
   TempDir dir;
-  for (const std::string& name : file_names())
-    ASSERT_EQ(cadenzo(dir.path(), {"import", name, fixture(name + ".csv")}).code, 0) << name;
+  fill(dir.path());
   EXPECT_EQ(query_rows(dir.file("LOG.DAT"), "SELECT * FROM rides ORDER BY rowid"),
             (std::vector<std::string>{
                 "0.00|#-5|1.00|0|10|0|6.00|Raleigh|a day that is no date|||",
@@ -254,16 +262,16 @@ TEST(DataViews, ShowTheRecordsAsTheCsvDoes) {
   EXPECT_EQ(
       query_rows(dir.file("PERSON.DAT"),
                  "SELECT NAME, BDATE, PREVMILE, AGE, UPPER, LOWER FROM riders ORDER BY rowid"),
-      (std::vector<std::string>{
-          "  Zo\u00eb Leading|1970-05-01|1234567.89|54|0.85|0.65", "anna|NULL|0.00|0|0.00|0.00",
-          "Bert|1801-01-01|-0.01|999|9.99|-9.99", "\u00dcnal|9999-12-31|0.00|0|0.00|0.00"}));
+      (std::vector<std::string>{"  Zo\u00eb Leading|1970-05-01|1234567.89|54|0.85|0.65",
+                                "anna|NULL|0.00|0|0.00|0.00", "Bert|1801-01-01|0.01|999|9.99|0.01",
+                                "\u00dcnal|9999-12-31|0.00|0|0.00|0.00"}));
   EXPECT_EQ(query_rows(dir.file("BIKE.DAT"), "SELECT NAME, COLOR, PREVMILE, OTHER FROM bikes"),
             (std::vector<std::string>{"Colnago|red, white|15000.50|the \"reserved\" field",
                                       "Peugeot PX-10||0.00|"}));
   EXPECT_EQ(query_rows(dir.file("GEAR.DAT"), "SELECT NAME, CH1, FW10, TEMP, WHEEL FROM gears"),
             (std::vector<std::string>{"compact|50|28|-5|26.50", "Road|52|0|0|27.00"}));
   EXPECT_EQ(query_rows(dir.file("CALORIE.DAT"), "SELECT * FROM weights"),
-            (std::vector<std::string>{"-1.00|0", "0.00|0", "150.00|12", "999.99|-999"}));
+            (std::vector<std::string>{"0.00|0", "0.01|0", "150.00|12", "999.99|-999"}));
 }
 
 }  // namespace

@@ -57,10 +57,10 @@ inline const std::vector<std::string>& file_names() {
   return names;
 }
 
-// A directory holding the five fixtures, imported.
-inline void fill(const TempDir& dir) {
+// Fills the data directory `dir` with the five fixtures, imported.
+inline void fill(const std::string& dir) {
   for (const std::string& name : file_names())
-    ASSERT_EQ(cadenzo(dir.path(), {"import", name, fixture(name + ".csv")}).code, 0) << name;
+    ASSERT_EQ(cadenzo(dir, {"import", name, fixture(name + ".csv")}).code, 0) << name;
 }
 
 // SQL run on a file as another SQLite program would run it.

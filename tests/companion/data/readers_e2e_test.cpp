@@ -208,7 +208,7 @@ TEST(E2eReadOnly, ReadersWorkOnFilesTheyMayNotWrite) {
       continue;
     }
     TempDir dir;
-    fill(dir);
+    fill(dir.path());
     other_tool(dir.file("LOG.K01"), "DELETE FROM KEY WHERE POS = 3");
     chmod(dir.path().c_str(), 0755);
     const ProcessResult check_writable = run_process(cadenzo_in(dir.path(), {"check"}));

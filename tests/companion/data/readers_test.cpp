@@ -31,7 +31,7 @@ TEST(Readers, WriteNothingAndReadTheFilesAsTheyAre) {
   };
   for (const auto& state : kStates) {
     TempDir dir;
-    fill(dir);
+    fill(dir.path());
     state.make(dir);
     const auto before = directory_bytes(dir.path());
     for (const char* name : {"LOG", "BIKE"}) {

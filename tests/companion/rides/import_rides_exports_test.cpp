@@ -179,6 +179,24 @@ TEST_F(ImportExports, WhatHoldsNoRideIsSaid) {
   EXPECT_FALSE(log_exists());
 }
 
+// What an export names (its members, the sports of its index) reaches the
+// terminal with every control character shown by its number.
+TEST_F(ImportExports, ControlCharactersOfAnExportAreShownByNumber) {
+  testkit::write_zip(
+      files_.file("export.zip"),
+      {{"activities.csv",
+        "Activity ID,Activity Type,Filename\r\n1,\"Run\x1b]0;pwned\x07\",activities/1.gpx\r\n"},
+       {"activities/1.gpx", gpx_ride("04", "")},
+       {"activities/\x1b[2J.gpx", "<gpx"}});
+  const Outcome r = run({"export.zip"}, files_.path());
+  EXPECT_EQ(r.out,
+            "skipped: export.zip:activities/1.gpx: track 1 (RunU+001B]0;pwnedU+0007) is not a "
+            "ride; --all-sports takes it\n");
+  EXPECT_EQ(r.err,
+            "cadenzo import-rides: export.zip:activities/U+001B[2J.gpx: not a GPX, TCX or FIT "
+            "file: unclosed token (line 1)\n");
+}
+
 TEST(ImportProgress, DrawnOnceTheRunIsLongAndLeftAsItsSummary) {
   std::FILE* terminal = std::tmpfile();
   ASSERT_NE(terminal, nullptr);

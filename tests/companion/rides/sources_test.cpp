@@ -415,7 +415,7 @@ TEST(ActivitySources, APathThatCannotBeReadAndTheNamesOfMembers) {
   ActivityFiles files(path);
   const std::vector<Got> got = read_every(files);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].name, path + ":activities/?]0;owned?.gpx");
+  EXPECT_EQ(got[0].name, path + ":activities/U+001B]0;ownedU+0007.gpx");
   EXPECT_EQ(got[1].name, path + ":activities/K\xC3\xB6ln \xE2\x80\x93 Bonn.gpx");
 }
 

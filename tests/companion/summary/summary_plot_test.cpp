@@ -196,7 +196,8 @@ TEST(SummaryPlot, ManyPeriodsAreLabelledEveryFewAndTheAxisInRoundSteps) {
     chart.bars.push_back({label, 1234.5 * (i % 7) / 6, 2016 * 12 + i + 4});  // from 2016-05
   }
   const std::string file = dir.file("many.svg");
-  ASSERT_EQ(companion::write_chart(chart, file).reason(), "");
+  OutputFile out(file, {});
+  ASSERT_EQ(companion::write_chart(chart, companion::ChartFormat::kSvg, out).reason(), "");
   const std::vector<std::string> texts = svg_texts(file);
   std::vector<std::string> labelled;
   for (const companion::ChartBar& b : chart.bars)
@@ -223,8 +224,8 @@ TEST(SummaryPlot, AFileThatCannotBeWrittenIsSaid) {
   SummaryDir dir;
   const Ran r = run_summary({"--plot", dir.path("no/such/dir/miles.png")});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "cadenzo summary: cannot write " + dir.path("no/such/dir/miles.png") +
-                       ": No such file or directory\n");
+  EXPECT_EQ(r.err, "cadenzo summary: cannot write '" + dir.path("no/such/dir/miles.png") +
+                       "': No such file or directory\n");
 }
 
 }  // namespace

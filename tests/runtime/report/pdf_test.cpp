@@ -278,7 +278,8 @@ TEST_F(PdfPagesTest, EveryCodePage437GlyphIsDrawnFromTheEmbeddedFont) {
   }
   const std::string pdf = dir.file("all.pdf");
   {
-    PdfPages pages(pdf, PaperSize::kLetter);
+    OutputFile out(pdf, {});
+    PdfPages pages(out, "all.pdf", PaperSize::kLetter);
     pages.add(all);
     ASSERT_TRUE(pages.finish().ok());
   }
@@ -372,6 +373,36 @@ TEST_F(PdfPagesTest, AFullDiskLeavesTheOldPdfWhole) {
   EXPECT_EQ(failed.reason(), "write " + pdf + ": File too large");
   EXPECT_EQ(testkit::file_bytes(pdf), old);
   EXPECT_EQ(testkit::file_names(dir.path()), (std::vector<std::string>{"out.pdf", "printer.prn"}));
+}
+
+// A stream without positions (a pipe) is read as it comes, up to the limit;
+// one longer is refused and no PDF is left.
+TEST_F(PdfPagesTest, APipeIsReadAsItComesUpToTheLimit) {
+  const std::string bytes = "\rPAGE ONE\r\n\fPAGE TWO\r\n";
+  for (const std::int64_t limit : {std::int64_t{8}, kPrinterStreamLimit}) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    UniqueFd from(p[0]);
+    {
+      const UniqueFd into(p[1]);
+      ASSERT_EQ(::write(into.get(), bytes.data(), bytes.size()),
+                static_cast<ssize_t>(bytes.size()));
+    }
+    const std::string pdf = dir.file("piped.pdf");
+    Status written;
+    {
+      OutputFile out(pdf, {});
+      written = write_pdf(from.get(), out, PaperSize::kLetter, {}, limit);
+    }
+    if (limit == kPrinterStreamLimit) {
+      ASSERT_EQ(written.reason(), "");
+      EXPECT_EQ(testkit::pdf_page_count(pdf), 2);
+    } else {
+      EXPECT_EQ(written.reason(),
+                "the printer stream is longer than 8 bytes, the most laid out as a PDF");
+      EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+  }
 }
 
 }  // namespace

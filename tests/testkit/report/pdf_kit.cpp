@@ -2,8 +2,6 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cctype>
 #include <cmath>
@@ -177,32 +175,6 @@ std::string from_visible(std::string_view text) {
 
 std::string golden_bytes(const std::string& name) {
   return from_visible(golden(name));
-}
-
-std::vector<std::string> file_names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    names.push_back(e.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-FileSizeLimit::FileSizeLimit(unsigned long bytes) {
-  rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  saved_ = limit.rlim_cur;
-  saved_handler_ = signal(SIGXFSZ, SIG_IGN);  // the write fails instead
-  limit.rlim_cur = bytes;
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-FileSizeLimit::~FileSizeLimit() {
-  rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = saved_;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, saved_handler_);
 }
 
 }  // namespace cz::testkit

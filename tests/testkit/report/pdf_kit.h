@@ -82,19 +82,4 @@ class RenderedPage {
 std::string golden_bytes(const std::string& name);
 std::string from_visible(std::string_view text);
 
-// The names in a directory, sorted.
-std::vector<std::string> file_names(const std::string& dir);
-
-// A disk that is full past `bytes`, for this process: no file it writes may
-// grow larger (RLIMIT_FSIZE), and a write that would fails with EFBIG.
-class FileSizeLimit : Uncopyable {
- public:
-  explicit FileSizeLimit(unsigned long bytes);
-  ~FileSizeLimit();
-
- private:
-  unsigned long saved_;
-  void (*saved_handler_)(int);
-};
-
 }  // namespace cz::testkit
