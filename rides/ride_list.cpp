@@ -53,15 +53,13 @@ const BrowseVariant kRides{kListScreen, LOG_BYDATE, var(LOG.DATE), kDate, UPDRID
 // the top). Each page entry keeps its ride's mileage beside the date.
 class RideTotal : public BrowseHooks {
  public:
-  // Every ride's mileage once, in physical order, through a read buffer of a
-  // quarter of the free memory; the buffer is given back afterwards (the key
-  // cache the list set up stays). The file services read the one field, not
-  // each whole ride: the same sum, at a fraction of the cost over a long log.
+  // Every ride's mileage once, in physical order. The file services add up
+  // the one field, not each whole ride: the same sum, at a fraction of the
+  // cost over a long log. A scan in physical order reads each page once, so
+  // it takes no read buffer: the pages of one would only have to be made.
   void opened() override {
     clear(LOG_FILE, kLowest);
-    buffer(LOG_FILE, 0.25);
     total_ = sum_in_physical_order(LOG_FILE, &LOG.MILE);
-    buffer(LOG_FILE, 0);
   }
   // The total as it is while the user can act.
   void before_run() override { set_display(kTotal, total_); }

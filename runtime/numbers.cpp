@@ -1,34 +1,35 @@
 #include "runtime/numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "runtime/values.h"
 
 namespace cz {
 namespace {
 
-// Adds one unit in the last place of integer + fraction (both digit strings).
-void round_up(std::string& integer, std::string& fraction) {
-  for (int i = static_cast<int>(fraction.size()) - 1; i >= 0; --i) {
-    if (fraction[i] != '9') {
-      ++fraction[i];
-      return;
-    }
-    fraction[i] = '0';
-  }
-  for (int i = static_cast<int>(integer.size()) - 1; i >= 0; --i) {
-    if (integer[i] != '9') {
-      ++integer[i];
-      return;
-    }
-    integer[i] = '0';
-  }
-  integer.insert(integer.begin(), '1');
-}
+// The number of significant digits of the text a double is rounded from.
+constexpr int kSignificant = 14;
 
+// Adds one unit in the last place of the digits [first, last); false when
+// every digit was a 9 (they are all 0 now, and a 1 goes before them).
+bool round_up(char* first, char* last) {
+  while (last != first) {
+    char& d = *--last;
+    if (d != '9') {
+      ++d;
+      return true;
+    }
+    d = '0';
+  }
+  return false;
+}
 }  // namespace
 
 DecimalText decimal_text(double v, int decimals) {
@@ -40,36 +41,66 @@ DecimalText decimal_text(double v, int decimals) {
     out.integer.assign(400, '9');
     return out;
   }
-  // "d.ddddddddddddde+XX": 14 significant digits, correctly rounded.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.13e", std::fabs(v));
-  std::string digits;
-  digits += buf[0];
-  digits.append(buf + 2, 13);
-  int exponent = std::atoi(buf + 16);  // value = d.ddd... * 10^exponent
-  // Split into integer and fraction digits around the decimal point.
-  std::string integer, fraction;
-  int point = exponent + 1;  // digits before the point
-  if (point <= 0) {
-    fraction.assign(static_cast<std::size_t>(-point), '0');
-    fraction += digits;
-  } else if (point >= static_cast<int>(digits.size())) {
-    integer = digits;
-    integer.append(static_cast<std::size_t>(point) - digits.size(), '0');
-  } else {
-    integer = digits.substr(0, static_cast<std::size_t>(point));
-    fraction = digits.substr(static_cast<std::size_t>(point));
-  }
-  bool up = fraction.size() > static_cast<std::size_t>(decimals) &&
-            fraction[static_cast<std::size_t>(decimals)] >= '5';
-  fraction.resize(static_cast<std::size_t>(decimals), '0');
-  if (up) round_up(integer, fraction);
-  std::size_t nz = integer.find_first_not_of('0');
-  integer = nz == std::string::npos ? "" : integer.substr(nz);
-  out.integer = integer;
-  out.fraction = fraction;
+  // "d.ddddddddddddde+XX": 14 significant digits, correctly rounded; digit i
+  // stands for 10^(exponent - i).
+  char sci[64];
+  std::snprintf(sci, sizeof sci, "%.13e", std::fabs(v));
+  char significant[kSignificant];
+  significant[0] = sci[0];
+  std::memcpy(significant + 1, sci + 2, kSignificant - 1);
+  int exponent = 0;
+  for (const char* e = sci + kSignificant + 3; *e != '\0'; ++e)
+    exponent = exponent * 10 + (*e - '0');
+  if (sci[kSignificant + 2] == '-') exponent = -exponent;
+  const auto digit = [&](int place) {  // the digit of 10^place
+    const int i = exponent - place;
+    return i >= 0 && i < kSignificant ? significant[i] : '0';
+  };
+  // The integer digits and the wanted decimals, rounded half up on the
+  // next place; the digits of the integer part can be many (a 1e300).
+  const int integer_digits = std::max(exponent + 1, 0);
+  std::string text(static_cast<std::size_t>(integer_digits + decimals) + 1, '0');
+  char* const first = text.data() + 1;  // text[0] takes a carry out of the top
+  for (int j = 0; j < integer_digits + decimals; ++j) first[j] = digit(integer_digits - 1 - j);
+  char* const point = first + integer_digits;
+  const bool carried = digit(-decimals - 1) >= '5' && !round_up(first, point + decimals);
+  if (carried) text[0] = '1';
+  const char* top = carried ? text.data() : first;
+  while (top < point && *top == '0') ++top;
+  out.integer.assign(top, static_cast<std::size_t>(point - top));
+  out.fraction.assign(point, static_cast<std::size_t>(decimals));
   out.negative = v < 0 && !out.zero();
   return out;
+}
+
+std::optional<std::int64_t> exact_scaled(double v, int decimals) {
+  constexpr double kWidest = 1e14;  // 14 digits
+  if (decimals < 0 || decimals > 14 || !std::isfinite(v)) return std::nullopt;
+  const double scale = static_cast<double>(pow10(decimals));
+  const double m = std::nearbyint(v * scale);
+  if (!(std::fabs(m) < kWidest) || m / scale != v) return std::nullopt;
+  return static_cast<std::int64_t>(m);
+}
+
+std::optional<std::int64_t> rounded_scaled(double v, int decimals) {
+  // Tried first, as it is cheaper, and it takes the exact values too: theirs
+  // lie a whole number of units away from v's, far from any half.
+  constexpr double kWidest = 1e12;        // 12 digits: two to spare of the text's 14
+  constexpr double kCloseToHalf = 1e-12;  // twenty times the text's distance from v
+  static constexpr auto kScale = [] {
+    std::array<double, 15> scale{};
+    for (int d = 0; d < 15; ++d) scale[static_cast<std::size_t>(d)] = static_cast<double>(pow10(d));
+    return scale;
+  }();
+  if (decimals < 0 || decimals > 14) return std::nullopt;
+  const double y = std::fabs(v) * kScale[static_cast<std::size_t>(decimals)];
+  if (!(y < kWidest)) return exact_scaled(v, decimals);  // NaN and the infinities too
+  // Below 2^52 the whole units (truncated, as y >= 0) and the part left are exact.
+  const auto whole = static_cast<std::int64_t>(y);
+  const double part = y - static_cast<double>(whole);
+  if (std::fabs(part - 0.5) <= kCloseToHalf * y) return exact_scaled(v, decimals);
+  const std::int64_t m = whole + (part > 0.5 ? 1 : 0);
+  return v < 0 ? -m : m;
 }
 
 namespace {
@@ -87,6 +118,8 @@ std::optional<std::int64_t> digits_of(const DecimalText& t) {
 }  // namespace
 
 std::int64_t round_scaled(double v, int decimals, std::int64_t limit) {
+  if (const std::optional<std::int64_t> m = rounded_scaled(v, decimals))
+    return std::clamp(*m, -limit, limit);
   DecimalText t = decimal_text(v, decimals);
   const std::int64_t m = std::min(digits_of(t).value_or(limit), limit);
   return t.negative ? -m : m;

@@ -1,9 +1,14 @@
 #include "runtime/picture.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "runtime/dates.h"
 #include "runtime/numbers.h"
+#include "runtime/values.h"
 
 namespace cz {
 namespace {
@@ -17,56 +22,113 @@ bool comma_slot(int k) {
 }
 
 int digit_slots(int positions) {
-  int n = 0;
-  for (int k = 0; k < positions; ++k)
-    if (!comma_slot(k)) ++n;
-  return n;
+  return positions - positions / 4;
+}
+
+// The integer part of a number through the picture's integer positions,
+// which `out` begins with: its `count` digits, given from the point leftwards
+// by digit(), a comma in every comma slot a digit stands to the left of, the
+// minus sign before them; 0 shows as one digit where there are positions.
+// False, and `out` spoilt, when they do not fit.
+template <class Digit>
+bool place_integer(int positions, bool negative, int count, Digit digit, char* out) {
+  const bool zero = count == 0 && positions > 0;
+  if (zero) count = 1;
+  if (count > digit_slots(positions)) return false;
+  std::fill_n(out, positions, ' ');
+  char* const point = out + positions;
+  int k = 0;
+  for (int i = 0; i < count; ++i) {
+    if (comma_slot(k)) point[-1 - k++] = ',';
+    point[-1 - k++] = zero ? '0' : digit();
+  }
+  if (!negative) return true;
+  if (k >= positions) return false;
+  point[-1 - k] = '-';
+  return true;
+}
+
+// The integer positions of picture `p`; negative when its decimals leave none.
+int integer_positions(Picture p) {
+  return p.decimals > 0 ? p.width - p.decimals - 1 : p.width;
+}
+
+// A value that is exactly `m` units of the picture's decimals: the digits come
+// from m itself, the fraction's written from the right end first.
+bool place_scaled(Picture p, std::int64_t m, char* out) {
+  const int positions = integer_positions(p);
+  if (positions < 0) return false;
+  auto u = static_cast<std::uint64_t>(m < 0 ? -m : m);
+  if (p.decimals > 0) {
+    out[positions] = '.';
+    for (int i = p.width - 1; i > positions; --i, u /= 10) out[i] = static_cast<char>('0' + u % 10);
+  }
+  int count = 0;
+  for (std::uint64_t rest = u; rest != 0; rest /= 10) ++count;
+  return place_integer(
+      positions, m < 0, count,
+      [&u] {
+        const char d = static_cast<char>('0' + u % 10);
+        u /= 10;
+        return d;
+      },
+      out);
+}
+
+// Any other value, by its decimal text of 14 significant digits.
+bool place_text(Picture p, const DecimalText& t, char* out) {
+  const int positions = integer_positions(p);
+  if (positions < 0) return false;
+  if (p.decimals > 0) {
+    out[positions] = '.';
+    t.fraction.copy(out + positions + 1, t.fraction.size());
+  }
+  auto digit = t.integer.rbegin();
+  return place_integer(
+      positions, t.negative, static_cast<int>(t.integer.size()), [&digit] { return *digit++; },
+      out);
 }
 
 }  // namespace
 
-std::string format_number(double value, Picture p) {
-  const int width = p.width;
-  const int decimals = p.decimals;
-  const int positions = decimals > 0 ? width - decimals - 1 : width;  // integer positions
-  const std::string overflow(static_cast<std::size_t>(width), '*');
-  if (positions < 0) return overflow;
-
-  DecimalText t = decimal_text(value, decimals);
-  std::string digits = t.integer;
-  if (digits.empty() && positions > 0) digits.assign(1, '0');  // not = "0": gcc 12 warns falsely
-  if (static_cast<int>(digits.size()) > digit_slots(positions)) return overflow;
-
-  // Integer positions, filled from the point leftwards.
-  std::string integer(static_cast<std::size_t>(positions), ' ');
-  int next = static_cast<int>(digits.size()) - 1;  // the next digit to place
-  int k = 0;
-  for (; k < positions && next >= 0; ++k) {
-    if (comma_slot(k)) {
-      integer[positions - 1 - k] = ',';
-      continue;
-    }
-    integer[positions - 1 - k] = digits[static_cast<std::size_t>(next--)];
-  }
-  if (t.negative) {
-    if (k >= positions) return overflow;
-    integer[positions - 1 - k] = '-';
-  }
-  if (decimals == 0) return integer;
-  return integer + "." + t.fraction;
+void write_number(double value, Picture p, char* slot) {
+  const std::optional<std::int64_t> m = rounded_scaled(value, p.decimals);
+  const bool placed =
+      m ? place_scaled(p, *m, slot) : place_text(p, decimal_text(value, p.decimals), slot);
+  if (!placed) std::fill_n(slot, p.width, '*');
 }
 
-std::string format_date(std::int32_t day) {
-  std::string out = "  /  /  ";
-  if (!valid_day_number(day)) return out;
+void write_scaled(std::int64_t m, Picture p, char* slot) {
+  // Beyond 14 digits the double's text is what shows: its 14 significant
+  // digits, not m's own.
+  constexpr std::int64_t kWidest = 100000000000000;  // 10^14
+  if (m <= -kWidest || m >= kWidest)
+    return write_number(static_cast<double>(m) / static_cast<double>(pow10(p.decimals)), p, slot);
+  if (!place_scaled(p, m, slot)) std::fill_n(slot, p.width, '*');
+}
+
+std::string format_number(double value, Picture p) {
+  std::string text(p.width, ' ');
+  write_number(value, p, text.data());
+  return text;
+}
+
+void write_date(std::int32_t day, char* slot) {
+  std::copy_n("  /  /  ", kDateWidth, slot);
+  if (!valid_day_number(day)) return;
   CivilDate d = civil_from_day_number(day);
   int n = d.month * 10000 + d.day * 100 + d.year % 100;
   static constexpr int kDigitPositions[] = {7, 6, 4, 3, 1, 0};
   for (int pos : kDigitPositions) {
     if (n == 0) break;
-    out[static_cast<std::size_t>(pos)] = static_cast<char>('0' + n % 10);
+    slot[pos] = static_cast<char>('0' + n % 10);
     n /= 10;
   }
+}
+
+std::string format_date(std::int32_t day) {
+  std::string out(kDateWidth, ' ');
+  write_date(day, out.data());
   return out;
 }
 

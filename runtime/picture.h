@@ -41,6 +41,15 @@ struct Picture {
 // The picture's text for a number (kNumber) or day number (kDate).
 std::string format_number(double value, Picture picture);
 std::string format_date(std::int32_t day_number);
+// format_number()'s text written over the picture's width of characters at
+// `slot` (a field's place in a report template), without making a string;
+// and format_date()'s over the date picture's kDateWidth.
+void write_number(double value, Picture picture, char* slot);
+// The same for the value m / 10^picture.decimals, given as m: what
+// write_number() writes for it, without the double.
+void write_scaled(std::int64_t m, Picture picture, char* slot);
+inline constexpr int kDateWidth = 8;
+void write_date(std::int32_t day_number, char* slot);
 
 // Whether a number picture shows the value rather than its asterisks: its
 // integer part, rounded to the picture's decimals, and its sign fit.

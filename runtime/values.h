@@ -144,6 +144,16 @@ constexpr std::int64_t pow10(int n) {
   return r;
 }
 
+// The value of a packed decimal byte's two digits, a damaged digit (a nibble
+// above 9) read as 9.
+inline constexpr auto kPackedPairValue = [] {
+  std::array<unsigned char, 256> value{};
+  for (int b = 0; b < 256; ++b)
+    value[static_cast<std::size_t>(b)] =
+        static_cast<unsigned char>(std::min(b >> 4, 9) * 10 + std::min(b & 0x0F, 9));
+  return value;
+}();
+
 template <int N, int D>
 struct Decimal {
   static_assert(N >= 1 && N <= 18 && D >= 0 && D <= N);
@@ -173,8 +183,12 @@ struct Decimal {
 
   // The value times 10^D, exactly.
   std::int64_t scaled() const {
-    std::int64_t v = 0;
-    for (int i = first_nibble(); i < N + first_nibble(); ++i) v = v * 10 + nibble(i);
+    // A byte of two digits at a time (every number shown or printed is read
+    // here); a pad nibble first for even N, the units beside the sign last.
+    std::int64_t v = first_nibble() == 1 ? nibble(1) : 0;
+    for (auto i = static_cast<std::size_t>(first_nibble()); i + 1 < size; ++i)
+      v = v * 100 + kPackedPairValue[bytes[i]];
+    v = v * 10 + nibble(2 * static_cast<int>(size) - 2);
     return (bytes[size - 1] & 0x0F) == 0x0D ? -v : v;
   }
   // Stores v / 10^D; saturates beyond the N digits.

@@ -16,6 +16,9 @@
 //   integers       yes       stored truncated, within     -
 //                            the type's range
 //
+// The exact ones (all but double) also give their value as a whole number of
+// 10^-d (VarOps::scaled), which a report shows without the double.
+//
 // A numeric variable also says what it holds (VarOps::holds, the NumberField
 // of runtime/values.h that fit_number judges a value by): a Decimal<n,d> its
 // n digits with d decimals and no negative number (decimal_field), a Long its
@@ -44,6 +47,10 @@ struct VarOps {
   std::string_view (*text)(const void* p);  // text
   void (*set_text)(void* p, std::string_view text);  // text
   NumberField holds{};                               // numeric: the values it keeps as they are
+  // An exact numeric variable (a Decimal<n,d>, a Long, an integer): its value
+  // times 10^holds.decimals, for showing it without a double; null for a
+  // double.
+  std::int64_t (*scaled)(const void* p) = nullptr;
 };
 
 template <class T>
@@ -60,7 +67,7 @@ struct VarOpsFor<Str<N>> {
                               [](void* p, std::string_view t) { *static_cast<Str<N>*>(p) = t; }};
 };
 
-template <class T, NumberField Holds>
+template <class T, NumberField Holds, std::int64_t (*Scaled)(const void*) = nullptr>
 struct NumericOps {
   static constexpr VarOps ops{
       true,
@@ -70,12 +77,32 @@ struct NumericOps {
       [](void* p, double v) { *static_cast<T*>(p) = v; },
       nullptr,
       nullptr,
-      Holds};
+      Holds,
+      Scaled};
 };
+
+// VarOps::scaled of the exact types; an integer beyond int64_t has none and
+// is shown through the double.
 template <int N, int D>
-struct VarOpsFor<Decimal<N, D>> : NumericOps<Decimal<N, D>, decimal_field(N, D)> {};
+std::int64_t decimal_scaled_of(const void* p) {
+  return static_cast<const Decimal<N, D>*>(p)->scaled();
+}
+inline std::int64_t long_scaled_of(const void* p) {
+  return static_cast<const Long*>(p)->value();
+}
+template <class I>
+constexpr std::int64_t (*integer_scaled())(const void*) {
+  if constexpr (std::is_signed_v<I> || sizeof(I) < sizeof(std::int64_t))
+    return [](const void* p) { return static_cast<std::int64_t>(*static_cast<const I*>(p)); };
+  else
+    return nullptr;
+}
+
+template <int N, int D>
+struct VarOpsFor<Decimal<N, D>>
+    : NumericOps<Decimal<N, D>, decimal_field(N, D), &decimal_scaled_of<N, D>> {};
 template <>
-struct VarOpsFor<Long> : NumericOps<Long, NumberField{0, INT32_MAX, true}> {};
+struct VarOpsFor<Long> : NumericOps<Long, NumberField{0, INT32_MAX, true}, &long_scaled_of> {};
 template <>
 struct VarOpsFor<double> : NumericOps<double, NumberField{0, pow10(18) - 1, true}> {};
 
@@ -98,7 +125,8 @@ struct VarOpsFor<I> {
       NumberField{0,
                   static_cast<std::int64_t>(std::min<std::uint64_t>(
                       std::numeric_limits<I>::max(), std::numeric_limits<std::int64_t>::max())),
-                  std::is_signed_v<I>}};
+                  std::is_signed_v<I>},
+      integer_scaled<I>()};
 };
 
 struct VarRef {

@@ -14,11 +14,12 @@
 // The list is opened from the main menu, as the program does. The times are
 // taken around each key, from the key handed to the program to its next wait
 // for a key, with the screen drawn by the real terminal into a
-// pseudo-terminal; the rounds alternate between the two files and the best
-// median of each is compared. The same steps drawn into nothing are printed
-// too, as what the list and the file services cost alone. Terminal bytes are
-// counted up to a marker written to the terminal before each wait for a key,
-// so the count cannot race the output.
+// pseudo-terminal; each round times the two files one right after the
+// other, and a step's figure is the median of the rounds' ratios of its
+// medians, with their spread (bench/kit/rounds.h). The same steps drawn into
+// nothing are printed too, as what the list and the file services cost
+// alone. Terminal bytes are counted up to a marker written to the terminal
+// before each wait for a key, so the count cannot race the output.
 //
 // The riders' files are generated once (straight into the table, then the
 // key file built by the file services) and kept in ./browse-data/<riders>.
@@ -36,6 +37,7 @@
 #include "bench/kit/figures.h"
 #include "bench/kit/measure.h"
 #include "bench/kit/pty_sink.h"
+#include "bench/kit/rounds.h"
 #include "bench/kit/script.h"
 #include "data/declarations.h"
 #include "frame/menu.h"
@@ -134,20 +136,22 @@ void time_round(bool terminal, std::map<std::string, std::vector<double>>& sampl
     samples[label].insert(samples[label].end(), v.begin(), v.end());
 }
 
-// The best median of each step over rounds that alternate between the two
-// files: best[0] for `small`, best[1] for `large`.
+// The median of each step in every round, a round timing the two files one
+// right after the other (each round starting with the other one):
+// medians[0] for `small`, medians[1] for `large`.
 void time_steps(bool terminal, const std::string& small, const std::string& large,
-                std::map<std::string, double> best[2]) {
+                RoundMedians medians[2]) {
   const fs::path home = fs::current_path();
   for (int round = 0; round < kRounds; ++round) {
-    for (int which = 0; which < 2; ++which) {
+    for (int i = 0; i < 2; ++i) {
+      const int which = (round + i) % 2;
       fs::current_path(which == 0 ? small : large);
       open(PERSON);
       if (errorcode() != 0) die("open PERSON");
       std::map<std::string, std::vector<double>> samples;
       time_round(terminal, samples);
       close(PERSON);
-      keep_best_medians(best[which], samples);
+      keep_round_medians(medians[which], samples);
       fs::current_path(home);
     }
   }
@@ -253,18 +257,20 @@ int run() {
   std::printf("browse benchmark: PERSON with %d riders against %d, list of %d rows\n", kLargeFile,
               kSmallFile, kPageSize);
 
-  std::map<std::string, double> best[2], alone[2];
-  time_steps(true, small, large, best);
+  RoundMedians drawn[2], alone[2];
+  time_steps(true, small, large, drawn);
   time_steps(false, small, large, alone);
   for (const char* step : kSteps) {
-    double a = best[1][step], b = best[0][step];
-    report(step, "1M: " + micro(a) + ", 1,000: " + micro(b), a / b, 2);
+    const std::vector<double>&a = drawn[1][step], &b = drawn[0][step];
+    g_lines.figure({step, "1M: " + micro(median(a)) + ", 1,000: " + micro(median(b))},
+                   round_ratios(a, b), 2);
   }
   // The same steps drawn into nothing: what the list and the file services
   // cost alone, without the terminal's share (for the record; no target).
   for (const char* step : kSteps) {
-    double a = alone[1][step], b = alone[0][step];
-    g_lines.aside({step, "1M: " + micro(a) + ", 1,000: " + micro(b)}, a / b, "without drawing");
+    const std::vector<double>&a = alone[1][step], &b = alone[0][step];
+    g_lines.aside({step, "1M: " + micro(median(a)) + ", 1,000: " + micro(median(b))},
+                  round_ratios(a, b), "without drawing");
   }
 
   long big = child_rss(large), little = child_rss(small);

@@ -20,7 +20,6 @@
 // with the other four files empty and kept under ./check-data/<rides> in the
 // build tree. Exit status 1 when the target is missed, 2 when something
 // failed.
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -30,6 +29,7 @@
 #include "bench/kit/data.h"
 #include "bench/kit/figures.h"
 #include "bench/kit/measure.h"
+#include "bench/kit/rounds.h"
 #include "bench/kit/shell.h"
 #include "data/declarations.h"
 
@@ -69,14 +69,6 @@ double floor_time(const std::string& dir) {
   return run_shell(":memory:", {floor_sql(dir), "floor.txt"}).wall;
 }
 
-// The median of the samples and the lowest and highest of them.
-struct Spread {
-  double median, low, high;
-};
-Spread spread(const std::vector<double>& v) {
-  return {median(v), *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
-}
-
 std::string last_line(const std::string& path) {
   std::ifstream in(path);
   std::string line, last;
@@ -114,7 +106,7 @@ int main() {
   if (last_line("floor.txt") != std::to_string(kRides))
     die("the shell did not pair every ride with its key entry");
 
-  const Spread c = spread(ours), f = spread(floor), r = spread(ratios);
+  const Spread c = spread_of(ours), f = spread_of(floor), r = spread_of(ratios);
   FigureLines lines(LineStyle::kTable, "check: 1M rides: ", {70});
   lines.figure({format("cadenzo check %.2f s (%.2f..%.2f), the read-only floor %.2f s "
                        "(%.2f..%.2f); ratios %.2f..%.2f",

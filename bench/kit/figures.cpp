@@ -2,7 +2,17 @@
 
 #include <cstdio>
 
+#include "bench/kit/measure.h"
+
 namespace cz::bench {
+namespace {
+
+// The spread after a median: " (1.10 .. 1.35)".
+std::string spread_tail(const Spread& s) {
+  return format(" (%.2f .. %.2f)", s.low, s.high);
+}
+
+}  // namespace
 
 const char* Targets::verdict(bool met, const char* missed) {
   missed_ += met ? 0 : 1;
@@ -27,22 +37,42 @@ std::string FigureLines::columns(const std::vector<std::string>& texts) const {
   return line;
 }
 
-void FigureLines::figure(const std::vector<std::string>& texts, double ratio, double target) {
-  const bool met = ratio <= target;
+void FigureLines::target_line(const std::vector<std::string>& texts, const std::string& ratio,
+                              bool met, double target) {
   if (style_ == LineStyle::kTable)
-    std::printf("%s ratio %5.2f  (target <= %g)  %s\n", columns(texts).c_str(), ratio, target,
+    std::printf("%s ratio %s  (target <= %g)  %s\n", columns(texts).c_str(), ratio.c_str(), target,
                 targets_.verdict(met, "MISSED"));
   else
-    std::printf("%s ratio %5.2f (target <= %.0f): %s\n", columns(texts).c_str(), ratio, target,
+    std::printf("%s ratio %s (target <= %g): %s\n", columns(texts).c_str(), ratio.c_str(), target,
                 targets_.verdict(met, "NOT MET"));
   std::fflush(stdout);
 }
 
-void FigureLines::aside(const std::vector<std::string>& texts, double ratio,
-                        const std::string& why) {
-  std::printf("%s ratio %5.2f%s(%s)\n", columns(texts).c_str(), ratio,
+void FigureLines::aside_line(const std::vector<std::string>& texts, const std::string& ratio,
+                             const std::string& why) {
+  std::printf("%s ratio %s%s(%s)\n", columns(texts).c_str(), ratio.c_str(),
               style_ == LineStyle::kTable ? "  " : " ", why.c_str());
   std::fflush(stdout);
+}
+
+void FigureLines::figure(const std::vector<std::string>& texts, double ratio, double target) {
+  target_line(texts, format("%5.2f", ratio), ratio <= target, target);
+}
+
+void FigureLines::figure(const std::vector<std::string>& texts, const Spread& ratio,
+                         double target) {
+  target_line(texts, format("%5.2f", ratio.median) + spread_tail(ratio), ratio.median <= target,
+              target);
+}
+
+void FigureLines::aside(const std::vector<std::string>& texts, double ratio,
+                        const std::string& why) {
+  aside_line(texts, format("%5.2f", ratio), why);
+}
+
+void FigureLines::aside(const std::vector<std::string>& texts, const Spread& ratio,
+                        const std::string& why) {
+  aside_line(texts, format("%5.2f", ratio.median) + spread_tail(ratio), why);
 }
 
 }  // namespace cz::bench

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/kit/rounds.h"
+
 namespace cz::bench {
 
 // The verdicts of a benchmark's targets.
@@ -36,6 +38,9 @@ class Targets {
 //              <texts> ratio  0.74  (for comparison)           an aside
 //   kSentence  <prefix><texts> ratio  1.21 (target <= 2): met  or NOT MET
 //              <prefix><texts> ratio  0.85 (without drawing)   an aside
+//
+// A figure taken in rounds (bench/kit/rounds.h) shows its median ratio with
+// the spread of the rounds' ratios: "ratio  1.21 (1.10 .. 1.35)".
 enum class LineStyle { kTable, kSentence };
 
 class FigureLines {
@@ -45,13 +50,20 @@ class FigureLines {
 
   // A figure with a target: met when ratio <= target.
   void figure(const std::vector<std::string>& texts, double ratio, double target);
+  // The same for a figure taken in rounds: met when its median <= target.
+  void figure(const std::vector<std::string>& texts, const Spread& ratio, double target);
   // A figure without a target, printed for comparison: its ratio and `why`.
   void aside(const std::vector<std::string>& texts, double ratio, const std::string& why);
+  void aside(const std::vector<std::string>& texts, const Spread& ratio, const std::string& why);
 
   Targets& targets() { return targets_; }
 
  private:
   std::string columns(const std::vector<std::string>& texts) const;
+  void target_line(const std::vector<std::string>& texts, const std::string& ratio, bool met,
+                   double target);
+  void aside_line(const std::vector<std::string>& texts, const std::string& ratio,
+                  const std::string& why);
 
   LineStyle style_;
   std::string prefix_;

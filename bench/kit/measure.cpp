@@ -33,26 +33,47 @@ double cpu_seconds() {
   return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
+namespace {
+
+// The number after `label` in a file of "label: number" lines, as /proc has.
+long proc_number(const char* path, const std::string& label) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(label, 0) == 0) return std::atol(line.c_str() + label.size());
+  return 0;
+}
+
+}  // namespace
+
+long read_calls() {
+  return proc_number("/proc/self/io", "syscr:");
+}
+
 long peak_rss_kib(PeakRss from) {
   if (from == PeakRss::kMaxRss) {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
   }
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
+  return proc_number("/proc/self/status", "VmHWM:");
+}
+
+std::string child_output(const std::vector<std::string>& args, const std::string& wrapper) {
+  std::string cmd = wrapper + std::filesystem::read_symlink("/proc/self/exe").string();
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) die("the child " + cmd);
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  if (pclose(p) != 0) die("the child " + cmd);
+  return out;
 }
 
 long child_peak_rss(const std::string& flag, const std::string& dir, long* value) {
-  const std::string cmd =
-      std::filesystem::read_symlink("/proc/self/exe").string() + " " + flag + " '" + dir + "'";
-  FILE* p = popen(cmd.c_str(), "r");
   long kib = 0, beside = 0;
-  if (!p || std::fscanf(p, "%ld %ld", &kib, &beside) != 2) die("the child " + flag + " " + dir);
-  pclose(p);
+  if (std::sscanf(child_output({flag, dir}).c_str(), "%ld %ld", &kib, &beside) != 2)
+    die("the child " + flag + " " + dir);
   if (value) *value = beside;
   return kib;
 }

@@ -35,8 +35,18 @@ enum class PeakRss {
                    // images before an exec included
 };
 
+// The read system calls this process has made so far (syscr of
+// /proc/self/io); 0 when it cannot be read.
+long read_calls();
+
 // The peak resident set of this process in KiB; 0 when it cannot be read.
 long peak_rss_kib(PeakRss from);
+
+// Starts this program again as `<wrapper><program> <args...>` (wrapper: a
+// command and its options that run it, such as valgrind's, each followed by a
+// blank) and returns what it wrote on its standard output. Ends the benchmark
+// (die) when it cannot start or does not exit with 0.
+std::string child_output(const std::vector<std::string>& args, const std::string& wrapper = "");
 
 // A memory figure's step runs in a child, so that nothing the benchmark did
 // before counts: this program is started again as `<program> <flag> <dir>`;

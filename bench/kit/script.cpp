@@ -1,7 +1,5 @@
 #include "bench/kit/script.h"
 
-#include <algorithm>
-
 #include "runtime/keys/keys.h"
 
 namespace cz::bench {
@@ -28,13 +26,9 @@ int TimedScript::read_key() {
   return k;
 }
 
-void keep_best_medians(std::map<std::string, double>& best,
-                       const std::map<std::string, std::vector<double>>& samples) {
-  for (const auto& [label, v] : samples) {
-    const double m = median(v);
-    auto [it, fresh] = best.emplace(label, m);
-    if (!fresh) it->second = std::min(it->second, m);
-  }
+void keep_round_medians(RoundMedians& medians,
+                        const std::map<std::string, std::vector<double>>& samples) {
+  for (const auto& [label, v] : samples) medians[label].push_back(median(v));
 }
 
 }  // namespace cz::bench

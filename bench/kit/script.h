@@ -60,9 +60,11 @@ class TimedScript : public Keyboard {
   Clock::time_point since_;
 };
 
-// Each label's median of `samples` into `best`, where it is lower than the
-// one there: the best median of each over rounds.
-void keep_best_medians(std::map<std::string, double>& best,
-                       const std::map<std::string, std::vector<double>>& samples);
+// The samples of each label over rounds: the median of each round's samples,
+// round by round, for the ratios of rounds (bench/kit/rounds.h).
+using RoundMedians = std::map<std::string, std::vector<double>>;
+// Adds each label's median of one round's `samples` to `medians`.
+void keep_round_medians(RoundMedians& medians,
+                        const std::map<std::string, std::vector<double>>& samples);
 
 }  // namespace cz::bench

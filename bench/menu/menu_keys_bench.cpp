@@ -4,7 +4,7 @@
 // the clock stops once the terminal has received the last byte.
 //
 // The yardstick is a full repaint of the menu screen on the same terminal in
-// the same run, timed in blocks alternating with the keys'. A key that moves
+// the same run, timed in rounds interleaved with the keys'. A key that moves
 // the highlight sends a fortieth of a repaint's bytes and must take at most a
 // tenth of its time: a key that hands every cell to curses again takes about
 // a fifth, one that repaints the screen more than one. Beside it, for the
@@ -15,6 +15,7 @@
 #include "bench/kit/figures.h"
 #include "bench/kit/measure.h"
 #include "bench/kit/pty_sink.h"
+#include "bench/kit/rounds.h"
 #include "frame/menu.h"
 #include "runtime/keys/keys.h"
 #include "runtime/screen/screen.h"
@@ -77,38 +78,38 @@ int main() {
   // The menu up once, so that both figures start from the same screen.
   time_keys(0, terminal, [&] { sink.settle(); });
 
-  // Menu keys and full repaints in alternating blocks, so that a machine
-  // that gets busier halfway slows both alike.
-  constexpr int kBlocks = 10;
-  double key_seconds = 0;
-  double repaint_seconds = 0;
-  for (int block = 0; block < kBlocks; ++block) {
-    key_seconds += time_keys(kKeys / kBlocks, terminal, [&] { sink.settle(); });
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kRepaints / kBlocks; ++i) terminal.redraw();
-    sink.settle();
-    repaint_seconds += seconds_since(start);
-  }
+  // Menu keys and full repaints in interleaved rounds, so that a machine
+  // that gets busier halfway slows both alike; the share is the median of the
+  // rounds' ratios (bench/kit/rounds.h).
+  constexpr int kRounds = 10;
+  const auto samples = cz::bench::interleaved_rounds(
+      kRounds, {[&] {
+                  return time_keys(kKeys / kRounds, terminal, [&] { sink.settle(); }) /
+                         (kKeys / kRounds);
+                },
+                [&] {
+                  const Clock::time_point start = Clock::now();
+                  for (int i = 0; i < kRepaints / kRounds; ++i) terminal.redraw();
+                  sink.settle();
+                  return seconds_since(start) / (kRepaints / kRounds);
+                }});
   terminal.restore();
 
   NullDisplay nothing;
   const double alone_seconds = time_keys(kKeys, nothing, [] {});
 
-  const double per_key = key_seconds / kKeys;
-  const double per_repaint = repaint_seconds / kRepaints;
-  const double share = per_key / per_repaint;
-  cz::bench::Targets targets;
-  const char* verdict = targets.verdict(share <= kMaxShareOfRepaint);
-  std::printf(
-      "menu keys: %ld keys through ncursesw into a pseudo-terminal in %.3f s, %.1f us a key\n",
-      kKeys, key_seconds, per_key * 1e6);
-  std::printf("menu keys: a full repaint of the menu screen %.1f us (%d in %.3f s)\n",
-              per_repaint * 1e6, kRepaints, repaint_seconds);
-  std::printf("menu keys: a key = %.3f full repaints (target <= %.2f): %s\n", share,
-              kMaxShareOfRepaint, verdict);
+  const double per_key = cz::bench::median(samples[0]);
+  const double per_repaint = cz::bench::median(samples[1]);
+  std::printf("menu keys: %ld keys through ncursesw into a pseudo-terminal, %.1f us a key\n", kKeys,
+              per_key * 1e6);
+  std::printf("menu keys: a full repaint of the menu screen %.1f us (%d of them)\n",
+              per_repaint * 1e6, kRepaints);
+  cz::bench::FigureLines lines(cz::bench::LineStyle::kSentence, "menu keys: ", {});
+  lines.figure({"a key in full repaints"}, cz::bench::round_ratios(samples[0], samples[1]),
+               kMaxShareOfRepaint);
   std::printf("menu keys: %.0f keys a second = %.0f x a fast typist's %.0f (no target)\n",
               1 / per_key, 1 / per_key / kTypistKeysPerSecond, kTypistKeysPerSecond);
   std::printf("menu keys: the menu alone, drawing nothing: %.2f us a key (no target)\n",
               alone_seconds / kKeys * 1e6);
-  return targets.exit_status();
+  return lines.targets().exit_status();
 }

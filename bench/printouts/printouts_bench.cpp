@@ -1,26 +1,42 @@
-// PRTLOG measured against the sqlite3 shell, in one run, on a LOG of a
-// million rides:
+// PRTLOG measured on a LOG of a million rides, in one run, against yardsticks
+// that write the same bytes:
 //
-//   figure                       measured as                                 target
-//   the log book to a file       PRTLOG to a file / the shell writing every  <= 3
-//                                ride, SELECT * ... ORDER BY DATE, POS, to a
-//                                file (over an index on DATE)
-//   memory while printing        peak resident set printing 1M / 1,000       <= 2
+//   figure                        measured as                                      target
+//   the log book, the C floor     PRTLOG to a file / the C floor writing the same  <= 1.3
+//                                 printout (bench/printouts/log_floor.h); the two
+//                                 files compared with cmp
+//   the log book, shell printf()  PRTLOG / the sqlite3 shell writing every ride's  <= 1.3
+//                                 163-byte detail with printf(), in key order
+//                                 (LOG.K01 joined to the rides); compared with cmp
+//                                 to the floor's details
+//   the log book, raw rows        PRTLOG / the shell writing every ride's row as   for
+//                                 it is stored (SELECT * ... ORDER BY DATE, POS,   comparison
+//                                 over an index on DATE): less work than PRTLOG's
+//   memory while printing         peak resident set printing 1M / 1,000 rides,     <= 2
+//                                 less what SQLite holds at its most
+//   the read buffer               SQLite's memory at its most printing 1M rides /  <= 1
+//                                 (the read buffer's largest size, 64 MiB, +
+//                                 SQLite's memory printing 1,000)
 //
-// PRTLOG runs as in the program: the memory display and a keyboard with no
-// key waiting are installed, so every ride's keyboard poll shows the screen
-// and asks for a key. Shell times are the process's wall time less that of a
-// shell that only opens the file, so both sides pay for the work alone. Each
-// side's time is the best of five rounds, the rounds alternating: both write
-// some 170 MB, and the writing back of one round's file can fall into the
-// next one's time, on either side.
+// PRTLOG runs as in the program: a display and a keyboard with no key
+// waiting are installed, so every ride's keyboard poll shows the screen and
+// asks for a key. The display draws nothing: what a display does with the
+// screen it is shown is its own work, which the floor has no share in
+// either (the terminal's is the browse and menu benchmarks'). The floor and
+// the shell read LOG.DAT through a page cache as large as the read buffer
+// PRTLOG's listing takes. Shell times are the process's wall time less that
+// of a shell that only opens the files, so every side pays for the work
+// alone. The sides take turns in interleaved rounds (bench/kit/rounds.h):
+// each writes some 170 MB, and the writing back of one side's file can fall
+// into the next one's time.
 //
-// Usage: printouts_bench [--rides N] [--dir DIR]; printouts_bench --print DIR
-// is the child that the memory figure runs. Exit status 1 when a target is
-// missed.
-#include <algorithm>
+// The rides (fill_patterned_ride) are generated once and kept under
+// ./printouts-data/<rides>. Usage: printouts_bench; printouts_bench --print
+// DIR is the child that the memory figures run. Exit status 1 when a target
+// is missed, 2 when something failed.
+#include <sqlite3.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,8 +44,10 @@
 #include "bench/kit/data.h"
 #include "bench/kit/figures.h"
 #include "bench/kit/measure.h"
+#include "bench/kit/rounds.h"
 #include "bench/kit/script.h"
 #include "bench/kit/shell.h"
+#include "bench/printouts/log_floor.h"
 #include "data/declarations.h"
 #include "printouts/printouts.h"
 #include "runtime/files/files.h"
@@ -42,6 +60,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench;
 
+constexpr int kRounds = 9;
+constexpr double kSameWorkTarget = 1.3;
+// The largest page cache buffer() gives, which PRTLOG's listing takes on a
+// machine with a quarter GiB free; the floor and the shell read through one
+// as large.
+constexpr int kReadBufferKiB = 65536;
+
 // The program's keyboard with nothing typed: no key is ever waiting.
 class QuietKeyboard : public Keyboard {
  public:
@@ -53,104 +78,188 @@ class QuietKeyboard : public Keyboard {
 
 // `rides` rides over 45 years in no order of date (fill_patterned_ride),
 // inserted straight into LOG.DAT's table; then LOG's key file is built.
-void generate(const std::string& dir, int rides) {
-  create_files(dir, {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE});
-  insert_records(LOG_FILE, rides, [](int i) { fill_patterned_ride(i, 37); });
+std::string data_dir(int rides) {
+  return kept_data_dir(
+      "printouts-data", rides, LOG_FILE,
+      [rides](const std::string& dir) {
+        create_files(dir, {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE});
+        insert_records(LOG_FILE, rides, [](int i) { fill_patterned_ride(i, 37); });
+      },
+      "printouts benchmark", "rides");
 }
 
-// --- the two sides -----------------------------------------------------------------
+// --- the sides -----------------------------------------------------------------------
 
 // PRTLOG over the files in the current directory, into `printer` (made
-// empty first), the screen kept in memory; its wall time.
-double print_log(const std::string& printer) {
-  KeptDisplay display;
+// empty first), the screen kept in memory, as the first printout of a run
+// (its pages numbered from 1); its wall time.
+double print_log(const std::string& printer, double* cpu = nullptr) {
+  NullDisplay display;
   QuietKeyboard keyboard;
   install_devices(&display, &keyboard);
   fs::remove(printer);
   set_printer_destination(PrinterDestination::file(printer));
   for (File* f : {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE}) open(*f);
+  GL.PAGENO = 0;
   const auto t0 = Clock::now();
+  const double c0 = cpu_seconds();
   PRTLOG();
   const double t = seconds_since(t0);
+  if (cpu) *cpu = cpu_seconds() - c0;
   for (File* f : {&PERSON, &BIKE, &LOG_FILE, &GEAR, &CALORIE}) close(*f);
   install_devices(nullptr, nullptr);
   return t;
 }
 
+// The name in the page headers: PER.NAME as PRTLOG finds it.
+std::string rider_name() {
+  return std::string(PER.NAME.bytes, sizeof PER.NAME.bytes);
+}
+
+double floor_time(const std::string& path, FloorOutput output, int rides, double* cpu = nullptr) {
+  const auto t0 = Clock::now();
+  const double c0 = cpu_seconds();
+  if (write_log_book_floor(path, rider_name(), kReadBufferKiB, output) != rides)
+    die("the floor did not write every ride");
+  if (cpu) *cpu = cpu_seconds() - c0;
+  return seconds_since(t0);
+}
+
+// The shell's work and its start-up alone: LOG.K01 attached, the page cache.
+const std::string kShellSetup =
+    "ATTACH 'LOG.K01' AS k;\nPRAGMA main.cache_size = " + std::to_string(-kReadBufferKiB) +
+    ";\n.separator \"|\" \"\\r\"\n";
+
+// Each ride's detail, its last byte (a CR) the shell's row separator; the
+// control bytes made by char(), as the shell drops a CR that ends a line of
+// its input. The columns of line 1: the date at 2 (mm/dd/yy, the month
+// without its leading zero), the mileage at 16, hours at 29, minutes at 36,
+// seconds at 42, the average speed at 45 (asterisks when it does not fit);
+// lines 4 to 7 the comments.
+constexpr const char* kDetailsSql =
+    "SELECT printf(' %8s      %9.2f    %3d    %2d    %2d %5s' || char(10, 10, 10, 13) || "
+    "'%-25.25s' || char(10, 13) || '%-25.25s' || char(10, 13) || '%-25.25s' || char(10, 13) || "
+    "'%-25.25s' || char(13, 10, 10), "
+    "CASE WHEN DATE BETWEEN 4 AND 2994626 THEN printf('%2d/%s/%s', "
+    "strftime('%m', DATE + 2378857.5) + 0, strftime('%d', DATE + 2378857.5), "
+    "substr(strftime('%Y', DATE + 2378857.5), 3)) ELSE '  /  /  ' END, "
+    "MILE / 100.0, HOUR, MIN, SEC, CASE WHEN length(AVERAGE) > 5 THEN '*****' ELSE AVERAGE END, "
+    "C1, C2, C3, C4) "
+    "FROM (SELECT r.*, printf('%5.2f', coalesce(r.MILE / 100.0 / "
+    "(r.HOUR + r.MIN / 60.0 + r.SEC / 3600.0), 0)) AS AVERAGE "
+    "FROM k.KEY AS e JOIN main.RECORD AS r ON r.POS = e.POS ORDER BY e.VALUE, e.POS);\n";
+
+double shell_details(const std::string& path) {
+  return shell_work("LOG.DAT", {kShellSetup + kDetailsSql, path},
+                    {kShellSetup + "SELECT 1;\n", "startup.txt"})
+      .wall;
+}
+
+// The yardstick of old: every ride's row as it is stored, in date order.
+double shell_rows() {
+  return shell_work("YARDSTICK.DAT", {"SELECT * FROM RECORD ORDER BY DATE, POS;\n", "rows.txt"},
+                    {"SELECT 1;\n", "startup.txt"})
+      .wall;
+}
+
+// Ends the benchmark unless the two files hold the same bytes.
+void same_bytes(const std::string& a, const std::string& b) {
+  run_program("/usr/bin/cmp", {"-s", a, b}, "/dev/null", "the same bytes in " + a + " and " + b);
+}
+
 // --- the figures ---------------------------------------------------------------------
 
-FigureLines g_lines(LineStyle::kTable, "", {26, 34, 44});
+FigureLines g_lines(LineStyle::kTable, "", {30, 40, 36});
 
-void report(const char* name, const std::string& ours, const std::string& theirs, double ratio,
-            double target) {
-  g_lines.figure({name, ours, theirs}, ratio, target);
+std::string secs(const std::vector<double>& v) {
+  return format("%.3f s", spread_of(v).median);
 }
 
-std::string secs(double s) {
-  return format("%.3f s", s);
-}
-
-void time_figure(const std::string& full, int rides) {
+void time_figures(const std::string& full, int rides) {
   fs::current_path(full);
   fs::copy_file("LOG.DAT", "YARDSTICK.DAT", fs::copy_options::overwrite_existing);
   run_shell("YARDSTICK.DAT", {"CREATE INDEX ride_date ON RECORD(DATE);\n", ""});
-  const std::string rows = ".output rows.txt\nSELECT * FROM RECORD ORDER BY DATE, POS;\n";
-  const std::string nothing = ".output rows.txt\nSELECT 1;\n";
-  std::vector<double> ours, theirs;
-  for (int round = 0; round < 5; ++round) {
-    ours.push_back(print_log("printer.prn"));
-    theirs.push_back(shell_work("YARDSTICK.DAT", {rows, ""}, {nothing, ""}).wall);
-  }
-  // Title CR, per page a header of 119 and a footer sequence of 1 + 62 - 56 + 51
-  // characters (the last page's fewer rides get more padding), 163 per ride,
-  // the closing CR.
-  const long pages = (rides + 6) / 7;
-  const long expected = 1 + pages * (119 + 1 + 51) + 62L * pages - 8L * rides + 163L * rides + 1;
-  if (static_cast<long>(fs::file_size("printer.prn")) != expected)
-    die("the printout has " + std::to_string(fs::file_size("printer.prn")) + " characters, not " +
-        std::to_string(expected));
-  const double o = *std::min_element(ours.begin(), ours.end());
-  const double t = *std::min_element(theirs.begin(), theirs.end());
-  report("the log book to a file", std::to_string(rides) + " rides, PRTLOG: " + secs(o),
-         "sqlite3 SELECT ... ORDER BY DATE to a file: " + secs(t), o / t, 3);
-  fs::remove("printer.prn");
-  fs::remove("rows.txt");
+  // The CPU time of the two sides in this process, for the record: what a
+  // busy machine's waits for a processor leave out.
+  std::vector<double> cpu[2];
+  double c = 0;
+  const auto samples = interleaved_rounds(
+      kRounds, {[&] {
+                  const double t = print_log("printer.prn", &c);
+                  cpu[0].push_back(c);
+                  return t;
+                },
+                [&] {
+                  const double t = floor_time("floor.prn", FloorOutput::kLogBook, rides, &c);
+                  cpu[1].push_back(c);
+                  return t;
+                },
+                [] { return shell_details("shell-details.txt"); }, [] { return shell_rows(); }});
+  const std::vector<double>&ours = samples[0], &floor = samples[1], &shell = samples[2],
+        &rows = samples[3];
+  same_bytes("printer.prn", "floor.prn");
+  floor_time("floor-details.txt", FloorOutput::kDetailsOnly, rides);
+  same_bytes("shell-details.txt", "floor-details.txt");
+  std::printf(
+      "printouts: PRTLOG wrote %ju bytes, the C floor the same; the shell's %ju bytes of "
+      "details are the floor's\n",
+      static_cast<std::uintmax_t>(fs::file_size("printer.prn")),
+      static_cast<std::uintmax_t>(fs::file_size("shell-details.txt")));
+  const std::string prtlog = std::to_string(rides) + " rides, PRTLOG: " + secs(ours);
+  g_lines.figure({"the log book, the C floor", prtlog, "the C floor, same bytes: " + secs(floor)},
+                 round_ratios(ours, floor), kSameWorkTarget);
+  std::printf("    CPU time: PRTLOG %.3f s, the C floor %.3f s, ratio %s\n", median(cpu[0]),
+              median(cpu[1]), format("%.2f", round_ratios(cpu[0], cpu[1]).median).c_str());
+  g_lines.figure(
+      {"the log book, shell printf()", prtlog, "sqlite3 printf() details: " + secs(shell)},
+      round_ratios(ours, shell), kSameWorkTarget);
+  g_lines.aside({"the log book, raw rows", prtlog, "sqlite3 SELECT * ORDER BY DATE: " + secs(rows)},
+                round_ratios(ours, rows), "less work: for comparison");
+  for (const char* f : {"printer.prn", "floor.prn", "shell-details.txt", "floor-details.txt",
+                        "rows.txt", "startup.txt", "YARDSTICK.DAT"})
+    fs::remove(f);
 }
 
-// The child of the memory figure: prints the log book in `dir` and reports
-// its peak resident set (VmHWM).
+// The child of the memory figures: prints the log book in `dir` and reports
+// its peak resident set (VmHWM) and SQLite's memory at its most, in KiB.
 int print_child(const std::string& dir) {
   fs::current_path(dir);
   print_log("printer.prn");
   fs::remove("printer.prn");
-  return child_result(PeakRss::kHighWaterMark);
+  sqlite3_int64 now = 0, most = 0;
+  sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &most, 0);
+  return child_result(PeakRss::kHighWaterMark, static_cast<long>(most / 1024));
 }
 
-long child_rss(const std::string& dir) {
-  return child_peak_rss("--print", dir);
+void memory_figures(const std::string& full, const std::string& small, int rides) {
+  long sqlite_big = 0, sqlite_little = 0;
+  const long big = child_peak_rss("--print", full, &sqlite_big);
+  const long little = child_peak_rss("--print", small, &sqlite_little);
+  const long rest_big = big - sqlite_big, rest_little = little - sqlite_little;
+  g_lines.figure({"memory while printing",
+                  format("%d rides: %ld KiB less SQLite's %ld", rides, big, sqlite_big),
+                  format("1000 rides: %ld KiB less %ld", little, sqlite_little)},
+                 double(rest_big) / double(rest_little), 2);
+  g_lines.figure({"the read buffer", format("SQLite's at %d rides: %ld KiB", rides, sqlite_big),
+                  format("64 MiB + its %ld KiB at 1000", sqlite_little)},
+                 double(sqlite_big) / double(kReadBufferKiB + sqlite_little), 1);
 }
 
-void memory_figure(const std::string& full, const std::string& small, int rides) {
-  const long big = child_rss(full), little = child_rss(small);
-  report("memory while printing", std::to_string(rides) + " rides: " + std::to_string(big) + " KiB",
-         "1000 rides: " + std::to_string(little) + " KiB", double(big) / double(little), 2);
-}
-
-void run(int rides, const std::string& root) {
-  const std::string full = root + "/full", small = root + "/small";
-  const auto t0 = Clock::now();
-  generate(small, 1000);
-  generate(full, rides);
-  std::printf("printouts benchmark: LOG.DAT with %d rides, generated in %.1f s\n", rides,
-              seconds_since(t0));
-  time_figure(full, rides);
-  memory_figure(full, small, rides);
+int run() {
+  const std::string small = data_dir(kSmallFile), full = data_dir(kLargeFile);
+  std::printf("printouts benchmark: LOG with %d rides, %d interleaved rounds\n", kLargeFile,
+              kRounds);
+  const fs::path home = fs::current_path();
+  time_figures(full, kLargeFile);
+  fs::current_path(home);
+  memory_figures(full, small, kLargeFile);
+  return g_lines.targets().finish();
 }
 
 }  // namespace
 }  // namespace cz
 
 int main(int argc, char** argv) {
-  return cz::bench::data_benchmark_main(argc, argv, "--print", "printouts-bench-data",
-                                        cz::print_child, cz::run, cz::g_lines.targets());
+  if (argc == 3 && std::string(argv[1]) == "--print") return cz::print_child(argv[2]);
+  return cz::run();
 }

@@ -1,21 +1,34 @@
 // "Ride Information" over a LOG of a million rides, in one run:
 //
 //   figure                          measured as                                   target
-//   entering the list               Enter on "Ride Information" in the main menu  <= 3
-//                                   to the list's first wait for a key (the
-//                                   total summed over every ride, the first
-//                                   page) / the sqlite3 shell's SELECT sum(MILE)
-//                                   over the same file
+//   entering the list, fresh        Enter on "Ride Information" in the main menu  <= 2
+//                                   to the list's first wait for a key (the total
+//                                   summed over every ride, the first page), the
+//                                   first entry of a process just started, its
+//                                   page caches empty / the sqlite3 shell's
+//                                   SELECT sum(MILE) over the same file
+//   entering the list, warm         the same, later entries in the same process   for comparison
 //   an add, a change, a delete      the key that writes (Ctrl-Enter, Enter at     <= 2 each
 //                                   the confirmation) to the list's next wait,
 //                                   the total brought up to date: 1M / 1,000
+//   their instructions              callgrind's count of instructions of an add,  <= 2
+//                                   a change and a delete: 1M / 1,000
 //
 // The program runs as it does for a user: MAIN with the screen drawn into
 // memory (the cells are kept, so the total shown can be checked against the
-// shell's sum) and a scripted keyboard. Shell times are the process's wall
-// time less that of a shell that only opens the file, so both sides pay for
-// the work alone. The rounds alternate between the two files; each figure
-// takes the best median of its samples.
+// shell's sum) and a scripted keyboard. The fresh entries are this program
+// started again as `rides_bench --enter DIR`. Shell times are the process's
+// wall time less that of a shell that only opens the file, so both sides pay
+// for the work alone.
+//
+// Each write waits on the disk (its syncs), whose time another process writing
+// can stretch many times over for a while; so each round times the writes on
+// the two files one right after the other, and a write's figure is the median
+// of the rounds' ratios (bench/kit/rounds.h). The instructions are counted by
+// running `rides_bench --updates DIR N` under callgrind with N rounds of
+// writes and with none: the same count on any machine however busy, it tells
+// growth with the file from a slow disk. The syncs and the page reads of a
+// write, which callgrind does not see, are counted beside it.
 //
 // The rides are generated once (straight into LOG.DAT's table in one
 // transaction, then the key file built by the file services) and kept in
@@ -27,15 +40,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/files/sync_count.h"
 #include "bench/kit/data.h"
 #include "bench/kit/figures.h"
 #include "bench/kit/measure.h"
+#include "bench/kit/rounds.h"
 #include "bench/kit/script.h"
 #include "bench/kit/shell.h"
 #include "data/declarations.h"
@@ -50,12 +66,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench;
 
-constexpr int kRounds = 7;
-constexpr int kEntries = 3;  // entries into the list per round
-// Each add, change and delete waits on the disk (its syncs), whose time another
-// process writing can stretch for a while: many samples a round, and the best
-// median of many rounds, so that a busy moment on either side does not decide.
-constexpr int kUpdates = 32;  // add, change, delete per round
+constexpr int kRounds = 15;         // rounds of writes, each on both files
+constexpr int kFreshRounds = 9;     // processes started to enter the list once
+constexpr int kEntries = 3;         // entries into the list per round
+constexpr int kUpdates = 16;        // adds, changes and deletes per file a round
+constexpr int kCountedUpdates = 8;  // the same under callgrind
 
 // ---- the rides ---------------------------------------------------------------------
 
@@ -97,18 +112,18 @@ class RideScript : public TimedScript {
 
 constexpr const char* kUpdateSteps[] = {"an add", "a change", "a delete"};
 
-// One round: "Ride Information" entered and left kEntries times, then a ride
-// added, changed and deleted kUpdates times (the bar is on the new ride after
-// the add, and on the changed one after the change).
-void fill(RideScript& s) {
+// "Ride Information" entered and left `entries` times, then a ride added,
+// changed and deleted `updates` times (the bar is on the new ride after the
+// add, and on the changed one after the change).
+void fill(RideScript& s, int entries, int updates) {
   s.add(key::Down);
   s.add(key::Down);
-  for (int i = 0; i < kEntries; ++i) {
+  for (int i = 0; i < entries; ++i) {
     s.add(key::Enter, RideScript::kEnter);
     s.add(key::Esc);
   }
   s.add(key::Enter);
-  for (int i = 0; i < kUpdates; ++i) {
+  for (int i = 0; i < updates; ++i) {
     s.add(key::Ins);
     s.add(key::CtrlHome);
     s.type("010592");
@@ -131,20 +146,40 @@ struct Round {
   std::vector<std::string> totals;
 };
 
-Round time_round(const std::string& dir) {
+// MAIN over the LOG in `dir`, the script fill() makes; what it timed.
+Round time_round(const std::string& dir, int entries, int updates) {
   const fs::path home = fs::current_path();
   fs::current_path(dir);
   open(LOG_FILE);
   if (errorcode() != 0) die("open LOG");
   KeptDisplay display;
   RideScript script(display);
-  fill(script);
+  fill(script, entries, updates);
   install_devices(&display, &script);
   MAIN();
   install_devices(nullptr, nullptr);
   close(LOG_FILE);
   fs::current_path(home);
   return {script.samples, script.totals};
+}
+
+// ---- the children ------------------------------------------------------------------
+
+// `rides_bench --enter DIR`: the list entered once in this fresh process;
+// prints "<seconds>|<the total shown>".
+int enter_child(const std::string& dir) {
+  const Round r = time_round(dir, 1, 0);
+  std::printf("%.9f|%s\n", r.samples.at(RideScript::kEnter).at(0), r.totals.at(0).c_str());
+  return 0;
+}
+
+// `rides_bench --updates DIR N`: the list entered, then N adds, changes and
+// deletes; prints the read calls and the syncs of the whole run.
+int updates_child(const std::string& dir, int n) {
+  const long reads = read_calls(), syncs = sync_count();
+  time_round(dir, 1, n);
+  std::printf("%ld %ld\n", read_calls() - reads, sync_count() - syncs);
+  return 0;
 }
 
 // ---- the shell's side ------------------------------------------------------------------
@@ -169,10 +204,10 @@ Sum shell_sum(const std::string& dir) {
 
 // ---- where the time of the scan goes ------------------------------------------------
 
-// The scan alone through the file services, in physical order through the
-// list's read buffer: as the list makes it (the one field summed,
-// `whole` false), or every ride read whole with set and next, its mileage
-// added (what the list's sum would cost without reading only that field).
+// The scan alone through the file services, in physical order: as the list
+// makes it (the one field summed, `whole` false), or every ride read whole
+// with set and next, its mileage added (what the list's sum would cost
+// without reading only that field).
 double services_scan(const std::string& dir, bool whole) {
   const fs::path home = fs::current_path();
   fs::current_path(dir);
@@ -180,14 +215,12 @@ double services_scan(const std::string& dir, bool whole) {
   if (errorcode() != 0) die("open LOG");
   const auto t0 = Clock::now();
   double total = 0;
-  buffer(LOG_FILE, 0.25);
   if (whole) {
     set(LOG_FILE);
     for (next(LOG_FILE); errorcode() == 0; next(LOG_FILE)) total += LOG.MILE;
   } else {
     total = sum_in_physical_order(LOG_FILE, &LOG.MILE);
   }
-  buffer(LOG_FILE, 0);
   const double t = seconds_since(t0);
   close(LOG_FILE);
   fs::current_path(home);
@@ -236,37 +269,105 @@ std::string ms(double s) {
   return format("%.2f ms", s * 1e3);
 }
 
-void report(const std::string& what, const std::string& detail, double ratio, double target) {
-  g_lines.figure({what, detail}, ratio, target);
+// The list entered first in fresh processes against the shell's sum, in
+// interleaved rounds. Every total shown must be the shell's.
+void fresh_entry_figure(const std::string& large) {
+  std::string shell_total;
+  const auto samples = interleaved_rounds(
+      kFreshRounds, {[&] {
+                       const std::string out = child_output({"--enter", large});
+                       const std::size_t bar = out.find('|');
+                       const std::string shown = out.substr(bar + 1, out.find('\n') - bar - 1);
+                       if (!shell_total.empty() && shown != shell_total)
+                         die("the list shows " + shown + ", the shell sums " + shell_total);
+                       return std::stod(out.substr(0, bar));
+                     },
+                     [&] {
+                       const Sum sum = shell_sum(large);
+                       shell_total = sum.shown;
+                       return sum.seconds;
+                     }});
+  g_lines.figure({"entering the list", "1M rides, a fresh process: " + ms(median(samples[0])) +
+                                           ", sqlite3 SELECT sum(MILE): " + ms(median(samples[1]))},
+                 round_ratios(samples[0], samples[1]), 2);
+}
+
+// The instructions of an add, a change and a delete at `dir`: callgrind's
+// count over a run of kCountedUpdates of them, less a run of none, per one.
+double counted_instructions(const std::string& dir) {
+  auto instructions = [&](int updates) {
+    const std::string out = "callgrind-rides.out";
+    child_output({"--updates", dir, std::to_string(updates)},
+                 "valgrind --tool=callgrind --log-file=callgrind-rides.log --callgrind-out-file=" +
+                     out + " ");
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("summary: ", 0) == 0) return std::stod(line.substr(9));
+    die("no summary in " + out);
+  };
+  return (instructions(kCountedUpdates) - instructions(0)) / kCountedUpdates;
+}
+
+// The read calls and the syncs of an add, a change and a delete at `dir`, in
+// the same way.
+std::pair<double, double> counted_calls(const std::string& dir) {
+  long reads[2] = {}, syncs[2] = {};
+  for (int i = 0; i < 2; ++i)
+    std::sscanf(child_output({"--updates", dir, std::to_string(i * kCountedUpdates)}).c_str(),
+                "%ld %ld", &reads[i], &syncs[i]);
+  return {double(reads[1] - reads[0]) / kCountedUpdates,
+          double(syncs[1] - syncs[0]) / kCountedUpdates};
+}
+
+void instruction_figure(const std::string& small, const std::string& large) {
+  if (std::system("valgrind --version > /dev/null 2>&1") != 0) {
+    std::printf("rides: no instruction counts: valgrind is not installed\n");
+    return;
+  }
+  const double a = counted_instructions(large), b = counted_instructions(small);
+  g_lines.figure({"their instructions", format("an add, a change and a delete, 1M rides: %.0f, "
+                                               "1,000 rides: %.0f",
+                                               a, b)},
+                 a / b, 2);
+  const auto [large_reads, large_syncs] = counted_calls(large);
+  const auto [small_reads, small_syncs] = counted_calls(small);
+  std::printf(
+      "rides:   the same, read calls: 1M rides %.1f, 1,000 rides %.1f; syncs: %.1f and "
+      "%.1f\n",
+      large_reads, small_reads, large_syncs, small_syncs);
 }
 
 int run() {
   const std::string small = data_dir(kSmallFile), large = data_dir(kLargeFile);
-  std::printf("rides benchmark: LOG with %d rides against %d, %d rounds\n", kLargeFile, kSmallFile,
-              kRounds);
-  std::map<std::string, double> best[2];
-  double best_shell = 1e9;
+  std::printf(
+      "rides benchmark: LOG with %d rides against %d, %d rounds of writes, %d fresh "
+      "entries\n",
+      kLargeFile, kSmallFile, kRounds, kFreshRounds);
+  fresh_entry_figure(large);
+  RoundMedians medians[2];  // [0] 1,000 rides, [1] 1M
+  std::vector<double> shell;
   for (int round = 0; round < kRounds; ++round) {
-    for (int which = 0; which < 2; ++which) {
-      Round r = time_round(which == 0 ? small : large);
-      keep_best_medians(best[which], r.samples);
+    for (int i = 0; i < 2; ++i) {
+      const int which = (round + i) % 2;
+      const Round r = time_round(which == 0 ? small : large, kEntries, kUpdates);
+      keep_round_medians(medians[which], r.samples);
       if (which == 0) continue;
       const Sum sum = shell_sum(large);
-      best_shell = std::min(best_shell, sum.seconds);
+      shell.push_back(sum.seconds);
       for (const std::string& t : r.totals)
         if (t != sum.shown) die("the list shows " + t + ", the shell sums " + sum.shown);
     }
   }
-  const double enter = best[1][RideScript::kEnter];
-  report("entering the list",
-         "1M rides: " + ms(enter) + ", sqlite3 SELECT sum(MILE): " + ms(best_shell),
-         enter / best_shell, 3);
-  const std::string small_enter = "1,000 rides: " + ms(best[0][RideScript::kEnter]);
-  std::printf("rides: %-22s %-58s (for the record)\n", "", small_enter.c_str());
+  const std::vector<double>& warm = medians[1][RideScript::kEnter];
+  g_lines.aside({"", "later entries: " + ms(median(warm)) +
+                         ", 1,000 rides: " + ms(median(medians[0][RideScript::kEnter]))},
+                round_ratios(warm, shell), "for comparison");
   for (const char* step : kUpdateSteps) {
-    const double a = best[1][step], b = best[0][step];
-    report(step, "1M rides: " + ms(a) + ", 1,000 rides: " + ms(b), a / b, 2);
+    const std::vector<double>&a = medians[1][step], &b = medians[0][step];
+    g_lines.figure({step, "1M rides: " + ms(median(a)) + ", 1,000 rides: " + ms(median(b))},
+                   round_ratios(a, b), 2);
   }
+  instruction_figure(small, large);
   // Where the time of the scan goes (for the record): the best of a few runs.
   std::vector<double> list, scan, step, read, sum;
   for (int i = 0; i < kRounds; ++i) {
@@ -289,13 +390,16 @@ int run() {
   for (const auto& p : parts)
     std::printf("rides:   1M rides: %-58s %9s, %5.2f x the shell's sum\n", p.what,
                 ms(*std::min_element(p.times.begin(), p.times.end())).c_str(),
-                *std::min_element(p.times.begin(), p.times.end()) / best_shell);
+                *std::min_element(p.times.begin(), p.times.end()) / median(shell));
   return g_lines.targets().finish();
 }
 
 }  // namespace
 }  // namespace cz
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string flag = argc > 2 ? argv[1] : "";
+  if (flag == "--enter" && argc == 3) return cz::enter_child(argv[2]);
+  if (flag == "--updates" && argc == 4) return cz::updates_child(argv[2], std::atoi(argv[3]));
   return cz::run();
 }

@@ -1,16 +1,20 @@
 // `cadenzo summary` over a LOG of a million rides, in one run:
 //
 //   figure               measured as                                        target
-//   the monthly summary  `cadenzo --data DIR summary` (the table, months,   <= 3
-//                        per bicycle too) / the sqlite3 shell running
-//                        kMonthlySql over the same LOG.DAT
+//   the monthly summary  `cadenzo --data DIR summary` (the table, months,   <= 1.5
+//                        per bicycle too) / the C loop working out the same
+//                        figures (bench/summary/monthly_loop.h)
+//   against GROUP BY     the same / the sqlite3 shell running kMonthlySql   for comparison
+//                        over the same LOG.DAT, which leaves out the
+//                        bicycles, the rides without a date and the totals
 //
-// Both sides are whole processes timed from start to exit, their output to a
-// file; each takes the best of its rounds, the two alternating. The shell's
-// months must agree with the summary's (`--csv`): rides, miles, seconds and
-// the longest ride of each. For the record, where the summary's time goes:
-// every ride read through next() against the six fields it needs read with
-// scan_in_physical_order().
+// Every side is a whole process timed from start to exit, its output to a
+// file: the C loop is this program started again as `summary_bench --loop
+// DIR`. The sides take turns in interleaved rounds (bench/kit/rounds.h). The
+// months of the C loop and of the shell must agree with the summary's
+// (`--csv`): rides, miles, seconds and the longest ride of each. For the
+// record, where the summary's time goes: every ride read through next()
+// against the six fields it needs read with scan_in_physical_order().
 //
 // The rides are generated once (straight into LOG.DAT's table in one
 // transaction, the key file then built by the file services) and kept in
@@ -34,7 +38,9 @@
 #include "bench/kit/data.h"
 #include "bench/kit/figures.h"
 #include "bench/kit/measure.h"
+#include "bench/kit/rounds.h"
 #include "bench/kit/shell.h"
+#include "bench/summary/monthly_loop.h"
 #include "data/declarations.h"
 
 namespace cz {
@@ -44,7 +50,8 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 constexpr int kRides = 1000000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 15;
+constexpr double kTarget = 1.5;
 
 // The yardstick: the same monthly figures in SQL. A day number plus
 // 2378857.5 is the Julian day of its midnight (day 4, 1 January 1801, is
@@ -99,6 +106,11 @@ double shell_time(const std::string& dir) {
   return run_shell(dir + "/LOG.DAT", {std::string(kMonthlySql) + "\n", "monthly.txt"}).wall;
 }
 
+double loop_time(const std::string& dir) {
+  return run_program(fs::read_symlink("/proc/self/exe").string(), {"--loop", dir}, "loop.txt",
+                     "the C loop");
+}
+
 // ---- the same figures? -------------------------------------------------------------
 
 std::vector<std::string> split(const std::string& line, char sep) {
@@ -114,13 +126,15 @@ std::string hundredths(const std::string& miles) {  // "1234.50" -> "123450"
   return std::to_string(std::stoll(digits));
 }
 
-// Month -> "rides|hundredths|seconds|longest", from the shell's rows.
-std::map<std::string, std::string> shell_months() {
+// Month -> "rides|hundredths|seconds|longest", from the month lines
+// "YYYY-MM|..." of the shell's rows or the C loop's.
+std::map<std::string, std::string> months_of(const std::string& path) {
   std::map<std::string, std::string> months;
-  std::ifstream in("monthly.txt");
+  std::ifstream in(path);
   for (std::string line; std::getline(in, line);) {
     const std::vector<std::string> f = split(line, '|');
-    if (f.size() == 5) months[f[0]] = f[1] + "|" + f[2] + "|" + f[3] + "|" + f[4];
+    if (f.size() == 5 && f[0].size() == 7 && f[0][4] == '-')
+      months[f[0]] = f[1] + "|" + f[2] + "|" + f[3] + "|" + f[4];
   }
   return months;
 }
@@ -171,24 +185,26 @@ int run() {
   const fs::path home = fs::current_path();
   const std::string dir = data_dir(kRides);
   std::printf(
-      "summary benchmark: LOG with %d rides, %d rounds; the yardstick, the sqlite3 "
-      "shell on LOG.DAT:\n  %s\n",
+      "summary benchmark: LOG with %d rides, %d interleaved rounds; the sqlite3 shell on "
+      "LOG.DAT, for comparison:\n  %s\n",
       kRides, kRounds, kMonthlySql);
 
-  double best_summary = 1e9, best_shell = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
-    best_summary = std::min(best_summary, summary_time(dir));
-    best_shell = std::min(best_shell, shell_time(dir));
-  }
-  const auto shell = shell_months();
+  const auto samples = interleaved_rounds(
+      kRounds, {[&] { return summary_time(dir); }, [&] { return loop_time(dir); },
+                [&] { return shell_time(dir); }});
+  const std::vector<double>&summary = samples[0], &loop = samples[1], &shell = samples[2];
   const auto ours = summary_months(dir);
-  if (shell.empty() || shell != ours) die("the summary's months are not the shell's");
+  if (ours.empty() || months_of("loop.txt") != ours)
+    die("the summary's months are not the C loop's");
+  if (months_of("monthly.txt") != ours) die("the summary's months are not the shell's");
 
   FigureLines lines(LineStyle::kSentence, "summary: ", {22, 70});
-  lines.figure({"the monthly summary", "1M rides: " + ms(best_summary) +
-                                           ", sqlite3 GROUP BY: " + ms(best_shell) + " (" +
+  const std::string ours_text = "1M rides: " + ms(median(summary));
+  lines.figure({"the monthly summary", ours_text + ", the C loop: " + ms(median(loop)) + " (" +
                                            std::to_string(ours.size()) + " months agree)"},
-               best_summary / best_shell, 3);
+               round_ratios(summary, loop), kTarget);
+  lines.aside({"", ours_text + ", sqlite3 GROUP BY: " + ms(median(shell))},
+              round_ratios(summary, shell), "of less work, for comparison");
 
   double next_best = 1e9, scan_best = 1e9;
   for (int i = 0; i < kRounds; ++i) {
@@ -197,15 +213,16 @@ int run() {
   }
   fs::current_path(home);
   lines.aside({"reading all rides", "every record through next(): " + ms(next_best)},
-              next_best / best_shell, "of the shell's GROUP BY");
+              next_best / median(loop), "of the C loop");
   lines.aside({"", "the six fields through scan_in_physical_order(): " + ms(scan_best)},
-              scan_best / best_shell, "of the shell's GROUP BY");
+              scan_best / median(loop), "of the C loop");
   return lines.targets().finish();
 }
 
 }  // namespace
 }  // namespace cz
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--loop") return cz::bench::monthly_loop(argv[2]);
   return cz::run();
 }

@@ -67,12 +67,12 @@ struct Sequence {
 };
 
 // Columns of every reading statement: the key value (NULL in physical
-// order), the position, the data row's position (NULL when a key entry has
-// no record: a damaged key file), then the fields.
+// order), the record's position (the data row's own: NULL when a key entry
+// has no record, a damaged key file), then the fields. Each column is read for
+// every record of a scan, so none is there twice.
 inline constexpr int kValueColumn = 0;
 inline constexpr int kPosColumnIndex = 1;
-inline constexpr int kRowPosColumn = 2;
-inline constexpr int kFirstFieldColumn = 3;
+inline constexpr int kFirstFieldColumn = 2;
 
 // The reading statements of one order, [direction][0 from the end, 1 beyond
 // a point] (runtime/files/layout.h: order_sql).

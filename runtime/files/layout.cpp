@@ -192,7 +192,7 @@ std::vector<SchemaEntry> data_views(const FileDecl& decl) {
 
 // The reading columns of the physical order and of get.
 std::string select_records(const FileDecl& decl) {
-  return "SELECT NULL, " + pos() + ", " + pos() + ", " + field_columns(decl) + " FROM " +
+  return "SELECT NULL, " + pos() + ", " + field_columns(decl) + " FROM " +
          table("main", kRecordTable);
 }
 
@@ -353,10 +353,10 @@ std::string order_sql(const FileDecl& decl, int order, int direction, bool beyon
     return select_records(decl) +
            (beyond ? " WHERE " + pos() + (direction == 0 ? " > " : " < ") + "?2" : "") +
            " ORDER BY " + pos() + (direction == 0 ? " ASC" : " DESC");
-  return "SELECT k.\"VALUE\", k." + pos() + ", r." + pos() + ", " + field_columns(decl, "r.") +
-         " FROM " + table(key_schema(static_cast<std::size_t>(order - 1)), kKeyTable) +
-         " AS k LEFT JOIN " + table("main", kRecordTable) + " AS r ON r." + pos() + " = k." +
-         pos() + key_order("k.\"VALUE\"", "k." + pos(), direction, beyond);
+  return "SELECT k.\"VALUE\", r." + pos() + ", " + field_columns(decl, "r.") + " FROM " +
+         table(key_schema(static_cast<std::size_t>(order - 1)), kKeyTable) + " AS k LEFT JOIN " +
+         table("main", kRecordTable) + " AS r ON r." + pos() + " = k." + pos() +
+         key_order("k.\"VALUE\"", "k." + pos(), direction, beyond);
 }
 
 std::string order_from_records_sql(const FileDecl& decl, std::size_t k, int direction,
@@ -365,8 +365,8 @@ std::string order_from_records_sql(const FileDecl& decl, std::size_t k, int dire
   const std::string keyed = "SELECT cadenzo_key(" + quoted(decl.fields[field].name) + ", " +
                             std::to_string(field) + ") AS \"VALUE\", " + pos() + ", " +
                             field_columns(decl) + " FROM " + table("main", kRecordTable);
-  return "SELECT \"VALUE\", " + pos() + ", " + pos() + ", " + field_columns(decl) + " FROM (" +
-         keyed + ")" + key_order("\"VALUE\"", pos(), direction, beyond);
+  return "SELECT \"VALUE\", " + pos() + ", " + field_columns(decl) + " FROM (" + keyed + ")" +
+         key_order("\"VALUE\"", pos(), direction, beyond);
 }
 
 std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> fields) {
@@ -375,6 +375,12 @@ std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> f
     columns += (columns.empty() ? "" : ", ") + quoted(decl.fields[f].name);
   if (columns.empty()) columns = pos();
   return "SELECT " + columns + " FROM " + table("main", kRecordTable) + " ORDER BY " + pos();
+}
+
+std::string field_aggregate_sql(const FileDecl& decl, std::size_t field,
+                                std::string_view aggregate) {
+  return "SELECT " + std::string(aggregate) + "(" + quoted(decl.fields[field].name) + ") FROM " +
+         table("main", kRecordTable);
 }
 
 std::string erase_all_sql(const FileDecl& decl) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/files/files.h"
@@ -122,6 +123,11 @@ std::string order_from_records_sql(const FileDecl& decl, std::size_t k, int dire
 // decl.fields[i] for each i of `fields`, in that order (the position alone
 // when there is none).
 std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> fields);
+// One row: `aggregate` (a function of one argument) over the column of
+// decl.fields[field] of every record, stepped in the table's own order, the
+// position (its rowid).
+std::string field_aggregate_sql(const FileDecl& decl, std::size_t field,
+                                std::string_view aggregate);
 
 // Removes every record, every free position and every entry of every
 // attached key file: what a replacement of all the records starts with.

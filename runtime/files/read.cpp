@@ -86,7 +86,7 @@ Status peek(File& file, Direction d, bool* found) {
       drop_cursor(st);
       return s;
     }
-    if (c.row && sqlite3_column_type(c.stmt, kRowPosColumn) == SQLITE_NULL) {
+    if (c.row && sqlite3_column_type(c.stmt, kPosColumnIndex) == SQLITE_NULL) {
       drop_cursor(st);
       return Status::posting(kKeyFileMustBeRebuilt, "a key entry without its record");
     }

@@ -1,5 +1,7 @@
 #include "runtime/files/record.h"
 
+#include <array>
+#include <cassert>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -84,18 +86,23 @@ std::int64_t decimal_scaled(const unsigned char* bytes, int digits) {
 
 // REQUIRES: |v| <= 10^digits - 1.
 void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v) {
-  std::size_t size = packed_size(digits);
-  bool negative = v < 0;
+  // Two digits a byte, made once: every number of every record read is packed.
+  static constexpr auto kPacked = [] {
+    std::array<unsigned char, 100> packed{};
+    for (int n = 0; n < 100; ++n)
+      packed[static_cast<std::size_t>(n)] = static_cast<unsigned char>(n / 10 << 4 | n % 10);
+    return packed;
+  }();
+  const std::size_t size = packed_size(digits);
+  const bool negative = v < 0;
   std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  std::memset(bytes, 0, size);
-  bytes[size - 1] = negative && m != 0 ? 0x0D : 0x0C;
-  int first = first_nibble(digits);
-  for (int i = first + digits - 1; i >= first; --i) {
-    auto d = static_cast<unsigned char>(m % 10);
-    m /= 10;
-    unsigned char& b = bytes[i / 2];
-    b = static_cast<unsigned char>(i % 2 == 0 ? (b & 0x0F) | d << 4 : (b & 0xF0) | d);
-  }
+  // The last byte holds the units digit and the sign, the bytes before it two
+  // digits each (a leading pad nibble stays 0, as |v| has at most `digits`).
+  bytes[size - 1] = static_cast<unsigned char>(m % 10 << 4 | (negative && m != 0 ? 0x0D : 0x0C));
+  m /= 10;
+  std::size_t i = size - 1;
+  for (; i > 0 && m != 0; m /= 100) bytes[--i] = kPacked[m % 100];
+  while (i > 0) bytes[--i] = 0;
 }
 
 std::int64_t number_at(const FieldDecl& f, const unsigned char* p) {
@@ -135,7 +142,16 @@ void key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 NumberRange number_range(const FieldDecl& f) {
   if (f.type == FieldType::Long) return {INT32_MIN, INT32_MAX};
-  const std::int64_t limit = pow10(f.digits) - 1;
+  // Every value read is checked against its range: the limits are looked up,
+  // not multiplied out.
+  static constexpr auto kLimits = [] {
+    std::array<std::int64_t, 19> limits{};
+    for (int digits = 0; digits < 19; ++digits)
+      limits[static_cast<std::size_t>(digits)] = pow10(digits) - 1;
+    return limits;
+  }();
+  assert(f.digits < kLimits.size());
+  const std::int64_t limit = kLimits[f.digits];
   return {-limit, limit};
 }
 

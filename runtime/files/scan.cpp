@@ -3,7 +3,10 @@
 //
 // One statement selects only the wanted columns, so SQLite decodes no other
 // column of a row; each value is checked by the rule next() applies to every
-// field (runtime/files/record.h).
+// field (runtime/files/record.h). A total never takes its values out of
+// SQLite: an aggregate of our own adds them up as the table's scan steps
+// through its rows, since handing a million rows out one at a time costs
+// more than the adding.
 #include <cassert>
 #include <cstring>
 #include <span>
@@ -31,17 +34,15 @@ std::size_t field_index(const FileDecl& decl, const unsigned char* record, const
   return index;
 }
 
-// Steps through the columns of decl.fields[i] for each i of `fields`, in
-// that order, of every record in physical order, calling `row` with the
+// Steps through the rows of `sql` on the open file, calling `row` with the
 // statement on each. `row` returns the field whose value it found damaged,
-// or null. Opens a closed file; a failure to open or to read and a damaged
-// value end the program naming `service`.
+// or null. A failure to read and a damaged value end the program naming
+// `service`.
 template <class Row>
-void each_row(File& file, const char* service, std::span<const std::size_t> fields, Row row) {
-  ensure_open(file, service);
+void each_row(File& file, const char* service, const std::string& sql, Row row) {
   File::State& st = file.state();
   store::Stmt q;
-  Status s = store::prepare(st.db.get(), fields_scan_sql(file.decl(), fields), &q);
+  Status s = store::prepare(st.db.get(), sql, &q);
   if (!s.ok()) fatal(file, service, s);
   int rc;
   while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
@@ -67,6 +68,49 @@ class SavedRecord {
   std::vector<unsigned char> saved_;
 };
 
+// The aggregate that sum_in_physical_order() runs, registered on the file's
+// connection while it lives: the total, in double precision, of one field's
+// values in the order they come, each as the buffer's field converts itself
+// (the scaled value over 10^d). A value the field cannot hold stops the
+// statement as a damaged file (SQLITE_CORRUPT), which reading it would be.
+class FieldTotal {
+ public:
+  static constexpr const char* kName = "cadenzo_total";
+
+  FieldTotal(sqlite3* db, const FieldDecl& f)
+      : db_(db),
+        range_(number_range(f)),
+        scale_(f.type == FieldType::Decimal ? static_cast<double>(pow10(f.decimals)) : 1) {
+    sqlite3_create_function_v2(db_, kName, 1, kFlags, this, nullptr, step, finish, nullptr);
+  }
+  ~FieldTotal() {
+    sqlite3_create_function_v2(db_, kName, 1, kFlags, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  FieldTotal(const FieldTotal&) = delete;
+  FieldTotal& operator=(const FieldTotal&) = delete;
+
+ private:
+  static constexpr int kFlags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+
+  static void step(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto& self = *static_cast<const FieldTotal*>(sqlite3_user_data(ctx));
+    auto* total = static_cast<double*>(sqlite3_aggregate_context(ctx, sizeof(double)));
+    if (!total) return sqlite3_result_error_nomem(ctx);
+    const std::int64_t v = sqlite3_value_int64(argv[0]);
+    if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || !self.range_.holds(v))
+      return sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
+    *total += static_cast<double>(v) / self.scale_;
+  }
+  static void finish(sqlite3_context* ctx) {
+    const auto* total = static_cast<const double*>(sqlite3_aggregate_context(ctx, 0));
+    sqlite3_result_double(ctx, total ? *total : 0);  // no rows: no context, 0
+  }
+
+  sqlite3* db_;
+  NumberRange range_;
+  double scale_;
+};
+
 }  // namespace
 
 void scan_in_physical_order(File& file, std::initializer_list<const void*> fields,
@@ -77,7 +121,8 @@ void scan_in_physical_order(File& file, std::initializer_list<const void*> field
   for (const void* f : fields) wanted.push_back(field_index(decl, record, f));
 
   const SavedRecord saved(record, decl.record_size);
-  each_row(file, "SCAN", wanted, [&](sqlite3_stmt* q) -> const FieldDecl* {
+  ensure_open(file, "SCAN");
+  each_row(file, "SCAN", fields_scan_sql(decl, wanted), [&](sqlite3_stmt* q) -> const FieldDecl* {
     for (std::size_t i = 0; i < wanted.size(); ++i) {
       const FieldDecl& f = decl.fields[wanted[i]];
       if (!decode_value(f, sqlite3_column_value(q, static_cast<int>(i)), record + f.offset))
@@ -91,20 +136,16 @@ void scan_in_physical_order(File& file, std::initializer_list<const void*> field
 double sum_in_physical_order(File& file, const void* field) {
   const FileDecl& decl = file.decl();
   const std::size_t index = field_index(decl, file.record(), field);
-  const FieldDecl& f = decl.fields[index];
-  assert(f.type != FieldType::String);
-  const double scale = f.type == FieldType::Decimal ? static_cast<double>(pow10(f.decimals)) : 1;
-  const NumberRange range = number_range(f);
-
-  double total = 0;
-  each_row(file, "SUM", {&index, 1}, [&](sqlite3_stmt* q) -> const FieldDecl* {
-    const std::int64_t v = sqlite3_column_int64(q, 0);
-    if (sqlite3_column_type(q, 0) != SQLITE_INTEGER || !range.holds(v)) return &f;
-    // As the buffer's field converts itself: the scaled value over 10^d.
-    total += static_cast<double>(v) / scale;
-    return nullptr;
-  });
-  return total;
+  assert(decl.fields[index].type != FieldType::String);
+  ensure_open(file, "SUM");
+  const FieldTotal total(file.state().db.get(), decl.fields[index]);
+  double sum = 0;
+  each_row(file, "SUM", field_aggregate_sql(decl, index, FieldTotal::kName),
+           [&](sqlite3_stmt* q) -> const FieldDecl* {
+             sum = sqlite3_column_double(q, 0);
+             return nullptr;
+           });
+  return sum;
 }
 
 }  // namespace cz

@@ -7,6 +7,12 @@
 namespace cz {
 namespace {
 
+// A listing reads its file in key order, which visits the data file's pages
+// in no order of their own: without a page cache that holds much of the data
+// file, every record would read its page from the system again (a million
+// rides, a million reads). The cache is returned when the listing is done.
+constexpr double kReadBufferShare = 0.25;  // of the free memory
+
 // A printout is one job of the printer: its last bytes go out (and a
 // command runs) at finish(). Left without finish() (the program is ending),
 // nothing more is sent and every report is closed.
@@ -56,6 +62,7 @@ void run_printout(const Printout& p) {
   const std::int32_t remembered = pointer(file);
   clear(file, kLowest);
   print_title(p.title);
+  buffer(file, kReadBufferShare);
   set(p.key);
   bool more = read_next(p);
   const Report& listing = *p.detail.report;
@@ -71,6 +78,7 @@ void run_printout(const Printout& p) {
     stop_requested();  // a stop here ends the printout just as its end does
   }
   close(listing);
+  flush(file);
   if (remembered > 0) get(file, remembered);
   job.finish();
 }

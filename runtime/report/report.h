@@ -163,11 +163,13 @@ struct Printout {
 //  1. remembers the file's current record (the last one read from it, whether
 //     or not the buffer still holds it) and clears the buffer to lowest values;
 //  2. prints the title detail and closes the title report;
-//  3. reads the first record in key order and opens the listing report;
+//  3. reads the first record in key order, through a read buffer (buffer() of
+//     runtime/files/files.h), and opens the listing report;
 //  4. for each record: prints the detail, polls the keyboard, reads the next;
-//  5. prints the closing detail, polls the keyboard, closes the listing report
-//     and reads the remembered record again by its position (when there was
-//     none, the buffer keeps the last record printed, or the lowest values).
+//  5. prints the closing detail, polls the keyboard, closes the listing report,
+//     gives the read buffer back (flush()) and reads the remembered record
+//     again by its position (when there was none, the buffer keeps the last
+//     record printed, or the lowest values).
 // The keyboard poll reads every key that is waiting: Ctrl-Esc (and its second
 // binding, Ctrl-C) closes the listing report at once, so the page gets its
 // footer, reads the remembered record again and returns; every other key,

@@ -55,22 +55,37 @@ void assign(const VarRef& v, double n) {
   if (v.bound()) v.ops->set(v.ptr, n);
 }
 
+// Writes `text` over a slot of `width` characters at `at`, cut or padded
+// with blanks. A word at a time on purpose: for a length it knows only to be
+// below 256, the compiler writes memcpy and memset as rep movs and rep stos,
+// whose start costs more than copying a 25-character comment (a tenth of the
+// log book's time went there).
+void put_text(std::string_view text, std::size_t width, char* at) {
+  constexpr std::size_t kWord = 8;
+  const std::size_t n = std::min(text.size(), width);
+  std::size_t i = 0;
+  for (; i + kWord <= n; i += kWord) std::memcpy(at + i, text.data() + i, kWord);
+  for (; i < n; ++i) at[i] = text[i];
+  for (; i < width; ++i) at[i] = ' ';
+}
+
 // Writes a field's characters over its slot of `width` characters at `at`.
 void write_field(const ReportField& f, char* at) {
   const VarRef& v = f.source;
   if (!v.bound()) return;
   if (f.kind == FieldKind::kString || !v.ops->numeric) {
-    const std::string_view t = v.ops->numeric ? std::string_view{} : v.ops->text(v.ptr);
-    const std::size_t n = std::min<std::size_t>(t.size(), f.width);
-    std::memcpy(at, t.data(), n);
-    std::memset(at + n, ' ', f.width - n);
+    put_text(v.ops->numeric ? std::string_view{} : v.ops->text(v.ptr), f.width, at);
     return;
   }
+  if (f.picture.kind == Picture::kNumber && v.ops->scaled &&
+      v.ops->holds.decimals == f.picture.decimals)
+    return write_scaled(v.ops->scaled(v.ptr), f.picture, at);
   const double value = v.ops->get(v.ptr);
-  const std::string t = f.picture.kind == Picture::kDate
-                            ? format_date(static_cast<std::int32_t>(value))
-                            : format_number(value, f.picture);
-  std::memcpy(at, t.data(), std::min<std::size_t>(t.size(), f.width));
+  if (f.picture.kind != Picture::kDate) return write_number(value, f.picture, at);
+  if (f.width >= kDateWidth) return write_date(static_cast<std::int32_t>(value), at);
+  char date[kDateWidth];
+  write_date(static_cast<std::int32_t>(value), date);
+  std::copy_n(date, f.width, at);
 }
 
 // Fills the structure's fields into a copy of its template and sends it.

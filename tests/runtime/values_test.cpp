@@ -25,6 +25,14 @@ TEST(Values, DecimalIsExactPackedBcd) {
   Decimal<3, 0> h;
   h = 2.5;
   EXPECT_EQ(h.scaled(), 3);
+  const unsigned char damaged[] = {0x00, 0x00, 0x0A, 0xF3, 0x5C};  // nibbles A and F
+  std::memcpy(d.bytes, damaged, sizeof damaged);
+  EXPECT_EQ(d.scaled(), 9935);  // a damaged digit reads as 9
+  Decimal<4, 1> even;           // a pad nibble before the first digit
+  even.set_scaled(-1234);
+  const unsigned char padded[] = {0x01, 0x23, 0x4D};
+  EXPECT_EQ(0, std::memcmp(even.bytes, padded, sizeof padded));
+  EXPECT_EQ(even.scaled(), -1234);
   static_assert(sizeof(Decimal<9, 2>) == 5 && sizeof(Decimal<3, 0>) == 2 &&
                 sizeof(Decimal<5, 2>) == 3 && sizeof(Decimal<3, 2>) == 2 &&
                 sizeof(Decimal<5, 0>) == 3);

@@ -15,6 +15,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/companion/data/data_kit.h"
@@ -126,9 +127,14 @@ TEST_F(E2eReaders, EachOutputIsOneStateOfTheLogWhileTheProgramWrites) {
     pane.keys({"DC"});
     ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
     pane.keys({"Enter"});
-    ASSERT_TRUE(pane.wait_until([&] { return pane.screen().text(3, 46, 12) != total; }))
-        << pane.dump();
-    log = rides_of(std::stod(pane.screen().text(3, 46, 12)));
+    // The new total once two looks in a row find it: a look while the
+    // terminal is being written can catch the old total half overwritten.
+    std::string shown, last;
+    ASSERT_TRUE(pane.wait_until([&] {
+      last = std::exchange(shown, pane.screen().text(3, 46, 12));
+      return shown != total && shown == last && shown.find_first_not_of(' ') != std::string::npos;
+    })) << pane.dump();
+    log = rides_of(std::stod(shown));
     ASSERT_EQ(std::popcount(log), left) << pane.dump();
     states.insert(log);
   }

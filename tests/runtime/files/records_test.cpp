@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
+#include "runtime/values.h"
 #include "tests/runtime/files/test_file.h"
 
 namespace cz::testkit {
@@ -145,6 +147,32 @@ TEST(Records, ClearSetsEachFieldByItsType) {
   }
   EXPECT_EQ(SAM.WEIGHT.scaled(), 99999);
   EXPECT_EQ(SAM.DATE.value(), INT32_MAX);
+}
+
+// A number read from a column is packed by the file services as the record
+// buffer's own field packs it: odd and even digit counts, signs, short and
+// full-width values.
+template <int N, int D>
+void expect_packed_as_the_field(std::int64_t scaled) {
+  Decimal<N, D> field;
+  field.set_scaled(scaled);
+  const FieldDecl decl{"X", FieldType::Decimal, 0, sizeof field, N, D};
+  unsigned char packed[sizeof field];
+  std::memset(packed, 0x5A, sizeof packed);
+  ASSERT_TRUE(set_field_number(decl, packed, scaled));
+  EXPECT_EQ(std::memcmp(packed, field.bytes, sizeof packed), 0)
+      << "DECIMAL(" << N << "," << D << ") " << scaled;
+}
+
+TEST(Records, NumbersArePackedAsTheBufferPacksThem) {
+  for (std::int64_t v : {0LL, 5LL, -5LL, 12LL, 305LL, -999LL, 999LL}) {
+    expect_packed_as_the_field<3, 0>(v);
+    expect_packed_as_the_field<4, 1>(v);
+  }
+  for (std::int64_t v : {0LL, 7LL, 1234LL, -98765LL, 123456789LL, -999999999LL}) {
+    expect_packed_as_the_field<9, 2>(v);
+    expect_packed_as_the_field<10, 2>(v);
+  }
 }
 
 TEST(Records, PositionsAreStableAndReusedLowestFirst) {

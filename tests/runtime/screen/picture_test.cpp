@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <string>
+
 #include "runtime/dates.h"
 
 namespace cz {
@@ -42,10 +46,50 @@ TEST(Picture, NumbersShowThroughTheirPicture) {
       {-0.001, Picture::N(5, 2), " 0.00"},      // rounds to zero, which has no sign
       {7, Picture::N(2), " 7"},
       {100, Picture::N(2), "**"},
+      // Values that are exactly a whole number of the picture's units take a
+      // shorter way to their digits; the rest, and wider ones, keep the rule.
+      {99999999999999.0, Picture::N(18), "99,999,999,999,999"},     // 14 digits
+      {123456789012345.0, Picture::N(20), " 123,456,789,012,340"},  // 15: the 14-digit text
+      {1.005, Picture::N(5, 2), " 1.01"},                           // 1.00499999... as a double
+      {0.1 + 0.2, Picture::N(5, 2), " 0.30"},                       // 0.30000000000000004
+      {-0.0, Picture::N(5, 2), " 0.00"},
+      {5e-324, Picture::N(5, 2), " 0.00"},
+      {-7, Picture::N(2), "-7"},
+      {-0.05, Picture::N(5, 2), "-0.05"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format_number(c.value, c.picture), c.shown)
         << "value " << c.value << " in N" << int(c.picture.width) << "." << int(c.picture.decimals);
+  }
+}
+
+// A field's exact value, given as a whole number of its units, shows as its
+// double does; beyond 14 digits the double's 14 significant ones show.
+TEST(Picture, AnExactValueShowsAsItsDoubleDoes) {
+  struct Case {
+    std::int64_t units;
+    Picture picture;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {1234568, Picture::N(9, 2), "12,345.68"},
+      {12345600, Picture::N(9, 2), "*********"},
+      {0, Picture::N(3), "  0"},
+      {0, Picture::N(3, 2), ".00"},
+      {43, Picture::N(3, 2), ".43"},
+      {-1250, Picture::N(9, 2), "   -12.50"},
+      {-123450, Picture::N(9, 2), "-1,234.50"},
+      {-1234500, Picture::N(9, 2), "*********"},  // no room left for the sign
+      {100, Picture::N(2), "**"},
+      {99999999999999, Picture::N(18), "99,999,999,999,999"},
+      {123456789012345, Picture::N(20), " 123,456,789,012,340"},
+  };
+  for (const auto& c : cases) {
+    std::string shown(c.picture.width, '?');
+    write_scaled(c.units, c.picture, shown.data());
+    EXPECT_EQ(shown, c.shown) << c.units;
+    const double value = double(c.units) / std::pow(10.0, c.picture.decimals);
+    EXPECT_EQ(format_number(value, c.picture), c.shown) << c.units;
   }
 }
 
