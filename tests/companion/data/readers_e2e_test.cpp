@@ -8,12 +8,15 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -83,6 +86,16 @@ unsigned summarised_rides(const std::string& csv) {
   return std::popcount(set) == rides ? set : ~0u;
 }
 
+// The number "Total Mileage:" shows, or nothing while the place shows
+// something else (blank, or a box over it on a loaded machine).
+std::optional<double> shown_total(const std::string& text) {
+  char* end = nullptr;
+  const double miles = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || std::string_view(end).find_first_not_of(' ') != std::string::npos)
+    return std::nullopt;
+  return miles;
+}
+
 // "Total Mileage:" of the ride list.
 bool total_is(const TmuxPane& pane, unsigned rides) {
   const std::string total = std::to_string(rides) + ".00";
@@ -127,14 +140,15 @@ TEST_F(E2eReaders, EachOutputIsOneStateOfTheLogWhileTheProgramWrites) {
     pane.keys({"DC"});
     ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
     pane.keys({"Enter"});
-    // The new total once two looks in a row find it: a look while the
-    // terminal is being written can catch the old total half overwritten.
+    // The new total once two looks in a row find the same number: a look
+    // while the terminal is being written can catch the old total half
+    // overwritten, or the confirmation still over it.
     std::string shown, last;
     ASSERT_TRUE(pane.wait_until([&] {
       last = std::exchange(shown, pane.screen().text(3, 46, 12));
-      return shown != total && shown == last && shown.find_first_not_of(' ') != std::string::npos;
+      return shown != total && shown == last && shown_total(shown);
     })) << pane.dump();
-    log = rides_of(std::stod(shown));
+    log = rides_of(*shown_total(shown));
     ASSERT_EQ(std::popcount(log), left) << pane.dump();
     states.insert(log);
   }
