@@ -28,7 +28,8 @@
 // of a shell that only opens the files, so every side pays for the work
 // alone. The sides take turns in interleaved rounds (bench/kit/rounds.h):
 // each writes some 170 MB, and the writing back of one side's file can fall
-// into the next one's time.
+// into the next one's time. PRTLOG and the floor have rounds of their own,
+// many as they are quick; PRTLOG and the shell's two yardsticks fewer.
 //
 // The rides (fill_patterned_ride) are generated once and kept under
 // ./printouts-data/<rides>. Usage: printouts_bench; printouts_bench --print
@@ -60,7 +61,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench;
 
-constexpr int kRounds = 9;
+constexpr int kFloorRounds = 11;  // PRTLOG and the floor, some 4 s a round
+constexpr int kShellRounds = 5;   // PRTLOG and the shell's two, some 10 s a round
 constexpr double kSameWorkTarget = 1.3;
 // The largest page cache buffer() gives, which PRTLOG's listing takes on a
 // machine with a quarter GiB free; the floor and the shell read through one
@@ -179,25 +181,28 @@ void time_figures(const std::string& full, int rides) {
   fs::current_path(full);
   fs::copy_file("LOG.DAT", "YARDSTICK.DAT", fs::copy_options::overwrite_existing);
   run_shell("YARDSTICK.DAT", {"CREATE INDEX ride_date ON RECORD(DATE);\n", ""});
-  // The CPU time of the two sides in this process, for the record: what a
-  // busy machine's waits for a processor leave out.
+  // PRTLOG against the floor in rounds of their own, as many as they are
+  // cheap, then against the shell's two, which take longer. The CPU time of
+  // PRTLOG and the floor in this process, for the record: what a busy
+  // machine's waits for a processor leave out.
   std::vector<double> cpu[2];
   double c = 0;
-  const auto samples = interleaved_rounds(
-      kRounds, {[&] {
-                  const double t = print_log("printer.prn", &c);
-                  cpu[0].push_back(c);
-                  return t;
-                },
-                [&] {
-                  const double t = floor_time("floor.prn", FloorOutput::kLogBook, rides, &c);
-                  cpu[1].push_back(c);
-                  return t;
-                },
-                [] { return shell_details("shell-details.txt"); }, [] { return shell_rows(); }});
-  const std::vector<double>&ours = samples[0], &floor = samples[1], &shell = samples[2],
-        &rows = samples[3];
+  auto prtlog = [&] {
+    const double t = print_log("printer.prn", &c);
+    cpu[0].push_back(c);
+    return t;
+  };
+  const auto floor_rounds = interleaved_rounds(
+      kFloorRounds, {prtlog, [&] {
+                       const double t = floor_time("floor.prn", FloorOutput::kLogBook, rides, &c);
+                       cpu[1].push_back(c);
+                       return t;
+                     }});
   same_bytes("printer.prn", "floor.prn");
+  const auto shell_rounds =
+      interleaved_rounds(kShellRounds, {[] { return print_log("printer.prn"); },
+                                        [] { return shell_details("shell-details.txt"); },
+                                        [] { return shell_rows(); }});
   floor_time("floor-details.txt", FloorOutput::kDetailsOnly, rides);
   same_bytes("shell-details.txt", "floor-details.txt");
   std::printf(
@@ -205,16 +210,22 @@ void time_figures(const std::string& full, int rides) {
       "details are the floor's\n",
       static_cast<std::uintmax_t>(fs::file_size("printer.prn")),
       static_cast<std::uintmax_t>(fs::file_size("shell-details.txt")));
-  const std::string prtlog = std::to_string(rides) + " rides, PRTLOG: " + secs(ours);
-  g_lines.figure({"the log book, the C floor", prtlog, "the C floor, same bytes: " + secs(floor)},
-                 round_ratios(ours, floor), kSameWorkTarget);
+  const std::vector<double>&ours = floor_rounds[0], &floor = floor_rounds[1];
+  g_lines.figure(
+      {"the log book, the C floor", std::to_string(rides) + " rides, PRTLOG: " + secs(ours),
+       "the C floor, same bytes: " + secs(floor)},
+      round_ratios(ours, floor), kSameWorkTarget);
   std::printf("    CPU time: PRTLOG %.3f s, the C floor %.3f s, ratio %s\n", median(cpu[0]),
               median(cpu[1]), format("%.2f", round_ratios(cpu[0], cpu[1]).median).c_str());
+  const std::vector<double>&again = shell_rounds[0], &shell = shell_rounds[1],
+        &rows = shell_rounds[2];
+  const std::string prtlog_again = std::to_string(rides) + " rides, PRTLOG: " + secs(again);
   g_lines.figure(
-      {"the log book, shell printf()", prtlog, "sqlite3 printf() details: " + secs(shell)},
-      round_ratios(ours, shell), kSameWorkTarget);
-  g_lines.aside({"the log book, raw rows", prtlog, "sqlite3 SELECT * ORDER BY DATE: " + secs(rows)},
-                round_ratios(ours, rows), "less work: for comparison");
+      {"the log book, shell printf()", prtlog_again, "sqlite3 printf() details: " + secs(shell)},
+      round_ratios(again, shell), kSameWorkTarget);
+  g_lines.aside(
+      {"the log book, raw rows", prtlog_again, "sqlite3 SELECT * ORDER BY DATE: " + secs(rows)},
+      round_ratios(again, rows), "less work: for comparison");
   for (const char* f : {"printer.prn", "floor.prn", "shell-details.txt", "floor-details.txt",
                         "rows.txt", "startup.txt", "YARDSTICK.DAT"})
     fs::remove(f);
@@ -247,8 +258,10 @@ void memory_figures(const std::string& full, const std::string& small, int rides
 
 int run() {
   const std::string small = data_dir(kSmallFile), full = data_dir(kLargeFile);
-  std::printf("printouts benchmark: LOG with %d rides, %d interleaved rounds\n", kLargeFile,
-              kRounds);
+  std::printf(
+      "printouts benchmark: LOG with %d rides, %d interleaved rounds against the floor, %d "
+      "against the shell\n",
+      kLargeFile, kFloorRounds, kShellRounds);
   const fs::path home = fs::current_path();
   time_figures(full, kLargeFile);
   fs::current_path(home);

@@ -84,15 +84,24 @@ std::int64_t decimal_scaled(const unsigned char* bytes, int digits) {
   return (bytes[packed_size(digits) - 1] & 0x0F) == 0x0D ? -v : v;
 }
 
-// REQUIRES: |v| <= 10^digits - 1.
-void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v) {
+// Writes m's digits two to a byte into bytes[0, n), the lowest two in the
+// last byte, every byte written (leading pairs as 00): a loop that stopped
+// at the leading zeros would leave a fill, which the compiler makes a rep
+// stos, whose start costs more than the byte or two it writes.
+template <class U>
+void put_digit_pairs(unsigned char* bytes, std::size_t n, U m) {
   // Two digits a byte, made once: every number of every record read is packed.
   static constexpr auto kPacked = [] {
     std::array<unsigned char, 100> packed{};
-    for (int n = 0; n < 100; ++n)
-      packed[static_cast<std::size_t>(n)] = static_cast<unsigned char>(n / 10 << 4 | n % 10);
+    for (int d = 0; d < 100; ++d)
+      packed[static_cast<std::size_t>(d)] = static_cast<unsigned char>(d / 10 << 4 | d % 10);
     return packed;
   }();
+  for (std::size_t i = n; i > 0; m /= 100) bytes[--i] = kPacked[m % 100];
+}
+
+// REQUIRES: |v| <= 10^digits - 1.
+void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v) {
   const std::size_t size = packed_size(digits);
   const bool negative = v < 0;
   std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
@@ -100,9 +109,12 @@ void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v) {
   // digits each (a leading pad nibble stays 0, as |v| has at most `digits`).
   bytes[size - 1] = static_cast<unsigned char>(m % 10 << 4 | (negative && m != 0 ? 0x0D : 0x0C));
   m /= 10;
-  std::size_t i = size - 1;
-  for (; i > 0 && m != 0; m /= 100) bytes[--i] = kPacked[m % 100];
-  while (i > 0) bytes[--i] = 0;
+  // In 32 bits where they hold it, as every field of up to nine digits does:
+  // their divisions cost less.
+  if (m <= UINT32_MAX)
+    put_digit_pairs(bytes, size - 1, static_cast<std::uint32_t>(m));
+  else
+    put_digit_pairs(bytes, size - 1, m);
 }
 
 std::int64_t number_at(const FieldDecl& f, const unsigned char* p) {
@@ -255,6 +267,16 @@ Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, unsigned
   }
   std::memcpy(record, out, decl.record_size);
   return {};
+}
+
+const FieldDecl* read_some_fields(sqlite3_stmt* stmt, const FileDecl& decl,
+                                  std::span<const std::size_t> fields, unsigned char* record) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldDecl& f = decl.fields[fields[i]];
+    if (!decode_value(f, sqlite3_column_value(stmt, static_cast<int>(i)), record + f.offset))
+      return &f;
+  }
+  return nullptr;
 }
 
 void key_value(const FieldDecl& f, const unsigned char* record, KeyValue* out) {

@@ -123,13 +123,9 @@ void scan_in_physical_order(File& file, std::initializer_list<const void*> field
   const SavedRecord saved(record, decl.record_size);
   ensure_open(file, "SCAN");
   each_row(file, "SCAN", fields_scan_sql(decl, wanted), [&](sqlite3_stmt* q) -> const FieldDecl* {
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      const FieldDecl& f = decl.fields[wanted[i]];
-      if (!decode_value(f, sqlite3_column_value(q, static_cast<int>(i)), record + f.offset))
-        return &f;
-    }
-    each();
-    return nullptr;
+    const FieldDecl* bad = read_some_fields(q, decl, wanted, record);
+    if (!bad) each();
+    return bad;
   });
 }
 
