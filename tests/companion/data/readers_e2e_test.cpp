@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -83,6 +84,16 @@ unsigned summarised_rides(const std::string& csv) {
   return std::popcount(set) == rides ? set : ~0u;
 }
 
+// Whether `text` is a total of miles as the ride list shows it: blanks,
+// then digits, a point and two digits.
+bool is_total(const std::string& text) {
+  const std::size_t at = text.find_first_not_of(' ');
+  if (at == std::string::npos || text.size() - at < 4 || text[text.size() - 3] != '.') return false;
+  for (std::size_t i = at; i < text.size(); ++i)
+    if (i != text.size() - 3 && !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
 // "Total Mileage:" of the ride list.
 bool total_is(const TmuxPane& pane, unsigned rides) {
   const std::string total = std::to_string(rides) + ".00";
@@ -128,11 +139,12 @@ TEST_F(E2eReaders, EachOutputIsOneStateOfTheLogWhileTheProgramWrites) {
     ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
     pane.keys({"Enter"});
     // The new total once two looks in a row find it: a look while the
-    // terminal is being written can catch the old total half overwritten.
+    // terminal is being written can catch the old total half overwritten,
+    // or the delete's prompt not yet taken down.
     std::string shown, last;
     ASSERT_TRUE(pane.wait_until([&] {
       last = std::exchange(shown, pane.screen().text(3, 46, 12));
-      return shown != total && shown == last && shown.find_first_not_of(' ') != std::string::npos;
+      return shown != total && shown == last && is_total(shown);
     })) << pane.dump();
     log = rides_of(std::stod(shown));
     ASSERT_EQ(std::popcount(log), left) << pane.dump();
