@@ -7,16 +7,14 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <stop_token>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -86,14 +84,14 @@ unsigned summarised_rides(const std::string& csv) {
   return std::popcount(set) == rides ? set : ~0u;
 }
 
-// The number "Total Mileage:" shows, or nothing while the place shows
-// something else (blank, or a box over it on a loaded machine).
-std::optional<double> shown_total(const std::string& text) {
-  char* end = nullptr;
-  const double miles = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || std::string_view(end).find_first_not_of(' ') != std::string::npos)
-    return std::nullopt;
-  return miles;
+// Whether `text` is a total of miles as the ride list shows it: blanks,
+// then digits, a point and two digits.
+bool is_total(const std::string& text) {
+  const std::size_t at = text.find_first_not_of(' ');
+  if (at == std::string::npos || text.size() - at < 4 || text[text.size() - 3] != '.') return false;
+  for (std::size_t i = at; i < text.size(); ++i)
+    if (i != text.size() - 3 && !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
 }
 
 // "Total Mileage:" of the ride list.
@@ -140,15 +138,15 @@ TEST_F(E2eReaders, EachOutputIsOneStateOfTheLogWhileTheProgramWrites) {
     pane.keys({"DC"});
     ASSERT_TRUE(pane.wait_for("Press Enter to Delete")) << pane.dump();
     pane.keys({"Enter"});
-    // The new total once two looks in a row find the same number: a look
-    // while the terminal is being written can catch the old total half
-    // overwritten, or the confirmation still over it.
+    // The new total once two looks in a row find it: a look while the
+    // terminal is being written can catch the old total half overwritten,
+    // or the delete's prompt not yet taken down.
     std::string shown, last;
     ASSERT_TRUE(pane.wait_until([&] {
       last = std::exchange(shown, pane.screen().text(3, 46, 12));
-      return shown != total && shown == last && shown_total(shown);
+      return shown != total && shown == last && is_total(shown);
     })) << pane.dump();
-    log = rides_of(*shown_total(shown));
+    log = rides_of(std::stod(shown));
     ASSERT_EQ(std::popcount(log), left) << pane.dump();
     states.insert(log);
   }
