@@ -238,6 +238,24 @@ void skip(File& file, std::int32_t n);
 void scan_in_physical_order(File& file, std::initializer_list<const void*> fields,
                             const std::function<void()>& each);
 
+// Reads only the named fields of every record in the key's order, from the
+// first record: for each record in turn those fields of the buffer are
+// filled, exactly as next() after set(key) fills them and with the same
+// checks, and `each` is called; when it returns false the scan stops there.
+// Costs what reading those columns costs, a listing of a whole file that
+// shows a few of its fields through a read buffer (buffer()) no more than
+// that. Returns the position of the last record read, 0 when there was none.
+// The buffer's named fields then hold that record's values and the others
+// what they held before; the current record and the sequence are left as
+// they were. Opens a closed file; a failure to open, a failure while reading
+// and a value its field cannot hold end the program as they would for
+// next() ("cadenzo: NEXT LOG.DAT: error 36 INVALID DATA FILE"). Nothing is
+// written.
+// REQUIRES: each of `fields` is the address of a field of the key's file's
+// record buffer, none twice.
+std::int32_t scan_in_key_order(Key key, std::span<const void* const> fields,
+                               const std::function<bool()>& each);
+
 // --- a total over the whole file ---------------------------------------------
 
 // The sum, in double precision and physical order, of one numeric field over

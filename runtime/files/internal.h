@@ -99,6 +99,9 @@ struct File::State {
   // reading, whose missing or unreadable ones are not (their order is read
   // from the records).
   std::vector<bool> key_attached;
+  // Per key: its order is read from the records, as for a file opened for
+  // reading whose key file is not trusted.
+  std::vector<bool> order_from_records;
   std::string file_id;  // the random id of the data file
   std::string stamp;    // the data file's stamp the key files were found to match
   // How many key files, from the first, are marked open for writing (not

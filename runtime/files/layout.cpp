@@ -377,6 +377,21 @@ std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> f
   return "SELECT " + columns + " FROM " + table("main", kRecordTable) + " ORDER BY " + pos();
 }
 
+std::string key_scan_sql(const FileDecl& decl, std::size_t k, bool from_records,
+                         std::span<const std::size_t> fields) {
+  const std::string prefix = from_records ? "" : "r.";
+  std::string columns = prefix + pos();
+  for (std::size_t f : fields) columns += ", " + prefix + quoted(decl.fields[f].name);
+  if (from_records) {
+    const std::size_t field = decl.keys[k].field;
+    return "SELECT " + columns + " FROM " + table("main", kRecordTable) + " ORDER BY cadenzo_key(" +
+           quoted(decl.fields[field].name) + ", " + std::to_string(field) + "), " + pos();
+  }
+  return "SELECT " + columns + " FROM " + table(key_schema(k), kKeyTable) + " AS k LEFT JOIN " +
+         table("main", kRecordTable) + " AS r ON r." + pos() + " = k." + pos() +
+         key_order("k.\"VALUE\"", "k." + pos(), 0, false);
+}
+
 std::string field_aggregate_sql(const FileDecl& decl, std::size_t field,
                                 std::string_view aggregate) {
   return "SELECT " + std::string(aggregate) + "(" + quoted(decl.fields[field].name) + ") FROM " +

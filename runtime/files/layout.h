@@ -123,6 +123,13 @@ std::string order_from_records_sql(const FileDecl& decl, std::size_t k, int dire
 // decl.fields[i] for each i of `fields`, in that order (the position alone
 // when there is none).
 std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> fields);
+// Some fields of every record in key k's order, forward: the record's
+// position (NULL for a key entry without its record), then the columns of
+// decl.fields[i] for each i of `fields`, in that order. `from_records`: the
+// order made from the records, as order_from_records_sql() makes it, for a
+// file opened for reading whose key file is not trusted.
+std::string key_scan_sql(const FileDecl& decl, std::size_t k, bool from_records,
+                         std::span<const std::size_t> fields);
 // One row: `aggregate` (a function of one argument) over the column of
 // decl.fields[field] of every record, stepped in the table's own order, the
 // position (its rowid).

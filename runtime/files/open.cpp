@@ -444,6 +444,7 @@ Status prepare_statements(File& file) {
   }
   st.keys.resize(decl.keys.size());
   st.key_attached.assign(decl.keys.size(), true);
+  st.order_from_records.assign(decl.keys.size(), false);
   for (std::size_t k = 0; k < decl.keys.size(); ++k) {
     for (int i = 0; i < kKeyStatementCount; ++i) {
       Status s = store::prepare(db, key_statement_sql(decl, k, KeyStatement(i)), &st.keys[k][i]);
@@ -463,6 +464,8 @@ Status prepare_reading_statements(File& file, const std::vector<KeyFileFound>& k
   Status s = register_key_function(st.db.get(), decl);
   if (s.ok()) s = store::prepare(st.db.get(), statement_sql(decl, kGet), &st.stmts[kGet]);
   if (!s.ok()) return s;
+  st.order_from_records.assign(decl.keys.size(), false);
+  for (std::size_t k = 0; k < decl.keys.size(); ++k) st.order_from_records[k] = !keys[k].trust.ok();
   return prepare_orders(file, [&](int order, int d, bool beyond) {
     const auto k = static_cast<std::size_t>(order - 1);
     return order == kPhysical || keys[k].trust.ok() ? order_sql(decl, order, d, beyond)
@@ -540,6 +543,7 @@ void close_file(File& file) {
   st.marked_for_writing = 0;
   st.reading = false;
   st.key_attached.clear();
+  st.order_from_records.clear();
   st.orders.clear();
   st.keys.clear();
   st.stmts = {};

@@ -269,12 +269,12 @@ Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, unsigned
   return {};
 }
 
-const FieldDecl* read_some_fields(sqlite3_stmt* stmt, const FileDecl& decl,
+const FieldDecl* read_some_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
                                   std::span<const std::size_t> fields, unsigned char* record) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldDecl& f = decl.fields[fields[i]];
-    if (!decode_value(f, sqlite3_column_value(stmt, static_cast<int>(i)), record + f.offset))
-      return &f;
+    const int column = first + static_cast<int>(i);
+    if (!decode_value(f, sqlite3_column_value(stmt, column), record + f.offset)) return &f;
   }
   return nullptr;
 }

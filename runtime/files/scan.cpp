@@ -1,5 +1,5 @@
-// Reading a few fields of every record in physical order, for work on the
-// whole file: scan_in_physical_order and sum_in_physical_order.
+// Reading a few fields of every record, for work on the whole file:
+// scan_in_physical_order, scan_in_key_order and sum_in_physical_order.
 //
 // One statement selects only the wanted columns, so SQLite decodes no other
 // column of a row; each value is checked by the rule next() applies to every
@@ -34,10 +34,14 @@ std::size_t field_index(const FileDecl& decl, const unsigned char* record, const
   return index;
 }
 
+// Ends the program for a value of field `bad` its field cannot hold.
+[[noreturn]] void damaged(const File& file, const char* service, const FieldDecl& bad) {
+  fatal(file, service, Status::posting(kInvalidDataFile, std::string("bad value in ") + bad.name));
+}
+
 // Steps through the rows of `sql` on the open file, calling `row` with the
-// statement on each. `row` returns the field whose value it found damaged,
-// or null. A failure to read and a damaged value end the program naming
-// `service`.
+// statement on each until it returns false. A failure to read ends the
+// program naming `service`.
 template <class Row>
 void each_row(File& file, const char* service, const std::string& sql, Row row) {
   File::State& st = file.state();
@@ -45,12 +49,10 @@ void each_row(File& file, const char* service, const std::string& sql, Row row) 
   Status s = store::prepare(st.db.get(), sql, &q);
   if (!s.ok()) fatal(file, service, s);
   int rc;
-  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-    if (const FieldDecl* bad = row(q.get()))
-      fatal(file, service,
-            Status::posting(kInvalidDataFile, std::string("bad value in ") + bad->name));
-  }
-  if (rc != SQLITE_DONE) fatal(file, service, store::from_sqlite(rc, st.db.get()));
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+    if (!row(q.get())) break;
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+    fatal(file, service, store::from_sqlite(rc, st.db.get()));
   clear_error();
 }
 
@@ -122,11 +124,38 @@ void scan_in_physical_order(File& file, std::initializer_list<const void*> field
 
   const SavedRecord saved(record, decl.record_size);
   ensure_open(file, "SCAN");
-  each_row(file, "SCAN", fields_scan_sql(decl, wanted), [&](sqlite3_stmt* q) -> const FieldDecl* {
-    const FieldDecl* bad = read_some_fields(q, decl, wanted, record);
-    if (!bad) each();
-    return bad;
+  each_row(file, "SCAN", fields_scan_sql(decl, wanted), [&](sqlite3_stmt* q) {
+    if (const FieldDecl* bad = read_some_fields(q, 0, decl, wanted, record))
+      damaged(file, "SCAN", *bad);
+    each();
+    return true;
   });
+}
+
+std::int32_t scan_in_key_order(Key key, std::span<const void* const> fields,
+                               const std::function<bool()>& each) {
+  File& file = key.file;
+  const FileDecl& decl = file.decl();
+  unsigned char* record = file.record();
+  std::vector<std::size_t> wanted;
+  for (const void* f : fields) wanted.push_back(field_index(decl, record, f));
+
+  // A listing's reading fails as its next() would, and says so.
+  constexpr const char* kService = "NEXT";
+  ensure_open(file, kService);
+  const auto k = static_cast<std::size_t>(key.index);
+  const std::string sql = key_scan_sql(decl, k, file.state().order_from_records[k], wanted);
+  std::int32_t last = 0;
+  each_row(file, kService, sql, [&](sqlite3_stmt* q) {
+    if (sqlite3_column_type(q, 0) == SQLITE_NULL)
+      fatal(file, kService,
+            Status::posting(kKeyFileMustBeRebuilt, "a key entry without its record"));
+    if (const FieldDecl* bad = read_some_fields(q, 1, decl, wanted, record))
+      damaged(file, kService, *bad);
+    last = static_cast<std::int32_t>(sqlite3_column_int64(q, 0));
+    return each();
+  });
+  return last;
 }
 
 double sum_in_physical_order(File& file, const void* field) {
@@ -136,11 +165,10 @@ double sum_in_physical_order(File& file, const void* field) {
   ensure_open(file, "SUM");
   const FieldTotal total(file.state().db.get(), decl.fields[index]);
   double sum = 0;
-  each_row(file, "SUM", field_aggregate_sql(decl, index, FieldTotal::kName),
-           [&](sqlite3_stmt* q) -> const FieldDecl* {
-             sum = sqlite3_column_double(q, 0);
-             return nullptr;
-           });
+  each_row(file, "SUM", field_aggregate_sql(decl, index, FieldTotal::kName), [&](sqlite3_stmt* q) {
+    sum = sqlite3_column_double(q, 0);
+    return true;
+  });
   return sum;
 }
 

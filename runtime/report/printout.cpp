@@ -1,4 +1,7 @@
 // The two printout patterns: a file listed in key order, and a fixed form.
+#include <algorithm>
+#include <vector>
+
 #include "runtime/keys/keys.h"
 #include "runtime/report/printer.h"
 #include "runtime/report/report.h"
@@ -41,12 +44,30 @@ bool stop_requested() {
   return false;
 }
 
-// The next record in key order into the buffer; false at the end.
-bool read_next(const Printout& p) {
-  if (eof(p.key.file)) return false;
-  next(p.key.file);
-  if (p.after_read) p.after_read();
-  return true;
+// Adds to `fields` the fields of `record` (of `size` bytes) that the
+// structure prints, each once.
+void add_printed_fields(const Structure* s, const unsigned char* record, std::size_t size,
+                        std::vector<const void*>* fields) {
+  if (!s) return;
+  for (const ReportField& f : s->fields) {
+    const auto* at = static_cast<const unsigned char*>(f.source.ptr);
+    if (f.kind == FieldKind::kLiteral || !f.source.bound() || at < record || at >= record + size)
+      continue;
+    if (std::find(fields->begin(), fields->end(), at) == fields->end()) fields->push_back(at);
+  }
+}
+
+// The fields of the listed file's record that the listing prints: the only
+// ones it reads of each record.
+std::vector<const void*> listed_fields(const Printout& p) {
+  const File& file = p.key.file;
+  const unsigned char* record = file.record();
+  const std::size_t size = file.decl().record_size;
+  const Report& listing = *p.detail.report;
+  std::vector<const void*> fields;
+  for (const Structure* s : {&p.detail, &p.closing, listing.header, listing.footer})
+    add_printed_fields(s, record, size, &fields);
+  return fields;
 }
 
 void print_title(const Structure& title) {
@@ -63,16 +84,18 @@ void run_printout(const Printout& p) {
   clear(file, kLowest);
   print_title(p.title);
   buffer(file, kReadBufferShare);
-  set(p.key);
-  bool more = read_next(p);
   const Report& listing = *p.detail.report;
-  open(listing);
   bool stopped = false;
-  while (more && !stopped) {
+  const std::int32_t last = scan_in_key_order(p.key, listed_fields(p), [&] {
+    if (p.after_read) p.after_read();
+    open(listing);  // once, with the first record in the buffer
     print(p.detail);
     stopped = stop_requested();
-    if (!stopped) more = read_next(p);
-  }
+    return !stopped;
+  });
+  // The whole of the last record printed, as reading it with next() leaves it.
+  if (last > 0) get(file, last);
+  open(listing);
   if (!stopped) {
     print(p.closing);
     stop_requested();  // a stop here ends the printout just as its end does

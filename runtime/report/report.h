@@ -152,21 +152,26 @@ int print_error();
 // detail is printed and closed first, then the listing report, one detail per
 // record, a closing detail.
 struct Printout {
-  const Key& key;                  // the file and the order it is listed in
-  const Structure& title;          // the title report's only detail
-  const Structure& detail;         // one per record, of the listing report
-  const Structure& closing;        // after the last record, of the listing report
-  void (*after_read)() = nullptr;  // computes the detail's computed slots from the record
+  const Key& key;            // the file and the order it is listed in
+  const Structure& title;    // the title report's only detail
+  const Structure& detail;   // one per record, of the listing report
+  const Structure& closing;  // after the last record, of the listing report
+  // Computes the detail's computed slots from the record's printed fields,
+  // the only ones a listing reads (the others hold lowest values meanwhile).
+  void (*after_read)() = nullptr;
 };
 
 // Runs the printout:
 //  1. remembers the file's current record (the last one read from it, whether
 //     or not the buffer still holds it) and clears the buffer to lowest values;
 //  2. prints the title detail and closes the title report;
-//  3. reads the first record in key order, through a read buffer (buffer() of
-//     runtime/files/files.h), and opens the listing report;
+//  3. reads the records in key order, through a read buffer (buffer() of
+//     runtime/files/files.h), of each only the fields the listing report's
+//     structures print (scan_in_key_order()), and opens the listing report
+//     once the first is read;
 //  4. for each record: prints the detail, polls the keyboard, reads the next;
-//  5. prints the closing detail, polls the keyboard, closes the listing report,
+//  5. reads the last record printed whole, as next() would have left it,
+//     prints the closing detail, polls the keyboard, closes the listing report,
 //     gives the read buffer back (flush()) and reads the remembered record
 //     again by its position (when there was none, the buffer keeps the last
 //     record printed, or the lowest values).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "data/declarations.h"
@@ -146,6 +147,27 @@ TEST(Printouts, AnEmptyRidersFileLeavesNulsThatTheLogBookTitlePrints) {
   std::filesystem::remove(h.printer_file());
   ASSERT_EQ(h.run(PRTLOG).kind, Ending::kReturned);
   EXPECT_EQ(log_title(h.printed()), std::string(25, '\0'));
+}
+
+// The log book reads only the fields it prints, yet leaves the last ride
+// whole in the buffer, as reading every ride in date order would.
+TEST(Printouts, WithNoCurrentRideTheLogBookLeavesTheLastRideWholeInTheBuffer) {
+  PrintoutHarness h;
+  testkit::make_data_files();
+  testkit::add_rides(8);
+  close(LOG_FILE);  // as after start-up: no ride read yet
+  open(LOG_FILE);
+  ASSERT_EQ(h.run(PRTLOG).kind, Ending::kReturned);
+  const LogRecord printed = LOG;
+  const std::int32_t current = pointer(LOG_FILE);
+  LOG = LogRecord{};
+  set(LOG_BYDATE);
+  std::int32_t last = 0;
+  for (next(LOG_FILE); errorcode() == 0; next(LOG_FILE)) last = pointer(LOG_FILE);
+  get(LOG_FILE, last);
+  EXPECT_EQ(current, last);
+  EXPECT_EQ(std::memcmp(&printed, &LOG, sizeof LOG), 0);
+  EXPECT_TRUE(printed.BIKE == "Colnago Super");
 }
 
 TEST(Printouts, TheBlankFormsLeaveTheBuffersAlone) {

@@ -25,11 +25,27 @@ using Positions = std::vector<std::int32_t>;
 // backwards: what every reading statement of a file gives.
 struct Orders {
   Positions by_name, by_weight, physical, before_name40;
+  Positions scanned_by_name, scanned_by_weight;
   friend bool operator==(const Orders&, const Orders&) = default;
 };
 
+// The positions of populate()'s records (DATE + 1) as a key-order scan
+// delivers them.
+Positions scanned(Key key) {
+  Positions out;
+  const void* fields[] = {&SAM.DATE};
+  scan_in_key_order(key, fields, [&] {
+    out.push_back(SAM.DATE + 1);
+    return true;
+  });
+  return out;
+}
+
 Orders read_orders() {
-  Orders o{positions(SAMPLE_BYNAME), positions(SAMPLE_BYWEIGHT), physical_positions(SAMPLE), {}};
+  Orders o{positions(SAMPLE_BYNAME), positions(SAMPLE_BYWEIGHT), physical_positions(SAMPLE), {},
+           scanned(SAMPLE_BYNAME),   scanned(SAMPLE_BYWEIGHT)};
+  EXPECT_EQ(o.scanned_by_name, o.by_name);
+  EXPECT_EQ(o.scanned_by_weight, o.by_weight);
   clear(SAMPLE);
   SAM.NAME = "name40";
   set(SAMPLE_BYNAME, SAMPLE_BYNAME);

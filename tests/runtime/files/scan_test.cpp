@@ -1,6 +1,6 @@
-// Reading a few fields of every record in physical order: the values next()
-// would deliver, checked as next() checks them, the rest of the buffer, the
-// current record and the sequence left alone.
+// Reading a few fields of every record in physical order or in a key's
+// order: the values next() would deliver, checked as next() checks them, the
+// rest of the buffer, the current record and the sequence left alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -137,6 +137,106 @@ TEST(ScanInPhysicalOrder, AValueItsFieldCannotHoldEndsTheProgramAsNextDoes) {
               }),
               "cadenzo: NEXT SAMPLE.DAT: error 36 INVALID DATA FILE")
         << c.what;
+  }
+}
+
+// What a key-order scan of NAME and MILES delivers, with the unscanned CODE
+// as the buffer holds it, until `stop_after` records (0: all of them).
+struct KeyScan {
+  std::vector<Seen> seen;
+  std::int32_t last = 0;
+};
+KeyScan scanned_by_name(std::size_t stop_after = 0) {
+  KeyScan out;
+  const void* fields[] = {&SAM.MILES, &SAM.NAME};
+  out.last = scan_in_key_order(SAMPLE_BYNAME, fields, [&] {
+    out.seen.push_back({std::string(SAM.NAME.trimmed()), 0, SAM.MILES, SAM.CODE.str()});
+    return out.seen.size() != stop_after;
+  });
+  return out;
+}
+
+// Equal names come in the order of their positions; the key orders letters
+// without regard to case, and a name outside ASCII goes through code page
+// 437.
+TEST(ScanInKeyOrder, DeliversTheNamedFieldsInTheKeysOrderAsNextDoes) {
+  DataDir dir;
+  add_full("bert", 1, 1.25, "one");
+  add_full("Anna", 2, 9999999.99, "two");
+  const std::int32_t other_bert = add_full("bert", 3, -0.01, "thr");
+  add_full("\x84t\x82", 4, 0, "fou");  // "äté"
+  add_full("carl", 5, 7, "fiv");
+
+  std::vector<Seen> want;
+  std::int32_t last = 0;
+  set(SAMPLE_BYNAME);
+  for (next(SAMPLE); errorcode() == 0; next(SAMPLE)) {
+    want.push_back({std::string(SAM.NAME.trimmed()), 0, SAM.MILES, "xyz"});
+    last = pointer(SAMPLE);
+  }
+  ASSERT_EQ(want.size(), 5u);
+
+  get(SAMPLE, other_bert);
+  set(SAMPLE_BYWEIGHT);
+  SAM.CODE = "xyz";
+  const KeyScan scan = scanned_by_name();
+  EXPECT_EQ(scan.seen, want);
+  EXPECT_EQ(scan.last, last);
+  EXPECT_EQ(errorcode(), 0);
+  // The buffer keeps the last record's named fields; the current record and
+  // the sequence are the scan's caller's.
+  EXPECT_TRUE(SAM.NAME == want.back().name);
+  EXPECT_TRUE(SAM.CODE == "xyz");
+  EXPECT_EQ(pointer(SAMPLE), other_bert);
+  next(SAMPLE);
+  EXPECT_EQ(positions(SAMPLE_BYWEIGHT).size(), 5u);
+}
+
+TEST(ScanInKeyOrder, StopsWhereItsCallerSaysAndAnEmptyFileCallsNothing) {
+  DataDir dir;  // SAMPLE made and closed: the scan opens it
+  EXPECT_EQ(scanned_by_name().last, 0);
+  EXPECT_TRUE(scanned_by_name().seen.empty());
+  add_full("b", 1, 2, "");
+  const std::int32_t a = add_full("a", 2, 1, "");
+  add_full("c", 3, 3, "");
+  const KeyScan scan = scanned_by_name(1);
+  ASSERT_EQ(scan.seen.size(), 1u);
+  EXPECT_EQ(scan.seen[0].name, "a");
+  EXPECT_EQ(scan.last, a);
+}
+
+// A listing of a file another program changed behind the key files' back, or
+// stored a value in that its field cannot hold, ends as next() ends it.
+TEST(ScanInKeyOrder, DamageEndsTheProgramAsNextDoes) {
+  const Tampering kCases[] = {
+      {"a record deleted behind the key files' back",
+       "PRAGMA recursive_triggers = 0; DELETE FROM RECORD WHERE NAME = 'b'"},
+      {"a decimal too wide",
+       "PRAGMA ignore_check_constraints = 1; UPDATE RECORD SET MILES = 1000000000000"},
+      {"a character code page 437 lacks",
+       "PRAGMA ignore_check_constraints = 1; UPDATE RECORD SET NAME = '\u20ac'"},
+  };
+  auto report = [](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.code, kExitFatal);
+      return end.report;
+    }
+    return std::string("read");
+  };
+  for (const auto& c : kCases) {
+    DataDir dir;
+    add_full("a", 1, 1, "");
+    add_full("b", 2, 2, "");
+    sql("SAMPLE.DAT", c.sql);  // while the file is open, as another program would
+    const std::string by_next = report([] {
+      set(SAMPLE_BYNAME);
+      for (next(SAMPLE); errorcode() == 0; next(SAMPLE)) {
+      }
+    });
+    EXPECT_TRUE(by_next.starts_with("cadenzo: NEXT SAMPLE.DAT: error ")) << c.what << by_next;
+    EXPECT_EQ(report([] { scanned_by_name(); }), by_next) << c.what;
   }
 }
 
