@@ -15,17 +15,6 @@
 namespace cz::testkit {
 namespace {
 
-// The report of the ProgramEnd that `action` throws; "" when it returns.
-std::string report_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.code, kExitFatal);
-    return end.report;
-  }
-  return "";
-}
-
 TEST(Fatal, FailedAutomaticOpenEndsTheProgram) {
   const struct {
     const char* what;

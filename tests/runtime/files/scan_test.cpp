@@ -106,15 +106,6 @@ TEST(ScanInPhysicalOrder, AValueItsFieldCannotHoldEndsTheProgramAsNextDoes) {
       {"a text too long", "CODE = 'four'"},
       {"a character code page 437 lacks", "CODE = '\u20ac'"},
   };
-  auto report = [](const std::function<void()>& read) {
-    try {
-      read();
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.code, kExitFatal);
-      return end.report;
-    }
-    return std::string("read");
-  };
   for (const auto& c : kCases) {
     DataDir dir;
     add_full("a", 1, 1, "");
@@ -125,13 +116,13 @@ TEST(ScanInPhysicalOrder, AValueItsFieldCannotHoldEndsTheProgramAsNextDoes) {
     if (errorcode() != 0) build(SAMPLE);  // the key files follow the changed records
     ASSERT_EQ(errorcode(), 0) << c.what;
     SAM.NAME = "kept";
-    EXPECT_EQ(report([] {
+    EXPECT_EQ(report_of([] {
                 scan_in_physical_order(SAMPLE, {&SAM.DATE, &SAM.MILES, &SAM.CODE}, [] {});
               }),
               "cadenzo: SCAN SAMPLE.DAT: error 36 INVALID DATA FILE")
         << c.what;
     EXPECT_TRUE(SAM.NAME == "kept") << c.what;
-    EXPECT_EQ(report([] {
+    EXPECT_EQ(report_of([] {
                 set(SAMPLE);
                 next(SAMPLE);
               }),
@@ -216,27 +207,18 @@ TEST(ScanInKeyOrder, DamageEndsTheProgramAsNextDoes) {
       {"a character code page 437 lacks",
        "PRAGMA ignore_check_constraints = 1; UPDATE RECORD SET NAME = '\u20ac'"},
   };
-  auto report = [](const std::function<void()>& read) {
-    try {
-      read();
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.code, kExitFatal);
-      return end.report;
-    }
-    return std::string("read");
-  };
   for (const auto& c : kCases) {
     DataDir dir;
     add_full("a", 1, 1, "");
     add_full("b", 2, 2, "");
     sql("SAMPLE.DAT", c.sql);  // while the file is open, as another program would
-    const std::string by_next = report([] {
+    const std::string by_next = report_of([] {
       set(SAMPLE_BYNAME);
       for (next(SAMPLE); errorcode() == 0; next(SAMPLE)) {
       }
     });
     EXPECT_TRUE(by_next.starts_with("cadenzo: NEXT SAMPLE.DAT: error ")) << c.what << by_next;
-    EXPECT_EQ(report([] { scanned_by_name(); }), by_next) << c.what;
+    EXPECT_EQ(report_of([] { scanned_by_name(); }), by_next) << c.what;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/files/testing.h"
+#include "runtime/program.h"
 #include "tests/testkit/files/fault_vfs.h"
 
 namespace cz::testkit {
@@ -109,6 +110,16 @@ void sql(const std::string& path, const std::string& statements) {
 int sql_rc(const std::string& path, const std::string& statements) {
   std::string error;
   return run_sql(path, statements, &error);
+}
+
+std::string report_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.code, kExitFatal);
+    return end.report;
+  }
+  return "";
 }
 
 void populate(int n) {

@@ -60,6 +60,10 @@ std::vector<std::int32_t> physical_positions(File& file);
 // The NAMEs of SAMPLE in SMP:BYNAME order, each followed by a blank.
 std::string names_in_key_order();
 
+// The report of the ProgramEnd that `action` throws, which must end the
+// program as a fatal error of the file services; "" when it returns.
+std::string report_of(const std::function<void()>& action);
+
 // Whether a file exists.
 bool exists(const std::string& path);
 
