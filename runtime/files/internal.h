@@ -129,6 +129,13 @@ struct File::State {
 
 namespace files_detail {
 
+// The aggregate of sum_in_physical_order() (runtime/files/scan.cpp),
+// cadenzo_total(column, field index), registered once on each connection of
+// an open file: a function cannot be registered or dropped while another
+// statement of the connection (a reading sequence's) is part way through.
+inline constexpr const char* kTotalFunction = "cadenzo_total";
+Status register_total_function(sqlite3* db, const FileDecl& decl);
+
 // The error state of errorcode() and error().
 void post(int code);
 void clear_error();

@@ -394,8 +394,8 @@ std::string key_scan_sql(const FileDecl& decl, std::size_t k, bool from_records,
 
 std::string field_aggregate_sql(const FileDecl& decl, std::size_t field,
                                 std::string_view aggregate) {
-  return "SELECT " + std::string(aggregate) + "(" + quoted(decl.fields[field].name) + ") FROM " +
-         table("main", kRecordTable);
+  return "SELECT " + std::string(aggregate) + "(" + quoted(decl.fields[field].name) + ", " +
+         std::to_string(field) + ") FROM " + table("main", kRecordTable);
 }
 
 std::string erase_all_sql(const FileDecl& decl) {

@@ -130,8 +130,8 @@ std::string fields_scan_sql(const FileDecl& decl, std::span<const std::size_t> f
 // file opened for reading whose key file is not trusted.
 std::string key_scan_sql(const FileDecl& decl, std::size_t k, bool from_records,
                          std::span<const std::size_t> fields);
-// One row: `aggregate` (a function of one argument) over the column of
-// decl.fields[field] of every record, stepped in the table's own order, the
+// One row: `aggregate` (a function of the column and the field's index) over
+// the column of decl.fields[field] of every record, stepped in the table's own order, the
 // position (its rowid).
 std::string field_aggregate_sql(const FileDecl& decl, std::size_t field,
                                 std::string_view aggregate);

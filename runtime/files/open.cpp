@@ -438,6 +438,8 @@ Status prepare_statements(File& file) {
   File::State& st = file.state();
   const FileDecl& decl = file.decl();
   sqlite3* db = st.db.get();
+  Status total = register_total_function(db, decl);
+  if (!total.ok()) return total;
   for (int i = 0; i < kStatementCount; ++i) {
     Status s = store::prepare(db, statement_sql(decl, Statement(i)), &st.stmts[i]);
     if (!s.ok()) return s;
@@ -462,6 +464,7 @@ Status prepare_reading_statements(File& file, const std::vector<KeyFileFound>& k
   File::State& st = file.state();
   const FileDecl& decl = file.decl();
   Status s = register_key_function(st.db.get(), decl);
+  if (s.ok()) s = register_total_function(st.db.get(), decl);
   if (s.ok()) s = store::prepare(st.db.get(), statement_sql(decl, kGet), &st.stmts[kGet]);
   if (!s.ok()) return s;
   st.order_from_records.assign(decl.keys.size(), false);

@@ -70,50 +70,52 @@ class SavedRecord {
   std::vector<unsigned char> saved_;
 };
 
-// The aggregate that sum_in_physical_order() runs, registered on the file's
-// connection while it lives: the total, in double precision, of one field's
-// values in the order they come, each as the buffer's field converts itself
-// (the scaled value over 10^d). A value the field cannot hold stops the
-// statement as a damaged file (SQLITE_CORRUPT), which reading it would be.
-class FieldTotal {
- public:
-  static constexpr const char* kName = "cadenzo_total";
-
-  FieldTotal(sqlite3* db, const FieldDecl& f)
-      : db_(db),
-        range_(number_range(f)),
-        scale_(f.type == FieldType::Decimal ? static_cast<double>(pow10(f.decimals)) : 1) {
-    sqlite3_create_function_v2(db_, kName, 1, kFlags, this, nullptr, step, finish, nullptr);
-  }
-  ~FieldTotal() {
-    sqlite3_create_function_v2(db_, kName, 1, kFlags, nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
-  FieldTotal(const FieldTotal&) = delete;
-  FieldTotal& operator=(const FieldTotal&) = delete;
-
- private:
-  static constexpr int kFlags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
-
-  static void step(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const auto& self = *static_cast<const FieldTotal*>(sqlite3_user_data(ctx));
-    auto* total = static_cast<double*>(sqlite3_aggregate_context(ctx, sizeof(double)));
-    if (!total) return sqlite3_result_error_nomem(ctx);
-    const std::int64_t v = sqlite3_value_int64(argv[0]);
-    if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || !self.range_.holds(v))
-      return sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
-    *total += static_cast<double>(v) / self.scale_;
-  }
-  static void finish(sqlite3_context* ctx) {
-    const auto* total = static_cast<const double*>(sqlite3_aggregate_context(ctx, 0));
-    sqlite3_result_double(ctx, total ? *total : 0);  // no rows: no context, 0
-  }
-
-  sqlite3* db_;
-  NumberRange range_;
-  double scale_;
+// cadenzo_total(column, field): the aggregate that sum_in_physical_order()
+// runs, the total in double precision of field's values in the order they
+// come, each as the buffer's field converts itself (the scaled value over
+// 10^d). A value the field cannot hold stops the statement as a damaged file
+// (SQLITE_CORRUPT), which reading it would be.
+struct FieldTotal {
+  double sum;
+  NumberRange range;
+  double scale;
+  bool started;  // the aggregate's memory starts zeroed
 };
 
+void total_step(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* total = static_cast<FieldTotal*>(sqlite3_aggregate_context(ctx, sizeof(FieldTotal)));
+  if (!total) return sqlite3_result_error_nomem(ctx);
+  if (!total->started) {
+    const auto& decl = *static_cast<const FileDecl*>(sqlite3_user_data(ctx));
+    const FieldDecl& f = decl.fields[static_cast<std::size_t>(sqlite3_value_int(argv[1]))];
+    total->range = number_range(f);
+    total->scale = f.type == FieldType::Decimal ? static_cast<double>(pow10(f.decimals)) : 1;
+    total->started = true;
+  }
+  const std::int64_t v = sqlite3_value_int64(argv[0]);
+  if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || !total->range.holds(v))
+    return sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
+  total->sum += static_cast<double>(v) / total->scale;
+}
+
+void total_final(sqlite3_context* ctx) {
+  const auto* total = static_cast<const FieldTotal*>(sqlite3_aggregate_context(ctx, 0));
+  sqlite3_result_double(ctx, total ? total->sum : 0);  // no rows: no context, 0
+}
+
 }  // namespace
+
+namespace files_detail {
+
+Status register_total_function(sqlite3* db, const FileDecl& decl) {
+  auto* user = const_cast<FileDecl*>(&decl);
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+  const int rc = sqlite3_create_function_v2(db, kTotalFunction, 2, kFlags, user, nullptr,
+                                            total_step, total_final, nullptr);
+  return store::from_sqlite(rc, db);
+}
+
+}  // namespace files_detail
 
 void scan_in_physical_order(File& file, std::initializer_list<const void*> fields,
                             const std::function<void()>& each) {
@@ -163,9 +165,8 @@ double sum_in_physical_order(File& file, const void* field) {
   const std::size_t index = field_index(decl, file.record(), field);
   assert(decl.fields[index].type != FieldType::String);
   ensure_open(file, "SUM");
-  const FieldTotal total(file.state().db.get(), decl.fields[index]);
   double sum = 0;
-  each_row(file, "SUM", field_aggregate_sql(decl, index, FieldTotal::kName), [&](sqlite3_stmt* q) {
+  each_row(file, "SUM", field_aggregate_sql(decl, index, kTotalFunction), [&](sqlite3_stmt* q) {
     sum = sqlite3_column_double(q, 0);
     return true;
   });

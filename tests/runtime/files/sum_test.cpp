@@ -65,6 +65,30 @@ TEST(SumInPhysicalOrder, LeavesTheBufferTheCurrentRecordAndTheSequence) {
   EXPECT_TRUE(SAM.NAME == "b");
 }
 
+// The total of `field` asked from `depth` calls further down the stack.
+double sum_from_deeper(int depth, const void* field) {
+  volatile char frame[512] = {};  // each call's frame stands elsewhere
+  if (depth > 0) return sum_from_deeper(depth - 1, field) + frame[depth % 512];
+  return sum_in_physical_order(SAMPLE, field);
+}
+
+// The ride list asks for its total while its browse is part way through the
+// file: the totals of other fields asked from other places are each right.
+TEST(SumInPhysicalOrder, TotalsAskedWhileASequenceIsPartWayThrough) {
+  DataDir dir;
+  add_miles("b", 2.5);
+  add_miles("a", 1.25);
+  add_miles("c", 4);
+  set(SAMPLE_BYNAME);
+  next(SAMPLE);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(sum_from_deeper(8 * i, &SAM.MILES), 7.75) << i;
+    EXPECT_EQ(sum_from_deeper(8 * i + 3, &SAM.WEIGHT), 0.0) << i;
+  }
+  next(SAMPLE);
+  EXPECT_TRUE(SAM.NAME == "b");
+}
+
 TEST(SumInPhysicalOrder, OpensAClosedFileAndAnEmptyOneSumsToZero) {
   DataDir dir;  // SAMPLE made and closed
   EXPECT_EQ(sum_in_physical_order(SAMPLE, &SAM.MILES), 0.0);
