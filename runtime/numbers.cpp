@@ -73,6 +73,16 @@ DecimalText decimal_text(double v, int decimals) {
   return out;
 }
 
+namespace {
+
+// The value as a whole number m of 10^-decimals, when it is the double
+// nearest to m / 10^decimals and m has at most 14 digits, as every DECIMAL
+// field's value and every count is: its 14 significant digits are then m's
+// own (the double lies nearer to m / 10^decimals than half a unit of the
+// 14th digit), so decimal_text() gives m's digits, and they can be had from m
+// without expanding the double digit by digit: a printout of a million
+// records shows and counts millions of such values. Nothing for any other
+// value.
 std::optional<std::int64_t> exact_scaled(double v, int decimals) {
   constexpr double kWidest = 1e14;  // 14 digits
   if (decimals < 0 || decimals > 14 || !std::isfinite(v)) return std::nullopt;
@@ -81,6 +91,8 @@ std::optional<std::int64_t> exact_scaled(double v, int decimals) {
   if (!(std::fabs(m) < kWidest) || m / scale != v) return std::nullopt;
   return static_cast<std::int64_t>(m);
 }
+
+}  // namespace
 
 std::optional<std::int64_t> rounded_scaled(double v, int decimals) {
   // Tried first, as it is cheaper, and it takes the exact values too: theirs

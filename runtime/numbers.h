@@ -26,18 +26,10 @@ struct DecimalText {
 // for any field); NaN gives 0.
 DecimalText decimal_text(double v, int decimals);
 
-// The value as a whole number m of 10^-decimals, when it is the double
-// nearest to m / 10^decimals and m has at most 14 digits, as every DECIMAL
-// field's value and every count is: its 14 significant digits are then m's
-// own (the double lies nearer to m / 10^decimals than half a unit of the
-// 14th digit), so decimal_text() gives m's digits, and they can be had from m
-// without expanding the double digit by digit: a printout of a million
-// records shows and counts millions of such values. Nothing for any other
-// value.
-std::optional<std::int64_t> exact_scaled(double v, int decimals);
-
 // The value rounded by the rule above to a whole number m of 10^-decimals,
-// where that can be had without the text: exact_scaled()'s m, or when
+// where that can be had without the text: m itself when v is the double
+// nearest to m / 10^decimals and m has at most 14 digits, as every DECIMAL
+// field's value and every count is, or when
 // |v| * 10^decimals is below 10^12 and lies farther from a half unit than
 // 10^-12 of itself. The 14-digit text lies within half a unit of its 14th
 // digit of v, 5 * 10^-14 of it, so it rounds the way v does; an average

@@ -23,6 +23,9 @@
 
 namespace cz {
 
+// The date picture's width: mm/dd/yy.
+inline constexpr int kDateWidth = 8;
+
 struct Picture {
   enum Kind : std::uint8_t { kNone, kString, kDate, kNumber };
   Kind kind = kNone;
@@ -30,7 +33,7 @@ struct Picture {
   std::uint8_t decimals = 0;  // N w.d
 
   static constexpr Picture S(int n) { return {kString, static_cast<std::uint8_t>(n), 0}; }
-  static constexpr Picture D1() { return {kDate, 8, 0}; }
+  static constexpr Picture D1() { return {kDate, kDateWidth, 0}; }
   static constexpr Picture N(int w, int d = 0) {
     return {kNumber, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(d)};
   }
@@ -48,7 +51,6 @@ void write_number(double value, Picture picture, char* slot);
 // The same for the value m / 10^picture.decimals, given as m: what
 // write_number() writes for it, without the double.
 void write_scaled(std::int64_t m, Picture picture, char* slot);
-inline constexpr int kDateWidth = 8;
 void write_date(std::int32_t day_number, char* slot);
 
 // Whether a number picture shows the value rather than its asterisks: its

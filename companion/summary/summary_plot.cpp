@@ -4,14 +4,12 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "companion/summary/summary_output.h"
 #include "runtime/dates.h"
-#include "runtime/owned.h"
 
 namespace cz::companion {
 namespace {

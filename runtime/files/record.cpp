@@ -255,6 +255,15 @@ std::string fault_text(const FieldDecl& f, ValueFault fault) {
   return "";
 }
 
+namespace {
+
+// A field's value its field cannot hold.
+Status damaged(const FieldDecl& f) {
+  return Status::posting(kInvalidDataFile, std::string("bad value in ") + f.name);
+}
+
+}  // namespace
+
 Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, unsigned char* record,
                    std::vector<unsigned char>* scratch) {
   scratch->assign(record, record + decl.record_size);
@@ -262,21 +271,20 @@ Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, unsigned
   for (std::size_t i = 0; i < decl.fields.size(); ++i) {
     const FieldDecl& f = decl.fields[i];
     sqlite3_value* v = sqlite3_column_value(stmt, first + static_cast<int>(i));
-    if (!decode_value(f, v, out + f.offset))
-      return Status::posting(kInvalidDataFile, std::string("bad value in ") + f.name);
+    if (!decode_value(f, v, out + f.offset)) return damaged(f);
   }
   std::memcpy(record, out, decl.record_size);
   return {};
 }
 
-const FieldDecl* read_some_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
-                                  std::span<const std::size_t> fields, unsigned char* record) {
+Status read_some_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
+                        std::span<const std::size_t> fields, unsigned char* record) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldDecl& f = decl.fields[fields[i]];
     const int column = first + static_cast<int>(i);
-    if (!decode_value(f, sqlite3_column_value(stmt, column), record + f.offset)) return &f;
+    if (!decode_value(f, sqlite3_column_value(stmt, column), record + f.offset)) return damaged(f);
   }
-  return nullptr;
+  return {};
 }
 
 void key_value(const FieldDecl& f, const unsigned char* record, KeyValue* out) {

@@ -77,12 +77,12 @@ std::string fault_text(const FieldDecl& f, ValueFault fault);
 Status read_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl, unsigned char* record,
                    std::vector<unsigned char>* scratch);
 // Reads decl.fields[i] for each i of `fields`, in that order, from the
-// columns first, first + 1 ... of `stmt` straight into `record`: null, or the field whose
-// value breaks the rule (it and the ones after it are then left as they may
-// be). For a scan of a few fields of every record, whose caller keeps the
-// buffer it reads into.
-const FieldDecl* read_some_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
-                                  std::span<const std::size_t> fields, unsigned char* record);
+// columns first, first + 1 ... of `stmt` straight into `record`. A value
+// that breaks the rule is damage: 36, as read_fields() posts it, and that
+// field and the ones after it are then left as they may be. For a scan of a few fields of every
+// record, whose caller keeps the buffer it reads into.
+Status read_some_fields(sqlite3_stmt* stmt, int first, const FileDecl& decl,
+                        std::span<const std::size_t> fields, unsigned char* record);
 
 // A key value, ordered as the key file orders it.
 struct KeyValue {

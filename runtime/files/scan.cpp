@@ -34,11 +34,6 @@ std::size_t field_index(const FileDecl& decl, const unsigned char* record, const
   return index;
 }
 
-// Ends the program for a value of field `bad` its field cannot hold.
-[[noreturn]] void damaged(const File& file, const char* service, const FieldDecl& bad) {
-  fatal(file, service, Status::posting(kInvalidDataFile, std::string("bad value in ") + bad.name));
-}
-
 // Steps through the rows of `sql` on the open file, calling `row` with the
 // statement on each until it returns false. A failure to read ends the
 // program naming `service`.
@@ -127,8 +122,8 @@ void scan_in_physical_order(File& file, std::initializer_list<const void*> field
   const SavedRecord saved(record, decl.record_size);
   ensure_open(file, "SCAN");
   each_row(file, "SCAN", fields_scan_sql(decl, wanted), [&](sqlite3_stmt* q) {
-    if (const FieldDecl* bad = read_some_fields(q, 0, decl, wanted, record))
-      damaged(file, "SCAN", *bad);
+    const Status s = read_some_fields(q, 0, decl, wanted, record);
+    if (!s.ok()) fatal(file, "SCAN", s);
     each();
     return true;
   });
@@ -152,8 +147,8 @@ std::int32_t scan_in_key_order(Key key, std::span<const void* const> fields,
     if (sqlite3_column_type(q, 0) == SQLITE_NULL)
       fatal(file, kService,
             Status::posting(kKeyFileMustBeRebuilt, "a key entry without its record"));
-    if (const FieldDecl* bad = read_some_fields(q, 1, decl, wanted, record))
-      damaged(file, kService, *bad);
+    const Status s = read_some_fields(q, 1, decl, wanted, record);
+    if (!s.ok()) fatal(file, kService, s);
     last = static_cast<std::int32_t>(sqlite3_column_int64(q, 0));
     return each();
   });

@@ -88,13 +88,10 @@ void run_printout(const Printout& p) {
   bool stopped = false;
   const std::int32_t last = scan_in_key_order(p.key, listed_fields(p), [&] {
     if (p.after_read) p.after_read();
-    open(listing);  // once, with the first record in the buffer
-    print(p.detail);
+    print(p.detail);  // opens the listing with the first record in the buffer
     stopped = stop_requested();
     return !stopped;
   });
-  // The whole of the last record printed, as reading it with next() leaves it.
-  if (last > 0) get(file, last);
   open(listing);
   if (!stopped) {
     print(p.closing);
@@ -102,7 +99,12 @@ void run_printout(const Printout& p) {
   }
   close(listing);
   flush(file);
-  if (remembered > 0) get(file, remembered);
+  // The remembered record again, or the whole of the last one printed, as
+  // reading every record with next() would have left it.
+  if (remembered > 0)
+    get(file, remembered);
+  else if (last > 0)
+    get(file, last);
   job.finish();
 }
 

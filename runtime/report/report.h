@@ -170,8 +170,7 @@ struct Printout {
 //     structures print (scan_in_key_order()), and opens the listing report
 //     once the first is read;
 //  4. for each record: prints the detail, polls the keyboard, reads the next;
-//  5. reads the last record printed whole, as next() would have left it,
-//     prints the closing detail, polls the keyboard, closes the listing report,
+//  5. prints the closing detail, polls the keyboard, closes the listing report,
 //     gives the read buffer back (flush()) and reads the remembered record
 //     again by its position (when there was none, the buffer keeps the last
 //     record printed, or the lowest values).

@@ -82,10 +82,8 @@ void write_field(const ReportField& f, char* at) {
     return write_scaled(v.ops->scaled(v.ptr), f.picture, at);
   const double value = v.ops->get(v.ptr);
   if (f.picture.kind != Picture::kDate) return write_number(value, f.picture, at);
-  if (f.width >= kDateWidth) return write_date(static_cast<std::int32_t>(value), at);
-  char date[kDateWidth];
-  write_date(static_cast<std::int32_t>(value), date);
-  std::copy_n(date, f.width, at);
+  assert(f.width == kDateWidth);  // formatted() gives a field its picture's width
+  write_date(static_cast<std::int32_t>(value), at);
 }
 
 // Fills the structure's fields into a copy of its template and sends it.
