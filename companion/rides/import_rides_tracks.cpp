@@ -274,7 +274,9 @@ struct TrackReader::State {
         lap = Lap{};
         ride.path = PathMeter{};
         if (const char* start_time = attribute(attributes, "StartTime")[0]) {
-          ride.lap_start = read_time(start_time, &State::line);
+          // An activity starts with its first lap; every lap's time is read.
+          const std::optional<std::int64_t> start = read_time(start_time, &State::line);
+          if (!ride.lap_start) ride.lap_start = start;
         }
         break;
       case Tag::kTrkseg:

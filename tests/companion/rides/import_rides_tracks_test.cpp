@@ -166,6 +166,8 @@ TEST(RideTracks, AnActivityWithoutPointsIsDatedByItsFirstLap) {
       "<TrainingCenterDatabase><Activities><Activity>"
       "<Lap StartTime='2024-05-03T18:00:00Z'><TotalTimeSeconds>3600</TotalTimeSeconds>"
       "<DistanceMeters>30000</DistanceMeters></Lap>"
+      "<Lap StartTime='2024-05-04T00:10:00Z'><TotalTimeSeconds>600</TotalTimeSeconds>"
+      "<DistanceMeters>5000</DistanceMeters></Lap>"
       "</Activity></Activities></TrainingCenterDatabase>");
   ASSERT_TRUE(ride);
   EXPECT_EQ(ride->start_ms, (kMay3 + 18 * 3600) * 1000);
