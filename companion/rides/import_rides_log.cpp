@@ -151,7 +151,7 @@ bool RideLog::store() {
 bool BikeNames::holds(std::string_view bike) {
   if (!read_) {
     read_ = true;
-    if (open_data_file(*find_data_file("BIKE"), kImportRides) == Opened::kOpen) {
+    if (read_data_file(*find_data_file("BIKE"), kImportRides) == Opened::kOpen) {
       scan_in_physical_order(BIKE, {&BIK.NAME}, [&] { names_.insert(bike_key(BIK.NAME.view())); });
       close(BIKE);
     }

@@ -249,17 +249,13 @@ bool ActivityFiles::State::open_inner() {
   }
   unpacked.reset();
   raw.reset();
-  const auto zip_of = [&] {
-    return spooled ? std::make_unique<ZipMembers>(UniqueFd(::dup(spooled.get())))
-                   : std::make_unique<ZipMembers>(path + "/" + member);
-  };
-  std::unique_ptr<ZipMembers> counter = zip_of();
-  file_status = counter->open();
+  // Read through once to count its activities, then again from the start.
+  std::unique_ptr<ZipMembers> members = spooled ? std::make_unique<ZipMembers>(std::move(spooled))
+                                                : std::make_unique<ZipMembers>(path + "/" + member);
+  file_status = members->open();
   if (!file_status.ok()) return true;
-  total += count_activities(*counter);
+  total += count_activities(*members);
   --total;
-  std::unique_ptr<ZipMembers> members =
-      spooled ? std::make_unique<ZipMembers>(std::move(spooled)) : zip_of();
   file_status = members->open();
   if (!file_status.ok()) return true;
   inner.push_back({std::move(members), name});

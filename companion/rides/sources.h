@@ -123,7 +123,7 @@ class ActivityFiles {
   // The current file, once next() has given true:
   // its name for messages: the path, "export.zip:activities/123.fit.gz" for a
   // member, "export/activities/123.fit.gz" in a folder (each with the path
-  // as called); control characters shown as "?".
+  // as called); control characters shown by number (entry's shown()).
   const std::string& name() const;
   // Its path inside the export as the index names it
   // ("activities/123.fit.gz"); the path itself for a file named alone.
