@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "runtime/text.h"
+
 namespace cz {
 namespace {
 
@@ -11,26 +13,13 @@ struct Named {
 };
 constexpr Named kPapers[] = {{"letter", PaperSize::kLetter}, {"a4", PaperSize::kA4}};
 
-std::string_view trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+constexpr std::string_view kBlanks = " \t\r";
 
 // The paper the file names on its first line that says anything.
 std::optional<PaperSize> system_paper(const std::string& file) {
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
-    const std::string_view name = trimmed(line);
+    const std::string_view name = trimmed(line, kBlanks);
     if (name.empty() || name.front() == '#') continue;
     return paper_named(name);
   }
@@ -40,9 +29,9 @@ std::optional<PaperSize> system_paper(const std::string& file) {
 }  // namespace
 
 std::optional<PaperSize> paper_named(std::string_view name) {
-  name = trimmed(name);
+  name = trimmed(name, kBlanks);
   for (const Named& p : kPapers) {
-    if (same_letters(name, p.name)) return p.paper;
+    if (ascii_lower(name) == p.name) return p.paper;
   }
   return std::nullopt;
 }

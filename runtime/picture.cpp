@@ -8,6 +8,7 @@
 
 #include "runtime/dates.h"
 #include "runtime/numbers.h"
+#include "runtime/text.h"
 #include "runtime/values.h"
 
 namespace cz {
@@ -159,12 +160,6 @@ constexpr DigitsAlone kDigitsAlone[] = {
 
 bool date_separator(char c) {
   return c == '/' || c == '-' || c == '.';
-}
-
-std::string_view trimmed(std::string_view t) {
-  const std::size_t b = t.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return t.substr(b, t.find_last_not_of(' ') - b + 1);
 }
 
 bool all_digits(std::string_view t) {

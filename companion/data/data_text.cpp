@@ -8,6 +8,7 @@
 #include "data/declarations.h"
 #include "runtime/cp437.h"
 #include "runtime/dates.h"
+#include "runtime/text.h"
 #include "runtime/values.h"
 
 namespace cz::companion {
@@ -73,9 +74,7 @@ void append_decimal(const FieldDecl& f, std::int64_t scaled, std::string* out) {
 }
 
 std::string_view without_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
+  return trimmed(s, " \t");
 }
 
 bool is_digit(char c) {

@@ -41,6 +41,7 @@
 #include "runtime/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/owned.h"
+#include "runtime/text.h"
 
 namespace cz::companion {
 namespace {
@@ -78,11 +79,8 @@ std::size_t longest_record() {
   return 2 * most;
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+// Around a header's name or a value.
+constexpr std::string_view kBlanks = " \t";
 
 bool same_name(std::string_view a, const char* b) {
   return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
@@ -105,7 +103,7 @@ class RecordReader {
     column_of_.assign(decl_.fields.size(), kNone);
     bool sound = true;
     for (std::size_t c = 0; c < head.fields.size(); ++c) {
-      const std::string_view title = trimmed(head.fields[c]);
+      const std::string_view title = trimmed(head.fields[c], kBlanks);
       std::size_t f = 0;
       while (f < decl_.fields.size() && !same_name(title, decl_.fields[f].name)) ++f;
       if (f == decl_.fields.size()) {
@@ -156,7 +154,8 @@ class RecordReader {
       if (d.file != &file_) continue;
       std::size_t f = 0;
       while (!same_name(decl_.fields[f].name, d.field)) ++f;
-      if (column_of_[f] == kNone || trimmed(row_.fields[column_of_[f]]).empty()) d.derive();
+      if (column_of_[f] == kNone || trimmed(row_.fields[column_of_[f]], kBlanks).empty())
+        d.derive();
     }
   }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/text.h"
+
 namespace cz::companion {
 
 const char* activity_word(ActivityKind kind) {
@@ -17,10 +19,7 @@ const char* activity_word(ActivityKind kind) {
 }
 
 std::string_view trim_blanks(std::string_view s) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const std::size_t first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+  return trimmed(s, " \t\r\n");
 }
 
 std::string quoted(std::string_view text) {
@@ -53,7 +52,7 @@ Sport sport_of_word(std::string_view word) {
   std::string folded;
   for (char c : word) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    folded += ascii_lower(c);
   }
   if (std::all_of(folded.begin(), folded.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return Sport::kUnknown;

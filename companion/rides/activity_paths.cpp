@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "entry/messages.h"
+#include "runtime/text.h"
 
 namespace cz::companion {
 namespace {
@@ -18,14 +19,6 @@ constexpr std::string_view kNotActivities[] = {
     ".jpeg", ".png",  ".gif", ".heic", ".heif", ".webp", ".bmp", ".tif",
     ".tiff", ".mp4",  ".mov", ".m4v",  ".avi",  ".3gp",  ".mkv", ".webm",
 };
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 constexpr std::string_view kZipLocalHeader = "PK\x03\x04";
 constexpr std::string_view kZipEnd = "PK\x05\x06";  // the end of the central directory
@@ -48,7 +41,7 @@ bool read_at(int fd, char* buffer, std::size_t n, off_t at) {
 
 bool maybe_activity(std::string_view path) {
   const std::size_t slash = path.rfind('/');
-  const std::string name = lower(slash == path.npos ? path : path.substr(slash + 1));
+  const std::string name = ascii_lower(slash == path.npos ? path : path.substr(slash + 1));
   if (name.empty() || name.starts_with('.')) return false;
   std::string_view stem = name;
   if (stem.ends_with(".gz")) stem.remove_suffix(3);
@@ -59,7 +52,7 @@ bool maybe_activity(std::string_view path) {
 }
 
 bool zip_name(std::string_view path) {
-  return lower(path).ends_with(".zip");
+  return ascii_lower(path).ends_with(".zip");
 }
 
 bool is_zip(int fd, off_t size) {

@@ -7,6 +7,7 @@
 
 #include "companion/data/data.h"
 #include "runtime/owned.h"
+#include "runtime/text.h"
 
 namespace cz::companion {
 namespace {
@@ -26,19 +27,10 @@ const Column kColumns[] = {
     {&ExportEntry::id, {"activity id", "id"}},
 };
 
-std::string trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+constexpr std::string_view kBlanks = " \t";
 
 std::string folded(std::string_view text) {
-  std::string out = trimmed(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return ascii_lower(trimmed(text, kBlanks));
 }
 
 // The field of `header` each column is in, when it has the column.
@@ -77,7 +69,7 @@ Status read_export_index(std::string_view csv, const std::string& prefix, Export
   while (reader.next(&record)) {
     const std::size_t file = *at[0];
     if (file >= record.fields.size()) continue;
-    const std::string path = trimmed(record.fields[file]);
+    const std::string path(trimmed(record.fields[file], kBlanks));
     if (path.empty()) continue;  // an activity entered by hand: no file
     ExportEntry& entry = (*index)[prefix + path];
     for (std::size_t c = 1; c < at.size(); ++c) {

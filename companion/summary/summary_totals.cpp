@@ -5,6 +5,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/dates.h"
+#include "runtime/text.h"
 
 namespace cz::companion {
 namespace {
@@ -30,9 +31,7 @@ void Totals::add(std::int32_t date, std::int64_t ride_hundredths, std::int64_t r
 }
 
 std::string_view without_blanks(std::string_view name) {
-  const std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+  return trimmed(name);
 }
 
 std::string bike_key(std::string_view name) {
