@@ -87,26 +87,15 @@ int main() {
       "check benchmark: the five files, LOG with %d rides, %d rounds; the floor, the "
       "sqlite3 shell:\n%s",
       kRides, kRounds, floor_sql(dir).c_str());
-  std::vector<double> ours, floor, ratios;
-  for (int round = 0; round < kRounds; ++round) {
-    double check = 0, shell = 0;
-    if (round % 2 == 0) {
-      check = check_time(dir);
-      shell = floor_time(dir);
-    } else {
-      shell = floor_time(dir);
-      check = check_time(dir);
-    }
-    ours.push_back(check);
-    floor.push_back(shell);
-    ratios.push_back(check / shell);
-  }
+  const auto rounds = interleaved_rounds(
+      kRounds, {[&] { return check_time(dir); }, [&] { return floor_time(dir); }});
+  const std::vector<double>&ours = rounds[0], &floor = rounds[1];
   if (last_line("check.txt").rfind("cadenzo check: all sound:", 0) != 0)
     die("cadenzo check did not find the files sound");
   if (last_line("floor.txt") != std::to_string(kRides))
     die("the shell did not pair every ride with its key entry");
 
-  const Spread c = spread_of(ours), f = spread_of(floor), r = spread_of(ratios);
+  const Spread c = spread_of(ours), f = spread_of(floor), r = round_ratios(ours, floor);
   FigureLines lines(LineStyle::kTable, "check: 1M rides: ", {70});
   lines.figure({format("cadenzo check %.2f s (%.2f..%.2f), the read-only floor %.2f s "
                        "(%.2f..%.2f); ratios %.2f..%.2f",

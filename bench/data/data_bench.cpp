@@ -164,11 +164,6 @@ void same_import(const std::string& dir) {
   if (bytes_of("same.txt") != "1\n") bench::die("the typed import is not cadenzo's");
 }
 
-void same_bytes(const std::string& a, const std::string& b) {
-  bench::run_program("/usr/bin/cmp", {"-s", a, b}, "/dev/null",
-                     "the same bytes in " + a + " and " + b);
-}
-
 }  // namespace
 }  // namespace cz
 
@@ -202,10 +197,10 @@ int main() {
                   fs::remove("imported.db");
                   return shell("imported.db", ".mode csv\n.import " + exported + " rides\n");
                 }});
-  same_bytes(exported, work + "/loop.csv");
+  bench::same_bytes(exported, work + "/loop.csv");
   same_import(empty);
   cadenzo({"--data", empty, "export", "LOG", "--out", work + "/again.csv"});
-  same_bytes(work + "/again.csv", exported);
+  bench::same_bytes(work + "/again.csv", exported);
 
   const std::vector<double>&export_ours = samples[0], &export_loop = samples[1],
         &export_raw = samples[2], &import_ours = samples[3], &import_typed = samples[4],

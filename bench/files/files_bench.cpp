@@ -332,8 +332,8 @@ void scan_figure(const std::string& full, int rides) {
 }
 
 std::string spread(const std::vector<double>& v) {
-  auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-  return fmt(*lo, "s") + " / " + fmt(median(v), "s") + " / " + fmt(*hi, "s");
+  const Spread s = spread_of(v);
+  return fmt(s.low, "s") + " / " + fmt(s.median, "s") + " / " + fmt(s.high, "s");
 }
 
 // Blocks of adds and blocks of the shell's INSERTs in interleaved rounds.

@@ -13,11 +13,25 @@
 
 namespace cz::bench {
 
+namespace {
+
+// A run's output file is made anew: the last run's, gone before the clock
+// starts, so that no side's time holds the emptying of a large file.
+void remove_old_output(const std::string& path) {
+  std::error_code ignored;
+  if (!path.empty() && std::filesystem::is_regular_file(path, ignored))
+    std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
 ProgramRun run_measured(const std::string& program, const std::vector<std::string>& args,
                         const std::string& out, const std::string& err) {
   std::vector<char*> pointers = {const_cast<char*>(program.c_str())};
   for (const std::string& a : args) pointers.push_back(const_cast<char*>(a.c_str()));
   pointers.push_back(nullptr);
+  remove_old_output(out);
+  remove_old_output(err);
   const auto t0 = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -34,6 +48,10 @@ ProgramRun run_measured(const std::string& program, const std::vector<std::strin
           WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
+void same_bytes(const std::string& a, const std::string& b) {
+  run_program("/usr/bin/cmp", {"-s", a, b}, "/dev/null", "the same bytes in " + a + " and " + b);
+}
+
 double run_program(const std::string& program, const std::vector<std::string>& args,
                    const std::string& out, const std::string& what) {
   const ProgramRun run = run_measured(program, args, out);
@@ -45,6 +63,7 @@ ShellRun run_shell(const std::string& db, const ShellScript& script, const char*
   const std::string script_file = "bench-script.sql", count_file = "bench-syncs.txt";
   std::ofstream(script_file) << script.sql;
   if (sync_counter) std::filesystem::remove(count_file);
+  remove_old_output(script.output);
   const auto t0 = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {

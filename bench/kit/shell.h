@@ -41,6 +41,9 @@ ProgramRun run_measured(const std::string& program, const std::vector<std::strin
 double run_program(const std::string& program, const std::vector<std::string>& args,
                    const std::string& out, const std::string& what);
 
+// Ends the benchmark (die) unless the two files hold the same bytes.
+void same_bytes(const std::string& a, const std::string& b);
+
 // Runs `sqlite3 -batch <db>` on `script` in the working directory (the
 // script is written there as bench-script.sql first). `sync_counter`, when
 // not null, is the library (bench/files/sync_count.cpp) preloaded into the

@@ -119,6 +119,7 @@ std::string rider_name() {
 }
 
 double floor_time(const std::string& path, FloorOutput output, int rides, double* cpu = nullptr) {
+  fs::remove(path);  // as print_log() does: neither side's time holds the last round's file
   const auto t0 = Clock::now();
   const double c0 = cpu_seconds();
   if (write_log_book_floor(path, rider_name(), kReadBufferKiB, output) != rides)
@@ -162,11 +163,6 @@ double shell_rows() {
   return shell_work("YARDSTICK.DAT", {"SELECT * FROM RECORD ORDER BY DATE, POS;\n", "rows.txt"},
                     {"SELECT 1;\n", "startup.txt"})
       .wall;
-}
-
-// Ends the benchmark unless the two files hold the same bytes.
-void same_bytes(const std::string& a, const std::string& b) {
-  run_program("/usr/bin/cmp", {"-s", a, b}, "/dev/null", "the same bytes in " + a + " and " + b);
 }
 
 // --- the figures ---------------------------------------------------------------------

@@ -103,13 +103,8 @@ TEST(SumInPhysicalOrder, ADamagedValueEndsTheProgramAsReadingItWould) {
   open(SAMPLE);
   if (errorcode() != 0) build(SAMPLE);  // the key files follow the changed records
   ASSERT_EQ(errorcode(), 0);
-  try {
-    sum_in_physical_order(SAMPLE, &SAM.MILES);
-    ADD_FAILURE() << "the damaged value was added";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.code, kExitFatal);
-    EXPECT_EQ(end.report, "cadenzo: SUM SAMPLE.DAT: error 36 INVALID DATA FILE");
-  }
+  EXPECT_EQ(report_of([] { sum_in_physical_order(SAMPLE, &SAM.MILES); }),
+            "cadenzo: SUM SAMPLE.DAT: error 36 INVALID DATA FILE");
 }
 
 }  // namespace
