@@ -48,10 +48,23 @@ bool ours(int sig) {
          now.sa_sigaction == on_ending_signal;
 }
 
-bool pending(int sig) {
+// Whether the process is going once `sig`'s handler returns: the handler
+// before ours put the default back, or raised `sig` again, or raised another
+// signal it left at its default (the terminal's deadline ends the program
+// with the hang-up it was ending for).
+bool ending_after(int sig) {
+  if (!ours(sig)) return true;
   sigset_t set;
   sigemptyset(&set);
-  return sigpending(&set) == 0 && sigismember(&set, sig) == 1;
+  if (sigpending(&set) != 0) return false;
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&set, s) != 1 || !ends_the_process(s)) continue;
+    struct sigaction now {};
+    if (s == sig || (sigaction(s, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
+                     now.sa_handler == SIG_DFL))
+      return true;
+  }
+  return false;
 }
 
 // The handler found before ours, run as the kernel would have run it.
@@ -76,9 +89,7 @@ void on_ending_signal(int sig, siginfo_t* info, void* context) {
     if (!listed(sig, std::begin(kFaults), std::end(kFaults)) || info->si_code <= 0) raise(sig);
   } else {
     run_previous(sig, info, context);
-    // It put the default back (to end the process with the signal) or
-    // raised the signal again: either way the process is going.
-    if (pending(sig) || !ours(sig)) remove_kept_file();
+    if (ending_after(sig)) remove_kept_file();
   }
   errno = saved_errno;
 }

@@ -248,13 +248,19 @@ TEST(Output, AFailedOrAbandonedOutputLeavesTheOldFileAndNothingElse) {
 // A child writes an output and waits; the signal `sig` arrives. Under the
 // default the child dies of it, under a handler like the terminal's (which
 // puts the default back and raises the signal again) too, and under a
-// handler that returns it lives on and completes the output.
-enum class Found { kDefault, kEndingHandler, kReturningHandler };
+// handler that returns it lives on and completes the output; under a
+// handler that ends the process with another signal (the terminal's deadline
+// with the hang-up it was ending for) the child dies of that one.
+enum class Found { kDefault, kEndingHandler, kReturningHandler, kHangUpHandler };
 void on_signal_end(int sig) {
   signal(sig, SIG_DFL);
   raise(sig);
 }
 void on_signal_return(int) {}
+void on_signal_hang_up(int) {
+  signal(SIGHUP, SIG_DFL);
+  raise(SIGHUP);
+}
 
 TEST(Output, ASignalThatEndsTheProcessRemovesTheNewFileFirst) {
   const struct {
@@ -263,7 +269,8 @@ TEST(Output, ASignalThatEndsTheProcessRemovesTheNewFileFirst) {
   } cases[] = {{SIGTERM, Found::kDefault},
                {SIGHUP, Found::kEndingHandler},
                {SIGINT, Found::kDefault},
-               {SIGUSR1, Found::kReturningHandler}};
+               {SIGUSR1, Found::kReturningHandler},
+               {SIGALRM, Found::kHangUpHandler}};
   for (const auto& c : cases) {
     TempDir dir;
     const std::string file = dir.file("out.pdf");
@@ -275,6 +282,7 @@ TEST(Output, ASignalThatEndsTheProcessRemovesTheNewFileFirst) {
     if (child == 0) {
       if (c.found == Found::kEndingHandler) signal(c.sig, on_signal_end);
       if (c.found == Found::kReturningHandler) signal(c.sig, on_signal_return);
+      if (c.found == Found::kHangUpHandler) signal(c.sig, on_signal_hang_up);
       // Held until it is waited for, so that it cannot come before the wait.
       sigset_t held, none;
       sigemptyset(&held);
@@ -300,7 +308,8 @@ TEST(Output, ASignalThatEndsTheProcessRemovesTheNewFileFirst) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << strsignal(c.sig);
       EXPECT_EQ(file_bytes(file), kNew);
     } else {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << strsignal(c.sig);
+      const int dies_of = c.found == Found::kHangUpHandler ? SIGHUP : c.sig;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == dies_of) << strsignal(c.sig);
       EXPECT_EQ(file_bytes(file), "old") << strsignal(c.sig);
     }
     EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"out.pdf"}) << strsignal(c.sig);
