@@ -17,6 +17,7 @@
 namespace cz {
 namespace {
 
+using output_detail::directory_of;
 using output_detail::OutputPlace;
 
 int sync_directory(int fd) {
@@ -31,11 +32,6 @@ mode_t new_file_mode() {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
-}
-
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A socket is written by connecting to it; its path must fit the address.

@@ -124,4 +124,8 @@ Status refusal_of(const OutputPlace& place, const struct stat* st,
   return {};
 }
 
+std::string directory_of(const std::string& path) {
+  return split(path).dir;
+}
+
 }  // namespace cz::output_detail

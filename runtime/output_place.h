@@ -27,6 +27,9 @@ struct OutputPlace {
   struct stat st {};  // kRegular, kDirect, kDirectory
 };
 
+// The directory of `path`: "." for a bare name, "/" for "/b".
+std::string directory_of(const std::string& path);
+
 // Follows `path` (absolute, or from the current directory) to what it names.
 // Fails when a directory on the way cannot be searched or is missing, or
 // after 40 links ("open PATH: ..." with the errno).
