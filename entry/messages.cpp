@@ -7,15 +7,6 @@
 namespace cz {
 namespace {
 
-// The length of the UTF-8 character `lead` begins; 0 for a byte that begins none.
-std::size_t utf8_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 bool is_control(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
@@ -37,20 +28,14 @@ std::string shown(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t n = utf8_length(lead);
-    if (n == 0 || i + n > text.size() || !valid_utf8(text.substr(i, n))) {
-      append_hex_byte(&out, lead);
-      ++i;
-      continue;
-    }
-    // Only U+0000 .. U+009F are controls: all of them one or two bytes.
-    const char32_t c = n == 1 ? lead : n == 2 ? ((lead & 0x1F) << 6) | (text[i + 1] & 0x3F) : 0xA0;
-    if (is_control(c))
-      out += code_point_name(c);
+    const std::size_t at = i;
+    const std::optional<char32_t> c = next_code_point(text, i);
+    if (!c)
+      append_hex_byte(&out, static_cast<unsigned char>(text[at]));
+    else if (is_control(*c))
+      out += code_point_name(*c);
     else
-      out.append(text.substr(i, n));
-    i += n;
+      out.append(text.substr(at, i - at));
   }
   return out;
 }

@@ -102,11 +102,6 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
-namespace {
-
-// The code point of the UTF-8 character at text[i], and i moved past it.
-// Nothing when the bytes there are no UTF-8 character (cut short, a stray
-// continuation byte, an overlong form, a surrogate); i then moves one byte.
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i) {
   auto lead = static_cast<unsigned char>(text[i]);
   int extra = lead < 0x80             ? 0
@@ -128,6 +123,8 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i) {
   i += static_cast<std::size_t>(extra);
   return cp;
 }
+
+namespace {
 
 // Without a replacement, nothing when a character cannot be converted.
 std::optional<std::string> to_cp437(std::string_view text, std::optional<char> replacement) {

@@ -32,6 +32,12 @@ std::optional<std::string> utf8_to_cp437(std::string_view text);
 // the code page lacks and each byte that is not part of a UTF-8 character.
 std::string utf8_to_cp437_replacing(std::string_view text, char replacement);
 
+// The code point of the UTF-8 character at text[i], and i moved past it.
+// Nothing when the bytes there are no UTF-8 character (cut short, a stray
+// continuation byte, an overlong form, a surrogate); i then moves one byte.
+// REQUIRES: i < text.size().
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i);
+
 // Whether the text is valid UTF-8 (no overlong forms, surrogates or code
 // points past U+10FFFF): tells why utf8_to_cp437() gave nothing.
 bool valid_utf8(std::string_view text);
