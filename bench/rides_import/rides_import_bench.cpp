@@ -23,9 +23,9 @@
 // was 1.12 (1.00 to 1.26, that work's noise).
 //
 // Every side is a whole process run from start to exit, its output into a
-// file; the rounds alternate between the two sides, and each figure takes
-// the median of its rounds' ratios. Each import starts with an empty data
-// directory and must add every ride. The files are made once in
+// file; the sides take turns in interleaved rounds (bench/kit/rounds.h),
+// and each figure takes the median of its rounds' ratios, printed with their
+// spread. Each import starts with an empty data directory and must add every ride. The files are made once in
 // ./rides-import-data and kept, by a child process, so that the memory
 // they took is not counted in the peaks of the programs this process starts
 // (a child's peak includes what it held before its exec). Exit status 1 when
@@ -37,11 +37,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/kit/figures.h"
 #include "bench/kit/measure.h"
+#include "bench/kit/rounds.h"
 #include "bench/kit/shell.h"
 #include "tests/companion/rides/kit/export_kit.h"
 #include "tests/companion/rides/kit/fit_kit.h"
@@ -191,24 +193,31 @@ double instructions(const std::string& dir, const std::string& program,
   return 0;
 }
 
-// The rounds of one side.
-struct Rounds {
-  std::vector<ProgramRun> runs;
-  std::string text(double ProgramRun::*time) const {
-    std::vector<double> t;
-    for (const ProgramRun& r : runs) t.push_back(r.*time);
-    return format("%.2f s", median(t));
+// Every run of each side of a figure, in interleaved rounds
+// (bench/kit/rounds.h), in the order of `sides`.
+std::vector<std::vector<ProgramRun>> program_rounds(
+    int rounds, const std::vector<std::function<ProgramRun()>>& sides) {
+  std::vector<std::vector<ProgramRun>> runs(sides.size());
+  std::vector<std::function<double()>> steps;
+  for (std::size_t s = 0; s < sides.size(); ++s) {
+    steps.push_back([&, s] {
+      runs[s].push_back(sides[s]());
+      return runs[s].back().wall;
+    });
   }
-};
+  interleaved_rounds(rounds, steps);
+  return runs;
+}
 
-// The median of the rounds' ratios in `time`: each round's two sides ran
-// one after the other, under the same load.
-double ratio(const Rounds& ours, const Rounds& theirs, double ProgramRun::*time) {
-  std::vector<double> r;
-  for (std::size_t i = 0; i < ours.runs.size(); ++i) {
-    r.push_back(ours.runs[i].*time / (theirs.runs[i].*time));
-  }
-  return median(r);
+// One measure of every run.
+std::vector<double> each(const std::vector<ProgramRun>& runs, double ProgramRun::*measure) {
+  std::vector<double> v;
+  for (const ProgramRun& r : runs) v.push_back(r.*measure);
+  return v;
+}
+
+std::string secs(const std::vector<ProgramRun>& runs, double ProgramRun::*time) {
+  return format("%.2f s", median(each(runs, time)));
 }
 
 int run_benchmark(bool gpx_only) {
@@ -222,30 +231,30 @@ int run_benchmark(bool gpx_only) {
   std::fflush(stdout);
 
   FigureLines lines(LineStyle::kTable, "rides import: ", {18, 64});
-  Rounds ours, theirs;
-  for (int round = 0; round < kExportRounds && !gpx_only; ++round) {
-    ours.runs.push_back(import(dir, dir + "/export.zip", kRides));
-    theirs.runs.push_back(gpsbabel(dir));
-  }
   if (!gpx_only) {
-    lines.figure({"a bulk export", format("%d FIT rides: ", kRides) + ours.text(&ProgramRun::wall) +
-                                       ", gpsbabel one by one: " + theirs.text(&ProgramRun::wall)},
-                 ratio(ours, theirs, &ProgramRun::wall), 0.5);
+    const auto rounds = program_rounds(
+        kExportRounds,
+        {[&] { return import(dir, dir + "/export.zip", kRides); }, [&] { return gpsbabel(dir); }});
+    const auto &ours = rounds[0], &theirs = rounds[1];
+    lines.figure(
+        {"a bulk export", format("%d FIT rides: ", kRides) + secs(ours, &ProgramRun::wall) +
+                              ", gpsbabel one by one: " + secs(theirs, &ProgramRun::wall)},
+        round_ratios(each(ours, &ProgramRun::wall), each(theirs, &ProgramRun::wall)), 0.5);
   }
 
-  Rounds long_track, yardstick;
-  std::vector<double> long_rss, short_rss;
-  for (int round = 0; round < kGpxRounds; ++round) {
-    const ProgramRun run = import(dir, dir + "/long.gpx", 1);
-    long_track.runs.push_back(run);
-    long_rss.push_back(double(run.peak_rss));
-    yardstick.runs.push_back(xmllint(dir + "/long.gpx"));
-    short_rss.push_back(double(import(dir, dir + "/short.gpx", 1).peak_rss));
-  }
+  const auto rounds =
+      program_rounds(kGpxRounds, {[&] { return import(dir, dir + "/long.gpx", 1); },
+                                  [&] { return xmllint(dir + "/long.gpx"); },
+                                  [&] { return import(dir, dir + "/short.gpx", 1); }});
+  const auto &long_track = rounds[0], &yardstick = rounds[1], &short_track = rounds[2];
   lines.figure(
-      {"a long GPX track", format("%ld points: ", kLongTrack) + long_track.text(&ProgramRun::cpu) +
-                               " CPU, xmllint --stream: " + yardstick.text(&ProgramRun::cpu)},
-      ratio(long_track, yardstick, &ProgramRun::cpu), kGpxTime);
+      {"a long GPX track", format("%ld points: ", kLongTrack) + secs(long_track, &ProgramRun::cpu) +
+                               " CPU, xmllint --stream: " + secs(yardstick, &ProgramRun::cpu)},
+      round_ratios(each(long_track, &ProgramRun::cpu), each(yardstick, &ProgramRun::cpu)),
+      kGpxTime);
+  std::vector<double> long_rss, short_rss;
+  for (const ProgramRun& r : long_track) long_rss.push_back(double(r.peak_rss));
+  for (const ProgramRun& r : short_track) short_rss.push_back(double(r.peak_rss));
   const std::string data = dir + "/data";
   fs::remove_all(data);
   fs::create_directories(data);
