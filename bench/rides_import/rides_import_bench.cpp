@@ -25,11 +25,12 @@
 // Every side is a whole process run from start to exit, its output into a
 // file; the sides take turns in interleaved rounds (bench/kit/rounds.h),
 // and each figure takes the median of its rounds' ratios, printed with their
-// spread. Each import starts with an empty data directory and must add every ride. The files are made once in
-// ./rides-import-data and kept, by a child process, so that the memory
-// they took is not counted in the peaks of the programs this process starts
-// (a child's peak includes what it held before its exec). Exit status 1 when
-// a target is missed, 2 when something else failed.
+// spread. Each import starts with an empty data directory and must add
+// every ride. The files are made once in ./rides-import-data and kept, by
+// a child process, so that the memory they took is not counted in the
+// peaks of the programs this process starts (a child's peak includes what
+// it held before its exec). Exit status 1 when a target is missed, 2 when
+// something else failed.
 #include <sys/wait.h>
 #include <unistd.h>
 
