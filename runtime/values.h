@@ -144,22 +144,79 @@ constexpr std::int64_t pow10(int n) {
   return r;
 }
 
-// The value of a packed decimal byte's two digits, a damaged digit (a nibble
-// above 9) read as 9.
-inline constexpr auto kPackedPairValue = [] {
+// ---- packed decimal ---------------------------------------------------------
+//
+// A number of `digits` digits in packed_size(digits) bytes: two digits a
+// byte, the units digit and the sign (0xC, 0xD for a negative) in the last,
+// a pad nibble of 0 first when `digits` is even. Every number a record holds,
+// shows or prints goes through these, so they work a byte of two digits at a
+// time.
+
+constexpr std::size_t packed_size(int digits) {
+  return static_cast<std::size_t>(digits + 2) / 2;
+}
+
+namespace values_detail {
+
+// The value of a byte's two digits, a damaged digit (a nibble above 9) read
+// as 9; and the byte of each two-digit value.
+inline constexpr auto kPairValue = [] {
   std::array<unsigned char, 256> value{};
   for (int b = 0; b < 256; ++b)
     value[static_cast<std::size_t>(b)] =
         static_cast<unsigned char>(std::min(b >> 4, 9) * 10 + std::min(b & 0x0F, 9));
   return value;
 }();
+inline constexpr auto kPairByte = [] {
+  std::array<unsigned char, 100> packed{};
+  for (int d = 0; d < 100; ++d)
+    packed[static_cast<std::size_t>(d)] = static_cast<unsigned char>(d / 10 << 4 | d % 10);
+  return packed;
+}();
+
+// Writes m's digits two to a byte into bytes[0, n), the lowest two in the
+// last byte, every byte written (leading pairs as 00): a loop that stopped
+// at the leading zeros would leave a fill, which the compiler makes a rep
+// stos, whose start costs more than the byte or two it writes.
+template <class U>
+void put_digit_pairs(unsigned char* bytes, std::size_t n, U m) {
+  for (std::size_t i = n; i > 0; m /= 100) bytes[--i] = kPairByte[m % 100];
+}
+
+}  // namespace values_detail
+
+// The value the bytes hold; a damaged digit reads as 9, never out of range.
+inline std::int64_t packed_scaled(const unsigned char* bytes, int digits) {
+  const std::size_t size = packed_size(digits);
+  const bool pad = digits % 2 == 0;
+  std::int64_t v = pad ? std::min(bytes[0] & 0x0F, 9) : 0;
+  for (std::size_t i = pad ? 1 : 0; i + 1 < size; ++i)
+    v = v * 100 + values_detail::kPairValue[bytes[i]];
+  v = v * 10 + std::min(bytes[size - 1] >> 4, 9);
+  return (bytes[size - 1] & 0x0F) == 0x0D ? -v : v;
+}
+
+// Stores v. REQUIRES: |v| <= 10^digits - 1.
+inline void set_packed_scaled(unsigned char* bytes, int digits, std::int64_t v) {
+  const std::size_t size = packed_size(digits);
+  const bool negative = v < 0;
+  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  bytes[size - 1] = static_cast<unsigned char>(m % 10 << 4 | (negative && m != 0 ? 0x0D : 0x0C));
+  m /= 10;
+  // In 32 bits where they hold it, as every field of up to nine digits does:
+  // their divisions cost less.
+  if (m <= UINT32_MAX)
+    values_detail::put_digit_pairs(bytes, size - 1, static_cast<std::uint32_t>(m));
+  else
+    values_detail::put_digit_pairs(bytes, size - 1, m);
+}
 
 template <int N, int D>
 struct Decimal {
   static_assert(N >= 1 && N <= 18 && D >= 0 && D <= N);
   static constexpr int digits = N;
   static constexpr int decimals = D;
-  static constexpr std::size_t size = (N + 2) / 2;
+  static constexpr std::size_t size = packed_size(N);
   static constexpr std::int64_t limit = pow10(N) - 1;  // largest scaled value
   unsigned char bytes[size];
 
@@ -182,42 +239,11 @@ struct Decimal {
   }
 
   // The value times 10^D, exactly.
-  std::int64_t scaled() const {
-    // A byte of two digits at a time (every number shown or printed is read
-    // here); a pad nibble first for even N, the units beside the sign last.
-    std::int64_t v = first_nibble() == 1 ? nibble(1) : 0;
-    for (auto i = static_cast<std::size_t>(first_nibble()); i + 1 < size; ++i)
-      v = v * 100 + kPackedPairValue[bytes[i]];
-    v = v * 10 + nibble(2 * static_cast<int>(size) - 2);
-    return (bytes[size - 1] & 0x0F) == 0x0D ? -v : v;
-  }
+  std::int64_t scaled() const { return packed_scaled(bytes, N); }
   // Stores v / 10^D; saturates beyond the N digits.
-  void set_scaled(std::int64_t v) {
-    bool negative = v < 0;
-    std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    if (m > static_cast<std::uint64_t>(limit)) m = static_cast<std::uint64_t>(limit);
-    std::memset(bytes, 0, size);
-    bytes[size - 1] = negative && m != 0 ? 0x0D : 0x0C;
-    for (int i = N + first_nibble() - 1; i >= first_nibble(); --i) {
-      set_nibble(i, static_cast<int>(m % 10));
-      m /= 10;
-    }
-  }
+  void set_scaled(std::int64_t v) { set_packed_scaled(bytes, N, std::clamp(v, -limit, limit)); }
   void clear(int mode = kBlank) {
     set_scaled(mode == kLowest ? -limit : mode == kHighest ? limit : 0);
-  }
-
- private:
-  // Nibble 0 is the high nibble of byte 0; the sign is the last nibble.
-  static constexpr int first_nibble() { return static_cast<int>(2 * size) - 1 - N; }
-  int nibble(int i) const {
-    int b = bytes[i / 2];
-    int d = i % 2 == 0 ? b >> 4 : b & 0x0F;
-    return d > 9 ? 9 : d;  // a damaged digit reads as 9, never out of range
-  }
-  void set_nibble(int i, int d) {
-    unsigned char& b = bytes[i / 2];
-    b = static_cast<unsigned char>(i % 2 == 0 ? (b & 0x0F) | d << 4 : (b & 0xF0) | d);
   }
 };
 

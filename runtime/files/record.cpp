@@ -25,13 +25,6 @@ bool all_plain(std::string_view s) {
   return true;
 }
 
-std::size_t packed_size(int digits) {
-  return static_cast<std::size_t>(digits + 2) / 2;
-}
-int first_nibble(int digits) {
-  return static_cast<int>(2 * packed_size(digits)) - 1 - digits;
-}
-
 std::string_view trimmed(const unsigned char* bytes, std::size_t n) {
   while (n > 0 && bytes[n - 1] == ' ') --n;
   return {reinterpret_cast<const char*>(bytes), n};
@@ -71,54 +64,8 @@ void upper_padded(std::string_view field, std::size_t width, std::string* out) {
     (*out)[i] = static_cast<char>(cp437_upper(static_cast<unsigned char>(field[i])));
 }
 
-// DECIMAL(digits, d) in packed decimal; the number of decimals does not
-// change the bytes.
-std::int64_t decimal_scaled(const unsigned char* bytes, int digits) {
-  std::int64_t v = 0;
-  int first = first_nibble(digits);
-  for (int i = first; i < first + digits; ++i) {
-    int b = bytes[i / 2];
-    int d = i % 2 == 0 ? b >> 4 : b & 0x0F;
-    v = v * 10 + (d > 9 ? 9 : d);  // a damaged digit reads as 9, as Decimal<> does
-  }
-  return (bytes[packed_size(digits) - 1] & 0x0F) == 0x0D ? -v : v;
-}
-
-// Writes m's digits two to a byte into bytes[0, n), the lowest two in the
-// last byte, every byte written (leading pairs as 00): a loop that stopped
-// at the leading zeros would leave a fill, which the compiler makes a rep
-// stos, whose start costs more than the byte or two it writes.
-template <class U>
-void put_digit_pairs(unsigned char* bytes, std::size_t n, U m) {
-  // Two digits a byte, made once: every number of every record read is packed.
-  static constexpr auto kPacked = [] {
-    std::array<unsigned char, 100> packed{};
-    for (int d = 0; d < 100; ++d)
-      packed[static_cast<std::size_t>(d)] = static_cast<unsigned char>(d / 10 << 4 | d % 10);
-    return packed;
-  }();
-  for (std::size_t i = n; i > 0; m /= 100) bytes[--i] = kPacked[m % 100];
-}
-
-// REQUIRES: |v| <= 10^digits - 1.
-void set_decimal_scaled(unsigned char* bytes, int digits, std::int64_t v) {
-  const std::size_t size = packed_size(digits);
-  const bool negative = v < 0;
-  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  // The last byte holds the units digit and the sign, the bytes before it two
-  // digits each (a leading pad nibble stays 0, as |v| has at most `digits`).
-  bytes[size - 1] = static_cast<unsigned char>(m % 10 << 4 | (negative && m != 0 ? 0x0D : 0x0C));
-  m /= 10;
-  // In 32 bits where they hold it, as every field of up to nine digits does:
-  // their divisions cost less.
-  if (m <= UINT32_MAX)
-    put_digit_pairs(bytes, size - 1, static_cast<std::uint32_t>(m));
-  else
-    put_digit_pairs(bytes, size - 1, m);
-}
-
 std::int64_t number_at(const FieldDecl& f, const unsigned char* p) {
-  return f.type == FieldType::Long ? long_of(p) : decimal_scaled(p, f.digits);
+  return f.type == FieldType::Long ? long_of(p) : packed_scaled(p, f.digits);
 }
 
 // The key value of a field's bytes.
@@ -175,7 +122,7 @@ void set_number(const FieldDecl& f, unsigned char* field, std::int64_t v) {
   if (f.type == FieldType::Long)
     set_long(field, static_cast<std::int32_t>(v));
   else
-    set_decimal_scaled(field, f.digits, v);
+    set_packed_scaled(field, f.digits, v);
 }
 
 void clear_record(const FileDecl& decl, unsigned char* record, int mode) {
